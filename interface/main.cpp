@@ -1,0 +1,26 @@
+#include <QApplication>
+#include <QMainWindow>
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+
+#include "interface/ApplicationLook.h"
+
+int main(int argc, char** argv) {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  QCoreApplication::setApplicationName(kApplicationIdentifier);
+
+  QApplication app(argc, argv);
+  // Qt applies the user's locale to the C library; numbers in our files and
+  // settings are always written and read with '.' as the decimal point.
+  std::setlocale(LC_NUMERIC, "C");
+
+  applyApplicationLook(app);
+
+  QMainWindow window;
+  window.setWindowTitle("Quillbeam");
+  window.resize(1280, 800);
+  window.show();
+  return app.exec();
+}
