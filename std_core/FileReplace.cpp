@@ -25,8 +25,8 @@ std::string resolvedTarget(const std::string& path) {
 int createTemporaryNextTo(const std::string& target, std::string& temporaryPath) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryPath = target + ".tmp-" + std::to_string(getpid()) + "-" +
-                    std::to_string(counter.fetch_add(1));
+    temporaryPath =
+        target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
     const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

@@ -73,7 +73,9 @@ void Preferences::setStringArray(const GrowString& key, const GrowArray<GrowStri
   XmlNode* entry = root.getOrAddChild(key.getCString());
   entry->setAttribute(kTypeAttribute, kStringArray);
   entry->children.clear();
-  for (int i = 0; i < values.count; ++i) entry->children.emplace_back(kItem, values.data[i].getCString());
+  for (int i = 0; i < values.count; ++i) {
+    entry->children.emplace_back(kItem, values.data[i].getCString());
+  }
   if (saveNow) save();
 }
 
@@ -91,8 +93,7 @@ int Preferences::getInt(const GrowString& key, int defaultValue, bool saveNow) {
 }
 
 bool Preferences::getBool(const GrowString& key, bool defaultValue, bool saveNow) {
-  const XmlNode& entry =
-      entryOrDefault(key, qb::formatInt(defaultValue ? 1 : 0), kBool, saveNow);
+  const XmlNode& entry = entryOrDefault(key, qb::formatInt(defaultValue ? 1 : 0), kBool, saveNow);
   int value = 0;
   if (!hasType(entry, kBool) || !qb::parseInt(entry.text, value)) return defaultValue;
   return value != 0;
@@ -125,7 +126,7 @@ GrowArray<GrowString> Preferences::getStringArray(const GrowString& key,
   if (!hasType(*entry, kStringArray)) return defaultValue;
   GrowArray<GrowString> items;
   for (const XmlNode& child : entry->children) {
-    if (child.name == kItem) items.insert(items.count, GrowString(child.text.c_str()));
+    if (child.name == kItem) items.add(GrowString(child.text.c_str()));
   }
   return items;
 }

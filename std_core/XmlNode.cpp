@@ -137,8 +137,8 @@ void readAttributes(XmlNode& element, std::string& rest) {
 
 // One pass over the whole input with an explicit stack of open elements. The
 // reader forgives everything: closing tags are not matched against names, an
-// extra one at the top does nothing, elements left open at the end stay in
-// the tree. Opening tags nested deeper than XmlNode::kMaxDepth are counted but
+// extra one at the top does nothing (anything after its name is ignored),
+// elements left open at the end stay in the tree. Opening tags nested deeper than XmlNode::kMaxDepth are counted but
 // not kept, together with everything inside them.
 void parseInto(XmlNode& root, const std::string& in) {
   XmlNode* current = &root;

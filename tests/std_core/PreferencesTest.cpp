@@ -50,7 +50,7 @@ std::vector<std::string> texts(const GrowArray<GrowString>& array) {
 
 GrowArray<GrowString> arrayOf(const std::vector<std::string>& strings) {
   GrowArray<GrowString> array;
-  for (const std::string& s : strings) array.insert(array.count, GrowString(s.c_str()));
+  for (const std::string& s : strings) array.add(GrowString(s.c_str()));
   return array;
 }
 

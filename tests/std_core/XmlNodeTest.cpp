@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -169,7 +171,7 @@ TEST_F(XmlFileTest, ReaderBuildsTheTreeByTheDialectsRules) {
       {"stray closing tag at the top does nothing", "</x></y><a></a>", "(a)"},
       {"elements left open stay", "<a><b>t", "(a(b{t}))"},
       {"stray text goes to the root", "hello <a></a>", "{hello}(a)"},
-      {"tag ends at '>' inside quotes", "<a x=\"1>2\"></a>", "(a[x=]{2\"})"},
+      {"tag ends at '>' inside quotes", "<a x=\"1>2\"></a>", "(a[x=]{2\">})"},
       {"CR is not a blank inside a tag", "<a\r x=\"1\"\r></a>", "(a\r[x=1\"])"},
       {"empty and blank tags ignored", "<><  ><a></a>", "(a)"},
       {"self-closing elements", "<p><a/><b x=\"1\"/><c /></p><d/>", "(p(a b[x=1] c) d)"},
@@ -295,30 +297,51 @@ void expectFailedSaveKeepsTheFile(const fs::path& dir, const std::string& target
 TEST_F(XmlFileTest, FailedWriteKeepsThePreviousFile) {
   const std::string oldText = "<old></old>\n";
   writeText("prefs.xml", oldText);
-  // Far more text than the file-size limit lets through, as on a full disk.
-  std::vector<XmlNode> big(1, element("big", std::string(64 * 1024, 'x')));
-
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   struct rlimit small = saved;
-  small.rlim_cur = 4096;
-  void (*previousHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved_ok = saveXmlFile(big, path("prefs.xml"));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previousHandler);
+  small.rlim_cur = 1024;
+  // A file-size limit makes writes fail as on a full disk: a large text fails
+  // in the write itself, a small one only when the buffer is flushed.
+  for (const size_t textSize : {size_t(64 * 1024), size_t(2000)}) {
+    SCOPED_TRACE(textSize);
+    void (*previousHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool savedOk = saveXmlFile({element("big", std::string(textSize, 'x'))},
+                                     path("prefs.xml"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(savedOk);
+    expectFailedSaveKeepsTheFile(dir, path("prefs.xml"), oldText);
+  }
+}
 
-  EXPECT_FALSE(saved_ok);
-  expectFailedSaveKeepsTheFile(dir, path("prefs.xml"), oldText);
+// Exit code of saving in a child process that, when run by root, first drops
+// to an unprivileged user so that folder permissions bind it: 0 when the save
+// failed, 1 when it succeeded.
+int exitCodeOfUnprivilegedSave(const std::vector<XmlNode>& list, const std::string& target) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const gid_t nobody = 65534;
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
+      _exit(2);
+    }
+    _exit(saveXmlFile(list, target) ? 1 : 0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 TEST_F(XmlFileTest, SaveIntoReadOnlyFolderFails) {
-  if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
   const std::string oldText = "<old></old>\n";
   writeText("prefs.xml", oldText);
-  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_FALSE(saveXmlFile({element("new", "")}, path("prefs.xml")));
-  fs::permissions(dir, fs::perms::owner_all);
+  using fs::perms;
+  fs::permissions(dir, perms::owner_read | perms::owner_exec | perms::group_read |
+                           perms::group_exec | perms::others_read | perms::others_exec);
+  EXPECT_EQ(exitCodeOfUnprivilegedSave({element("new", "")}, path("prefs.xml")), 0);
+  fs::permissions(dir, perms::owner_all);
   expectFailedSaveKeepsTheFile(dir, path("prefs.xml"), oldText);
 }
 
