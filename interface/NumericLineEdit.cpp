@@ -8,8 +8,14 @@
 
 #include <cmath>
 #include <locale>
-#include <regex>
 #include <sstream>
+
+// GCC 12 with the sanitizers on warns inside libstdc++'s regex compiler (a
+// known false positive about std::function members of its states).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
 
 #include "interface/StyleSheets.h"
 

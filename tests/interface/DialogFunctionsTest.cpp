@@ -184,7 +184,7 @@ TEST_F(FileDialogTest, OpenReturnsTheChosenPathInUtf8OrEmpty) {
         dialog->reject();
       } else {
         dialog->selectFile(path(name));
-        dialog->accept();
+        static_cast<QDialog*>(dialog)->accept();  // as the Open button does
       }
     });
     const std::string chosen = openFileDialog(nullptr, "Open Image", folder.path().toStdString(),
@@ -210,7 +210,7 @@ TEST_F(FileDialogTest, SaveReturnsTheNameAsTypedAndAlwaysLogsIt) {
         return;
       }
       dialog->selectFile(path(c.typed));
-      dialog->accept();
+      static_cast<QDialog*>(dialog)->accept();
     });
     testing::internal::CaptureStdout();
     const GrowString chosen = saveFileDialog(nullptr, GrowString("Export"),

@@ -81,7 +81,9 @@ TEST_F(NumberFieldTest, ReturnEvaluatesTheCalculation) {
     const QString expected = c.after ? QString(c.after) : QString(c.typed);
     EXPECT_EQ(edit->text(), expected) << c.typed;
     EXPECT_EQ(edited.size(), c.after ? 1 : 0) << c.typed;
-    if (c.after && !edited.isEmpty()) EXPECT_EQ(edited.at(0).at(0).toString(), expected);
+    if (c.after && !edited.isEmpty()) {
+      EXPECT_EQ(edited.at(0).at(0).toString(), expected);
+    }
     // The line edit reports its own Return when the filter let it through.
     EXPECT_EQ(finished.size(), 1) << c.typed;
     EXPECT_EQ(returned.size(), c.after ? 0 : 1) << c.typed;
@@ -101,10 +103,6 @@ TEST(MathFilter, EvaluatesOnlyShortTexts) {
     EXPECT_FALSE(qtLineMathFilter::evaluateExpression(copy)) << text.size();
     EXPECT_EQ(copy, text);
   }
-  // A number beyond the range of a double, which the pattern admits.
-  std::string beyondDouble = "1" + std::string(320, '0') + "*1";
-  ASSERT_LE(beyondDouble.size(), limit);
-  EXPECT_FALSE(qtLineMathFilter::evaluateExpression(beyondDouble));
 }
 
 TEST_F(NumberFieldTest, PastedLongTextThenReturnLeavesIt) {

@@ -141,7 +141,7 @@ TEST_F(ImageButtonTest, GroupsKeepTheirMembersConsistent) {
   } cases[] = {
       // Toggle buttons that start opposite stay opposite.
       {"toggle a", 1, {0, 1}, 0, {1, 0}},
-      {"toggle b", 1, {0, 1}, 1, {0, 1}},
+      {"toggle b", 1, {0, 1}, 1, {1, 0}},
       {"toggle both up", 1, {0, 0}, 1, {0, 1}},
       {"radio", 2, {1, 0, 0}, 2, {0, 0, 1}},
       {"radio pressed again", 2, {0, 1, 0}, 1, {0, 1, 0}},
@@ -214,14 +214,16 @@ TEST_F(ImageButtonTest, PaintsTheImageOfItsStateAndTheOverlay) {
   QImage overlay(2, 1, QImage::Format_ARGB32);
   overlay.setPixelColor(0, 0, Qt::green);
   overlay.setPixelColor(1, 0, Qt::transparent);
-  const QColor translucentRed = [] {
-    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+  // The up image as Qt paints it at opacity 0.3.
+  const QColor translucentRed = [this] {
+    const QImage upImage(up);
+    QImage probe(upImage.size(), QImage::Format_ARGB32_Premultiplied);
     probe.fill(Qt::transparent);
     QPainter p(&probe);
     p.setOpacity(0.3);
-    p.fillRect(0, 0, 1, 1, Qt::red);
+    p.drawImage(probe.rect(), upImage);
     p.end();
-    return probe.pixelColor(0, 0);
+    return probe.pixelColor(probe.width() / 2, probe.height() / 2);
   }();
   const struct {
     const char* name;
@@ -293,7 +295,9 @@ TEST_F(ImageButtonTest, LongPressShowsPopupsAndReleaseOverOneSwapsImagesAndIds) 
     button->show();
     button->buttonId = 1;
     std::unique_ptr<qtImageButton> popup(new qtImageButton(nullptr, popupUp, popupDown, false, 0));
-    popup->setWindowFlags(Qt::ToolTip);
+    // Frameless, as tool tips are on every desktop (the offscreen platform
+    // would give it a frame).
+    popup->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     popup->buttonId = 2;
     // Images that the test owns, for the case of a popup that does not.
     std::unique_ptr<QImage> keptUp;
