@@ -121,9 +121,14 @@ void skipComment(const std::string& in, size_t& pos) {
 // is split at its first '='; the value loses its first and last byte, the
 // quotes the writer puts around it (a value of one byte yields the empty
 // value). Tokens without a name are ignored.
-void readAttributes(XmlNode& element, std::string& rest) {
-  while (!rest.empty()) {
-    const std::string token = popFirstToken(rest, false);
+void readAttributes(XmlNode& element, const std::string& rest) {
+  size_t pos = 0;
+  while (pos < rest.size()) {
+    // Walk the tokens in place: popping each one would copy the rest of the
+    // tag every time.
+    const qb::TokenBounds bounds = qb::firstTokenBounds(rest.data() + pos, rest.size() - pos);
+    const std::string token = rest.substr(pos + bounds.start, bounds.end - bounds.start);
+    pos += bounds.end;
     const size_t equals = token.find('=');
     const std::string attributeName = token.substr(0, equals);
     if (attributeName.empty()) continue;
