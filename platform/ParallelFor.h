@@ -1,7 +1,12 @@
 #pragma once
 
+// Qt defines emit as a macro, and oneTBB's headers use it as a name: keep the
+// macro away from them whichever is included first.
+#pragma push_macro("emit")
+#undef emit
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#pragma pop_macro("emit")
 
 namespace qb {
 
