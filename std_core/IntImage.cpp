@@ -1,0 +1,523 @@
+#include "std_core/IntImage.h"
+
+// oneTBB before Qt: Qt's "emit" macro breaks TBB's headers.
+#include "platform/ParallelFor.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "std_core/ImageLimits.h"
+#include "std_core/QbAssert.h"
+
+namespace {
+
+// ---- the wide pixel -------------------------------------------------------
+// An 8-bit sample v widens to v x 257 (the byte in both halves, so 255 gives
+// 65535) and a wide value narrows to its high byte, without rounding.
+
+inline uint16_t widen(uint8_t v) { return static_cast<uint16_t>(v * 257); }
+inline uint16_t widen(uint16_t v) { return v; }
+
+template <typename T>
+inline T narrow(uint16_t v);
+template <>
+inline uint8_t narrow<uint8_t>(uint16_t v) {
+  return static_cast<uint8_t>(v >> 8);
+}
+template <>
+inline uint16_t narrow<uint16_t>(uint16_t v) {
+  return v;
+}
+
+// n pixels of C samples -> n wide RGBA pixels. Grey reads as R = G = B, a
+// pixel without alpha as opaque.
+template <typename T, int C>
+void readWide(const T* s, int n, uint16_t* w) {
+  for (int i = 0; i < n; ++i, s += C, w += 4) {
+    if constexpr (C == 4) {
+      w[0] = widen(s[0]);
+      w[1] = widen(s[1]);
+      w[2] = widen(s[2]);
+      w[3] = widen(s[3]);
+    } else if constexpr (C == 3) {
+      w[0] = widen(s[0]);
+      w[1] = widen(s[1]);
+      w[2] = widen(s[2]);
+      w[3] = 65535;
+    } else {
+      const uint16_t g = widen(s[0]);
+      w[0] = g;
+      w[1] = g;
+      w[2] = g;
+      w[3] = 65535;
+    }
+  }
+}
+
+// n wide RGBA pixels -> n pixels of C samples. Grey keeps R, RGB drops alpha.
+template <typename T, int C>
+void writeWide(const uint16_t* w, int n, T* d) {
+  for (int i = 0; i < n; ++i, d += C, w += 4) {
+    d[0] = narrow<T>(w[0]);
+    if constexpr (C >= 3) {
+      d[1] = narrow<T>(w[1]);
+      d[2] = narrow<T>(w[2]);
+    }
+    if constexpr (C == 4) d[3] = narrow<T>(w[3]);
+  }
+}
+
+template <typename T>
+void readWideSamples(const T* s, int channels, int n, uint16_t* w) {
+  switch (channels) {
+    case 4: readWide<T, 4>(s, n, w); break;
+    case 1: readWide<T, 1>(s, n, w); break;
+    default: readWide<T, 3>(s, n, w); break;
+  }
+}
+
+template <typename T>
+void writeWideSamples(const uint16_t* w, int channels, int n, T* d) {
+  switch (channels) {
+    case 4: writeWide<T, 4>(w, n, d); break;
+    case 1: writeWide<T, 1>(w, n, d); break;
+    default: writeWide<T, 3>(w, n, d); break;
+  }
+}
+
+// Pixels converted per step when a row goes through the wide pixel; the wide
+// buffer lives on the stack of the row task.
+constexpr int kWideChunk = 256;
+
+// A floating-point sample value stored by truncation toward zero. Going through
+// int32 keeps out-of-range callers' values from being undefined behaviour.
+template <typename T>
+inline T truncSample(double v) {
+  return static_cast<T>(static_cast<int32_t>(v));
+}
+
+// Every pixel of `rows` gets the first N of its C samples set to v[0..N-1].
+template <typename T, int C, int N>
+void fillRows(T* samples, int width, int height, const T (&v)[4]) {
+  const size_t rowSamples = static_cast<size_t>(width) * C;
+  qb::parallelForRows(height, [&](int y) {
+    T* p = samples + static_cast<size_t>(y) * rowSamples;
+    for (int x = 0; x < width; ++x, p += C) {
+      for (int k = 0; k < N; ++k) p[k] = v[k];
+    }
+  });
+}
+
+template <typename T>
+void fillSamples(T* samples, int width, int height, int channels, int n, const T (&v)[4]) {
+  if (channels == 4 && n == 4) {
+    fillRows<T, 4, 4>(samples, width, height, v);
+  } else if (channels == 4) {
+    fillRows<T, 4, 3>(samples, width, height, v);
+  } else if (channels == 1) {
+    fillRows<T, 1, 1>(samples, width, height, v);
+  } else {
+    fillRows<T, 3, 3>(samples, width, height, v);
+  }
+}
+
+// Alpha sample of every pixel of a 4-channel image becomes trunc(factor x
+// alpha) in single precision, clamped to 0..M (a NaN product stores 0).
+template <typename T>
+void multiplyAlphaRows(T* samples, int width, int height, float factor) {
+  constexpr float kMax = sizeof(T) == 1 ? 255.0f : 65535.0f;
+  const size_t rowSamples = static_cast<size_t>(width) * 4;
+  qb::parallelForRows(height, [&](int y) {
+    T* p = samples + static_cast<size_t>(y) * rowSamples + 3;
+    for (int x = 0; x < width; ++x, p += 4) {
+      const float v = factor * static_cast<float>(*p);
+      const float c = v > kMax ? kMax : (v > 0.0f ? v : 0.0f);
+      *p = static_cast<T>(c);
+    }
+  });
+}
+
+template <typename T>
+IntImage::Bounds alphaBounds(const T* samples, int width, int height) {
+  int minX = width, maxX = -1, minY = height, maxY = -1;
+  for (int y = 0; y < height; ++y) {
+    const T* p = samples + static_cast<size_t>(y) * width * 4 + 3;
+    int rowMin = width, rowMax = -1;
+    for (int x = 0; x < width; ++x, p += 4) {
+      if (*p != 0) {
+        if (rowMin == width) rowMin = x;
+        rowMax = x;
+      }
+    }
+    if (rowMax < 0) continue;
+    minX = std::min(minX, rowMin);
+    maxX = std::max(maxX, rowMax);
+    if (minY == height) minY = y;
+    maxY = y;
+  }
+  if (maxX < 0) return {};
+  return {minX, minY, maxX - minX + 1, maxY - minY + 1};
+}
+
+inline uint32_t argbWord(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// QImage formats whose pixels are 32-bit (A << 24) | (R << 16) | (G << 8) | B words.
+bool holdsArgbWords(QImage::Format f) {
+  return f == QImage::Format_ARGB32 || f == QImage::Format_RGB32 ||
+         f == QImage::Format_ARGB32_Premultiplied;
+}
+
+// One image row as ARGB words: 16-bit samples give their high bytes, grey gives
+// R = G = B and a format without alpha A = 255.
+template <typename T, int C>
+void rowToArgb(const T* s, int width, uint32_t* out) {
+  for (int x = 0; x < width; ++x, s += C) {
+    const uint32_t r = narrow<uint8_t>(widen(s[0]));
+    if constexpr (C == 1) {
+      out[x] = argbWord(r, r, r, 255);
+    } else {
+      const uint32_t g = narrow<uint8_t>(widen(s[1]));
+      const uint32_t b = narrow<uint8_t>(widen(s[2]));
+      const uint32_t a = C == 4 ? narrow<uint8_t>(widen(s[3])) : 255u;
+      out[x] = argbWord(r, g, b, a);
+    }
+  }
+}
+
+template <typename T, int C>
+void imageToArgb(const IntImage& image, uchar* bits, qsizetype bytesPerLine, bool parallel) {
+  const T* samples = reinterpret_cast<const T*>(image.data);
+  const size_t rowSamples = static_cast<size_t>(image.width) * C;
+  auto row = [&](int y) {
+    rowToArgb<T, C>(samples + static_cast<size_t>(y) * rowSamples, image.width,
+                    reinterpret_cast<uint32_t*>(bits + static_cast<qsizetype>(y) * bytesPerLine));
+  };
+  if (parallel) {
+    qb::parallelForRows(image.height, row);
+  } else {
+    for (int y = 0; y < image.height; ++y) row(y);
+  }
+}
+
+// The setPixel rule for a row of ARGB words: C samples stored, 16-bit as b x 257.
+template <typename T, int C>
+void argbToRow(const uint32_t* in, int width, T* d) {
+  for (int x = 0; x < width; ++x, d += C) {
+    const uint32_t p = in[x];
+    const uint8_t rgba[4] = {static_cast<uint8_t>((p >> 16) & 255),
+                             static_cast<uint8_t>((p >> 8) & 255), static_cast<uint8_t>(p & 255),
+                             static_cast<uint8_t>(p >> 24)};
+    for (int k = 0; k < C; ++k) d[k] = sizeof(T) == 1 ? rgba[k] : static_cast<T>(rgba[k] * 257);
+  }
+}
+
+template <typename T>
+void argbToImage(IntImage& image, const QImage& qimage) {
+  T* samples = reinterpret_cast<T*>(image.data);
+  const size_t rowSamples = static_cast<size_t>(image.width) * image.channels;
+  for (int y = 0; y < image.height; ++y) {
+    const uint32_t* in = reinterpret_cast<const uint32_t*>(qimage.constScanLine(y));
+    T* d = samples + static_cast<size_t>(y) * rowSamples;
+    switch (image.channels) {
+      case 4: argbToRow<T, 4>(in, image.width, d); break;
+      case 1: argbToRow<T, 1>(in, image.width, d); break;
+      default: argbToRow<T, 3>(in, image.width, d); break;
+    }
+  }
+}
+
+}  // namespace
+
+// ---- construction and reshaping -------------------------------------------
+
+IntImage::IntImage(int w, int h, int format, int depth) { create(w, h, format, depth); }
+
+IntImage::IntImage(const IntImage& other) {
+  setShape(other.width, other.height, other.pixelFormat, other.bitDepth);
+  allocate();
+  if (data && other.data) std::memcpy(data, other.data, byteCount());
+}
+
+IntImage::IntImage(IntImage&& other) noexcept
+    : width(other.width),
+      height(other.height),
+      channels(other.channels),
+      colorChannels(other.colorChannels),
+      data(std::exchange(other.data, nullptr)),
+      bitDepth(other.bitDepth),
+      pixelFormat(other.pixelFormat) {
+  other.width = 0;
+  other.height = 0;
+}
+
+IntImage::~IntImage() { releaseBuffer(); }
+
+IntImage& IntImage::operator=(const IntImage& other) {
+  if (&other == this) return *this;
+  if (width != other.width || height != other.height || bitDepth != other.bitDepth ||
+      pixelFormat != other.pixelFormat) {
+    releaseBuffer();
+    setShape(other.width, other.height, other.pixelFormat, other.bitDepth);
+    allocate();
+  }
+  if (data && other.data) std::memcpy(data, other.data, byteCount());
+  return *this;
+}
+
+IntImage& IntImage::operator=(IntImage&& other) noexcept {
+  if (&other == this) return *this;
+  releaseBuffer();
+  width = std::exchange(other.width, 0);
+  height = std::exchange(other.height, 0);
+  channels = other.channels;
+  colorChannels = other.colorChannels;
+  data = std::exchange(other.data, nullptr);
+  bitDepth = other.bitDepth;
+  pixelFormat = other.pixelFormat;
+  return *this;
+}
+
+void IntImage::setShape(int w, int h, int format, int depth) {
+  width = w;
+  height = h;
+  pixelFormat = format;
+  bitDepth = depth;
+  channels = format == INT_IMG_RGBA ? 4 : (format == INT_IMG_MONO ? 1 : 3);
+  colorChannels = format == INT_IMG_MONO ? 1 : 3;
+}
+
+size_t IntImage::byteCount() const {
+  return static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels) *
+         (bitDepth == INT_IMG_16 ? 2u : 1u);
+}
+
+// Allocates the buffer for the current shape. A size beyond the project-wide
+// limit, or one the allocator cannot satisfy, throws std::bad_alloc and leaves
+// the image empty (0 x 0, no buffer).
+void IntImage::allocate() {
+  data = nullptr;
+  if (width < 1 || height < 1 || (bitDepth != INT_IMG_8 && bitDepth != INT_IMG_16)) return;
+  if (!imageSizeAllowed(width, height)) {
+    width = 0;
+    height = 0;
+    throw std::bad_alloc();
+  }
+  try {
+    data = static_cast<uint8_t*>(::operator new(byteCount()));
+  } catch (...) {
+    width = 0;
+    height = 0;
+    throw;
+  }
+}
+
+void IntImage::releaseBuffer() {
+  ::operator delete(data);
+  data = nullptr;
+}
+
+void IntImage::create(int w, int h, int format, int depth) {
+  QB_DEBUG_ASSERT(data == nullptr);
+  setShape(w, h, format, depth);
+  allocate();
+}
+
+void IntImage::recreate(int w, int h, int format, int depth) {
+  if (w == width && h == height && format == pixelFormat && depth == bitDepth) return;
+  releaseBuffer();
+  create(w, h, format, depth);
+}
+
+void IntImage::resize(int w, int h) {
+  if (w == width && h == height) return;
+  releaseBuffer();
+  create(w, h, pixelFormat, bitDepth);
+}
+
+void IntImage::freePixels() {
+  releaseBuffer();
+  width = 0;
+  height = 0;
+}
+
+// ---- conversion -------------------------------------------------------------
+
+void IntImage::getRowWide(int x, int y, int count, uint16_t* wide) const {
+  if (!data || count < 1) return;
+  const size_t o = sampleOffset(x, y);
+  if (bitDepth == INT_IMG_8) {
+    readWideSamples(data + o, channels, count, wide);
+  } else {
+    readWideSamples(data16() + o, channels, count, wide);
+  }
+}
+
+void IntImage::setRowWide(int x, int y, int count, const uint16_t* wide) {
+  if (!data || count < 1) return;
+  const size_t o = sampleOffset(x, y);
+  if (bitDepth == INT_IMG_8) {
+    writeWideSamples(wide, channels, count, data + o);
+  } else {
+    writeWideSamples(wide, channels, count, data16() + o);
+  }
+}
+
+void IntImage::copyFrom(const IntImage& src, bool useSourceFormat, bool useSourceDepth) {
+  if (&src == this) return;
+  const int format = useSourceFormat ? src.pixelFormat : pixelFormat;
+  const int depth = useSourceDepth ? src.bitDepth : bitDepth;
+  if (width != src.width || height != src.height || format != pixelFormat || depth != bitDepth) {
+    releaseBuffer();
+    create(src.width, src.height, format, depth);
+  }
+  if (!data || !src.data) return;
+
+  if (bitDepth == src.bitDepth && channels == src.channels) {
+    // Same samples: each row is one block copy.
+    const size_t rowBytes = byteCount() / static_cast<size_t>(height);
+    qb::parallelForRows(height, [&](int y) {
+      const size_t o = static_cast<size_t>(y) * rowBytes;
+      std::memcpy(data + o, src.data + o, rowBytes);
+    });
+    return;
+  }
+  // Anything else goes through the wide pixel; at equal depths that leaves the
+  // values unscaled (v x 257 narrows back to v).
+  qb::parallelForRows(height, [&](int y) {
+    uint16_t wide[kWideChunk * 4];
+    for (int x = 0; x < width; x += kWideChunk) {
+      const int n = std::min(kWideChunk, width - x);
+      src.getRowWide(x, y, n, wide);
+      setRowWide(x, y, n, wide);
+    }
+  });
+}
+
+// ---- pixels -------------------------------------------------------------------
+
+void IntImage::setPixel(int x, int y, const uint8_t rgba[4]) {
+  if (!data) return;
+  QB_DEBUG_ASSERT(x >= 0 && x < width && y >= 0 && y < height);
+  const size_t o = sampleOffset(x, y);
+  if (bitDepth == INT_IMG_8) {
+    for (int k = 0; k < channels; ++k) data[o + k] = rgba[k];
+  } else {
+    // b x 257.0f is exact in single precision.
+    uint16_t* p = data16() + o;
+    for (int k = 0; k < channels; ++k) p[k] = static_cast<uint16_t>(rgba[k] * 257.0f);
+  }
+}
+
+void IntImage::fill(const DoubleColor& color, bool colorChannelsOnly) {
+  if (!data) return;
+  const int n = colorChannelsOnly ? colorChannels : channels;
+  const double c[4] = {color.r, color.g, color.b, color.a};
+  if (bitDepth == INT_IMG_8) {
+    uint8_t v[4] = {};
+    for (int k = 0; k < n; ++k) v[k] = truncSample<uint8_t>(c[k] * 255.0);
+    fillSamples(data, width, height, channels, n, v);
+  } else {
+    uint16_t v[4] = {};
+    for (int k = 0; k < n; ++k) v[k] = truncSample<uint16_t>(c[k] * 65535.0);
+    fillSamples(data16(), width, height, channels, n, v);
+  }
+}
+
+void IntImage::clearAlpha() {
+  if (!data || channels != 4) return;
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (bitDepth == INT_IMG_8) {
+    for (size_t i = 0; i < pixels; ++i) data[i * 4 + 3] = 0;
+  } else {
+    uint16_t* p = data16();
+    for (size_t i = 0; i < pixels; ++i) p[i * 4 + 3] = 0;
+  }
+}
+
+void IntImage::multiplyAlpha(float factor) {
+  if (!data || channels != 4) return;
+  if (bitDepth == INT_IMG_8) {
+    multiplyAlphaRows(data, width, height, factor);
+  } else {
+    multiplyAlphaRows(data16(), width, height, factor);
+  }
+}
+
+// Per pixel, read wide: a = alpha x (1/65535) in single precision, each colour
+// value becomes trunc(a x value), written back wide. Without alpha a is
+// exactly 1 (65535 x 1.5259022e-5f == 1.0f) and nothing changes, so only
+// four-channel images are visited.
+void IntImage::premultiplyAlpha() {
+  if (!data || channels != 4) return;
+  qb::parallelForRows(height, [&](int y) {
+    uint16_t wide[kWideChunk * 4];
+    for (int x = 0; x < width; x += kWideChunk) {
+      const int n = std::min(kWideChunk, width - x);
+      getRowWide(x, y, n, wide);
+      for (int i = 0; i < n; ++i) {
+        uint16_t* p = wide + i * 4;
+        const float a = static_cast<float>(p[3]) * 1.5259022e-5f;
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint16_t>(a * static_cast<float>(p[k]));
+      }
+      setRowWide(x, y, n, wide);
+    }
+  });
+}
+
+IntImage::Bounds IntImage::getContentBounds() const {
+  if (width < 1 || height < 1) return {};
+  if (channels != 4) return {0, 0, width, height};
+  if (!data) return {};
+  if (bitDepth == INT_IMG_8) return alphaBounds(data, width, height);
+  return alphaBounds(data16(), width, height);
+}
+
+// ---- QImage exchange --------------------------------------------------------
+
+void copyToQImage(QImage& qimage, const IntImage& image) {
+  const int w = std::max(image.width, 0);
+  const int h = std::max(image.height, 0);
+  if (!holdsArgbWords(qimage.format())) {
+    qimage = QImage(w, h, QImage::Format_ARGB32);
+  } else if (qimage.width() != w || qimage.height() != h) {
+    qimage = QImage(w, h, qimage.format());
+  }
+  if (!image.data || qimage.isNull()) return;
+
+  // bits() detaches once here, so the row tasks below only write.
+  uchar* bits = qimage.bits();
+  const qsizetype bpl = qimage.bytesPerLine();
+  if (image.bitDepth == IntImage::INT_IMG_8) {
+    switch (image.channels) {
+      case 4: imageToArgb<uint8_t, 4>(image, bits, bpl, false); break;
+      case 1: imageToArgb<uint8_t, 1>(image, bits, bpl, true); break;
+      default: imageToArgb<uint8_t, 3>(image, bits, bpl, false); break;
+    }
+  } else {
+    switch (image.channels) {
+      case 4: imageToArgb<uint16_t, 4>(image, bits, bpl, true); break;
+      case 1: imageToArgb<uint16_t, 1>(image, bits, bpl, true); break;
+      default: imageToArgb<uint16_t, 3>(image, bits, bpl, true); break;
+    }
+  }
+}
+
+void copyFromQImage(IntImage& image, const QImage& qimage) {
+  if (qimage.format() != QImage::Format_ARGB32 && !qimage.isNull()) {
+    copyFromQImage(image, qimage.convertToFormat(QImage::Format_ARGB32));
+    return;
+  }
+  image.resize(qimage.width(), qimage.height());
+  if (!image.data) return;
+  if (image.bitDepth == IntImage::INT_IMG_8) {
+    argbToImage<uint8_t>(image, qimage);
+  } else {
+    argbToImage<uint16_t>(image, qimage);
+  }
+}
