@@ -63,12 +63,11 @@ inline float squaredDistance(int cx, int cy, int px, int py) {
   return static_cast<float>(dx * dx) + static_cast<float>(dy * dy);
 }
 
-// One line f[0], f[stride], ... f[(m-1) stride] of the squared-distance
-// transform, in place: the lower envelope of the parabolas (q - v)^2 + f[v].
-// `line` and `v` hold m entries, `z` m + 1. BIG stands for infinity.
-void distanceTransformLine(float* f, ptrdiff_t stride, int m, float big, float* line, int* v,
-                           float* z) {
-  for (int q = 0; q < m; ++q) line[q] = f[q * stride];
+// One line f[0..m-1] of the squared-distance transform, in place: the lower
+// envelope of the parabolas (q - v)^2 + f[v]. `line` and `v` hold m entries,
+// `z` m + 1. BIG stands for infinity.
+void distanceTransformLine(float* f, int m, float big, float* line, int* v, float* z) {
+  std::memcpy(line, f, sizeof(float) * static_cast<size_t>(m));
   auto lifted = [&](int p) { return line[p] + static_cast<float>(int64_t(p) * p); };
   int k = 0;
   v[0] = 0;
@@ -91,7 +90,7 @@ void distanceTransformLine(float* f, ptrdiff_t stride, int m, float big, float* 
   for (int q = 0; q < m; ++q) {
     while (z[k + 1] < static_cast<float>(q)) ++k;
     const int64_t d = q - v[k];
-    f[q * stride] = static_cast<float>(d * d) + line[v[k]];
+    f[q] = static_cast<float>(d * d) + line[v[k]];
   }
 }
 
@@ -199,11 +198,28 @@ void IntImage::calculateDistanceField(std::vector<float>& field, bool invertFiel
   std::vector<float> line(static_cast<size_t>(n));
   std::vector<int> v(static_cast<size_t>(n));
   std::vector<float> z(static_cast<size_t>(n) + 1);
-  for (int x = 0; x < width; ++x)
-    distanceTransformLine(field.data() + x, width, height, big, line.data(), v.data(), z.data());
+  // Columns go through a block of kColumns contiguous columns: gathering and
+  // scattering whole cache lines is far faster than walking each column down
+  // the field.
+  constexpr int kColumns = 16;
+  std::vector<float> block(static_cast<size_t>(kColumns) * height);
+  for (int x0 = 0; x0 < width; x0 += kColumns) {
+    const int cols = std::min(kColumns, width - x0);
+    for (int y = 0; y < height; ++y) {
+      const float* src = field.data() + static_cast<size_t>(y) * width + x0;
+      for (int c = 0; c < cols; ++c) block[static_cast<size_t>(c) * height + y] = src[c];
+    }
+    for (int c = 0; c < cols; ++c)
+      distanceTransformLine(block.data() + static_cast<size_t>(c) * height, height, big,
+                            line.data(), v.data(), z.data());
+    for (int y = 0; y < height; ++y) {
+      float* dst = field.data() + static_cast<size_t>(y) * width + x0;
+      for (int c = 0; c < cols; ++c) dst[c] = block[static_cast<size_t>(c) * height + y];
+    }
+  }
   for (int y = 0; y < height; ++y)
-    distanceTransformLine(field.data() + static_cast<size_t>(y) * width, 1, width, big,
-                          line.data(), v.data(), z.data());
+    distanceTransformLine(field.data() + static_cast<size_t>(y) * width, width, big, line.data(),
+                          v.data(), z.data());
 }
 
 void getCirclePixels(int cx, int cy, int radius, std::vector<int>& points) {
