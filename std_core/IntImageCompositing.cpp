@@ -124,6 +124,14 @@ void drawRGBA(const IntImage& src, IntImage& dst, const Overlap& o, int blendMod
   });
 }
 
+void drawImageRGBA8(const IntImage& src, IntImage& dst, const Overlap& o, int blendMode) {
+  drawRGBA<uint8_t>(src, dst, o, blendMode);
+}
+
+void drawImageRGBA16(const IntImage& src, IntImage& dst, const Overlap& o, int blendMode) {
+  drawRGBA<uint16_t>(src, dst, o, blendMode);
+}
+
 // Any other pair of formats or depths, through the wide pixel.
 void drawGeneral(const IntImage& src, IntImage& dst, const Overlap& o, int blendMode) {
   if (blendMode == 0 && src.channels != 4) {
@@ -172,9 +180,9 @@ void IntImage::drawImage(const IntImage& src, int x, int y, int blendMode) {
   if (pixelFormat == INT_IMG_RGBA && src.pixelFormat == INT_IMG_RGBA &&
       bitDepth == src.bitDepth) {
     if (bitDepth == INT_IMG_8) {
-      drawRGBA<uint8_t>(src, *this, o, blendMode);
+      drawImageRGBA8(src, *this, o, blendMode);
     } else {
-      drawRGBA<uint16_t>(src, *this, o, blendMode);
+      drawImageRGBA16(src, *this, o, blendMode);
     }
     return;
   }
