@@ -1,12 +1,26 @@
 #include "std_core/BlendModes.h"
 
 #include <algorithm>
+#include <cstring>
 
 const char* const blendModeNames[kBlendModeCount] = {
     "Standard", "Screen",     "Overlay",    "Hue",    "Add",   "Multiply",
     "Soft Light", "Hard Light", "Darken", "Lighten", "Erase", "Opacity Mask"};
 
 namespace {
+
+// Branch-free choice between two floats, for tests that depend on the pixel
+// and would mispredict about half the time as branches.
+inline float selectFloat(bool condition, float a, float b) {
+  uint32_t ia, ib;
+  std::memcpy(&ia, &a, sizeof ia);
+  std::memcpy(&ib, &b, sizeof ib);
+  const uint32_t mask = 0u - static_cast<uint32_t>(condition);
+  const uint32_t bits = (ia & mask) | (ib & ~mask);
+  float r;
+  std::memcpy(&r, &bits, sizeof r);
+  return r;
+}
 
 enum Mode {
   kStandard = 0,
@@ -44,39 +58,63 @@ inline T store(double v) {
   return static_cast<T>(static_cast<int32_t>(v));
 }
 
+// Every mode reads the pixel and the colour into locals first and writes the
+// pixel once at the end: a store through a byte pointer may alias anything,
+// so interleaved loads and stores would make the compiler reload the colour.
+template <typename T>
+struct Px {
+  double D[3];  // colour samples as read
+  double A;     // alpha sample as read
+  explicit Px(const T* p) : D{double(p[0]), double(p[1]), double(p[2])}, A(double(p[3])) {}
+};
+
+struct Src {
+  double cs[3];
+  double a;
+  explicit Src(const DoubleColor& c) : cs{c.r, c.g, c.b}, a(c.a) {}
+};
+
+template <typename T>
+inline void put(T* p, T r, T g, T b, T a) {
+  p[0] = r;
+  p[1] = g;
+  p[2] = b;
+  p[3] = a;
+}
+
 // The compositing modes work on premultiplied values on 0..1:
 //   da = A / M, Dc = da x D / M, Sc = a x cs, outA = a + da - a x da,
 // and store each colour sample as trunc(X x M / outA) for the mode's
 // premultiplied result X, and alpha as trunc(outA x M). mix(Sc, Dc, a, da)
 // gives X. outA is 0 only when both alphas are 0, which callers rule out.
+// X x M / outA is formed as X x (M / outA): one division per pixel.
 template <typename T, typename Mix>
-inline void composite(T* p, const DoubleColor& c, Mix mix) {
+inline void composite(T* p, const Src& s, Mix mix) {
   constexpr double M = Scale<T>::M;
   constexpr double inv = Scale<T>::inv;
-  const double a = c.a;
-  const double da = p[3] * inv;
+  const Px<T> px(p);
+  const double a = s.a;
+  const double da = px.A * inv;
   const double outA = a + da - a * da;
-  const double cs[3] = {c.r, c.g, c.b};
+  const double scale = M / outA;
+  T out[3];
   for (int k = 0; k < 3; ++k) {
-    const double Dc = da * p[k] * inv;
-    const double Sc = a * cs[k];
-    p[k] = store<T>(mix(Sc, Dc, a, da) * M / outA);
+    const double Dc = da * px.D[k] * inv;
+    const double Sc = a * s.cs[k];
+    out[k] = store<T>(mix(Sc, Dc, a, da) * scale);
   }
-  p[3] = store<T>(outA * M);
+  put(p, out[0], out[1], out[2], store<T>(outA * M));
 }
 
 // Source over: X = Sc + Dc (1 - a); an opaque source is written exactly.
 template <typename T>
-inline void standard(T* p, const DoubleColor& c) {
+inline void standard(T* p, const Src& s) {
   constexpr double M = Scale<T>::M;
-  if (c.a == 1.0) {
-    p[0] = store<T>(c.r * M);
-    p[1] = store<T>(c.g * M);
-    p[2] = store<T>(c.b * M);
-    p[3] = static_cast<T>(M);
+  if (s.a == 1.0) {
+    put(p, store<T>(s.cs[0] * M), store<T>(s.cs[1] * M), store<T>(s.cs[2] * M), T(M));
     return;
   }
-  composite(p, c, [](double Sc, double Dc, double a, double) { return Sc + Dc * (1.0 - a); });
+  composite(p, s, [](double Sc, double Dc, double a, double) { return Sc + Dc * (1.0 - a); });
 }
 
 inline double screenMix(double Sc, double Dc, double, double) { return Sc + Dc - Sc * Dc; }
@@ -108,33 +146,35 @@ inline double lightenMix(double Sc, double Dc, double a, double da) {
 // Darken and lighten also run for a transparent source; with both alphas 0
 // there is nothing to divide by and the pixel becomes (0, 0, 0, 0).
 template <typename T, typename Mix>
-inline void compositeAllowingEmpty(T* p, const DoubleColor& c, Mix mix) {
-  if (c.a == 0.0 && p[3] == 0) {
-    p[0] = p[1] = p[2] = 0;
+inline void compositeAllowingEmpty(T* p, const Src& s, Mix mix) {
+  if (s.a == 0.0 && p[3] == 0) {
+    put(p, T(0), T(0), T(0), T(0));
     return;
   }
-  composite(p, c, mix);
+  composite(p, s, mix);
 }
 
 // Soft light weights the stored Multiply result P and Screen result Q by the
 // destination's own straight value: trunc(P + (Q - P) x D / M).
 template <typename T>
-inline void softLight(T* p, const DoubleColor& c) {
+inline void softLight(T* p, const Src& s) {
   constexpr double M = Scale<T>::M;
   constexpr double inv = Scale<T>::inv;
-  const double a = c.a;
-  const double da = p[3] * inv;
+  const Px<T> px(p);
+  const double a = s.a;
+  const double da = px.A * inv;
   const double outA = a + da - a * da;
-  const double cs[3] = {c.r, c.g, c.b};
+  const double scale = M / outA;
+  T out[3];
   for (int k = 0; k < 3; ++k) {
-    const double D = p[k];
+    const double D = px.D[k];
     const double Dc = da * D * inv;
-    const double Sc = a * cs[k];
-    const double P = static_cast<int32_t>(multiplyMix(Sc, Dc, a, da) * M / outA);
-    const double Q = static_cast<int32_t>(screenMix(Sc, Dc, a, da) * M / outA);
-    p[k] = store<T>(P + (Q - P) * D * inv);
+    const double Sc = a * s.cs[k];
+    const double P = static_cast<int32_t>(multiplyMix(Sc, Dc, a, da) * scale);
+    const double Q = static_cast<int32_t>(screenMix(Sc, Dc, a, da) * scale);
+    out[k] = store<T>(P + (Q - P) * D * inv);
   }
-  p[3] = store<T>(outA * M);
+  put(p, out[0], out[1], out[2], store<T>(outA * M));
 }
 
 // Add sums premultiplied colours and alphas, each converted to single
@@ -142,82 +182,131 @@ inline void softLight(T* p, const DoubleColor& c) {
 inline float clamp01(float v) { return v > 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f); }
 
 template <typename T>
-inline void add(T* p, const DoubleColor& c) {
+inline void add(T* p, const Src& s) {
   constexpr double M = Scale<T>::M;
   constexpr double inv = Scale<T>::inv;
-  const double a = c.a;
-  const double da = p[3] * inv;
+  const Px<T> px(p);
+  const double a = s.a;
+  const double da = px.A * inv;
   const float outA = clamp01(static_cast<float>(da + a));
   // A source alpha too small for single precision adds nothing.
   if (!(outA > 0.0f)) return;
-  const double cs[3] = {c.r, c.g, c.b};
+  const double scale = M / static_cast<double>(outA);
+  T out[3];
   for (int k = 0; k < 3; ++k) {
-    const float X = clamp01(static_cast<float>(a * cs[k] + da * p[k] * inv));
-    p[k] = store<T>(static_cast<double>(X) * M / static_cast<double>(outA));
+    const float X = clamp01(static_cast<float>(a * s.cs[k] + da * px.D[k] * inv));
+    out[k] = store<T>(static_cast<double>(X) * scale);
   }
-  p[3] = store<T>(static_cast<double>(outA) * M);
+  put(p, out[0], out[1], out[2], store<T>(static_cast<double>(outA) * M));
 }
 
 // Hue of a colour on 0..1 in degrees, in double precision.
-inline double sourceHue(const DoubleColor& c) {
-  const double mx = std::max(c.r, std::max(c.g, c.b));
-  const double mn = std::min(c.r, std::min(c.g, c.b));
+inline double sourceHue(const Src& s) {
+  const double r = s.cs[0], g = s.cs[1], b = s.cs[2];
+  const double mx = std::max(r, std::max(g, b));
+  const double mn = std::min(r, std::min(g, b));
   const double d = mx - mn;
   if (d == 0.0) return 0.0;
   double h;
-  if (c.r == mx) {
-    h = (c.g - c.b) * 60.0 / d;
-  } else if (c.g == mx) {
-    h = 120.0 + (c.b - c.r) * 60.0 / d;
+  if (r == mx) {
+    h = (g - b) * 60.0 / d;
+  } else if (g == mx) {
+    h = 120.0 + (b - r) * 60.0 / d;
   } else {
-    h = 240.0 + (c.r - c.g) * 60.0 / d;
+    h = 240.0 + (r - g) * 60.0 / d;
   }
   if (h < 0.0) h += 360.0;
   if (h >= 360.0) h -= 360.0;
   return h;
 }
 
-// The destination keeps its saturation and lightness (single precision) and
-// takes the source's hue, mixed in by the source alpha; alpha is untouched.
-template <typename T>
-inline void hue(T* p, const DoubleColor& c) {
-  constexpr double M = Scale<T>::M;
-  constexpr double inv = Scale<T>::inv;
-  const float dst[3] = {static_cast<float>(p[0] * inv), static_cast<float>(p[1] * inv),
-                        static_cast<float>(p[2] * inv)};
-  float h, s, l;
-  rgbToHsl(dst, &h, &s, &l);
-  float mixed[3];
-  hslToRgb(mixed, static_cast<float>(sourceHue(c)), s, l);
-  for (int k = 0; k < 3; ++k) {
-    const double D = p[k];
-    const double target = static_cast<int32_t>(static_cast<double>(mixed[k]) * M);
-    p[k] = store<T>(D + (target - D) * c.a);
+// Saturation of components whose largest and smallest are mx and mn, with
+// lightness l = (mx + mn) x 0.5; 0 for black and for greys.
+inline float hslSaturation(float mx, float mn, float l) {
+  const float d = mx - mn;
+  if (!(l > 0.0f && d > 0.0f)) return 0.0f;
+  const float sum = mx + mn;
+  return d / selectFloat(l > 0.5f, 2.0f - sum, sum);
+}
+
+struct Rgbf {
+  float r, g, b;
+};
+
+// Colour on 0..1 from hue in degrees, saturation and lightness. m2 and m1 are
+// the largest and smallest component; the hue's sextant says which component
+// takes which of m2, m1 and the ramps between them. Sextants 0 to 6 (360
+// degrees counts as 0); a negative hue, a hue of 420 or more (or NaN) and
+// m2 <= 0 give the grey l.
+inline Rgbf hslToRgbf(float h, float s, float l) {
+  const float m2 = selectFloat(l > 0.5f, l + s - l * s, l * (1.0f + s));
+  const float m1 = 2.0f * l - m2;
+  const float t = static_cast<float>(h * 0.016666666666666666);
+  if (!(m2 > 0.0f && t >= 0.0f && t < 7.0f)) return {l, l, l};
+  const int sextant = static_cast<int>(t);
+  const float f = t - static_cast<float>(sextant);
+  const float up = m1 + (m2 - m1) * f;
+  const float down = m2 - (m2 - m1) * f;
+  switch (sextant) {
+    case 1: return {down, m2, m1};
+    case 2: return {m1, m2, up};
+    case 3: return {m1, down, m2};
+    case 4: return {up, m1, m2};
+    case 5: return {m2, m1, down};
+    default: return {m2, up, m1};  // 0 and 6
   }
 }
 
+// The destination keeps its saturation and lightness (single precision, as
+// rgbToHsl forms them; its own hue is not needed) and takes the source's hue,
+// mixed in by the source alpha; alpha is untouched.
 template <typename T>
-inline void blendPixel(T* p, const DoubleColor& c, int mode) {
+inline void hue(T* p, const Src& s) {
+  constexpr double M = Scale<T>::M;
+  constexpr double inv = Scale<T>::inv;
+  const Px<T> px(p);
+  const float r = static_cast<float>(px.D[0] * inv);
+  const float g = static_cast<float>(px.D[1] * inv);
+  const float b = static_cast<float>(px.D[2] * inv);
+  const float mx = std::max(r, std::max(g, b));
+  const float mn = std::min(r, std::min(g, b));
+  const float l = (mx + mn) * 0.5f;
+  const Rgbf c = hslToRgbf(static_cast<float>(sourceHue(s)), hslSaturation(mx, mn, l), l);
+  const float mixed[3] = {c.r, c.g, c.b};
+  T out[3];
+  for (int k = 0; k < 3; ++k) {
+    const double D = px.D[k];
+    const double target = static_cast<int32_t>(static_cast<double>(mixed[k]) * M);
+    out[k] = store<T>(D + (target - D) * s.a);
+  }
+  put(p, out[0], out[1], out[2], p[3]);
+}
+
+template <typename T>
+inline void blendPixel(T* p, const DoubleColor& color, int mode) {
+  const Src s(color);
   switch (mode) {
-    case kDarken: compositeAllowingEmpty(p, c, darkenMix); return;
-    case kLighten: compositeAllowingEmpty(p, c, lightenMix); return;
+    case kDarken: compositeAllowingEmpty(p, s, darkenMix); return;
+    case kLighten: compositeAllowingEmpty(p, s, lightenMix); return;
     case kOpacityMask:
       // Alpha scaled by source alpha and luminance; a transparent mask clears.
-      p[3] = c.a == 0.0 ? T(0) : store<T>(c.a * p[3] * (0.299 * c.r + 0.587 * c.g + 0.114 * c.b));
+      p[3] = s.a == 0.0
+                 ? T(0)
+                 : store<T>(s.a * p[3] * (0.299 * s.cs[0] + 0.587 * s.cs[1] + 0.114 * s.cs[2]));
       return;
     default: break;
   }
-  if (c.a == 0.0) return;
+  if (s.a == 0.0) return;
   switch (mode) {
-    case kScreen: composite(p, c, screenMix); return;
-    case kOverlay: composite(p, c, overlayMix); return;
-    case kHue: hue(p, c); return;
-    case kAdd: add(p, c); return;
-    case kMultiply: composite(p, c, multiplyMix); return;
-    case kSoftLight: softLight(p, c); return;
-    case kHardLight: composite(p, c, hardLightMix); return;
-    case kErase: p[3] = store<T>(p[3] - c.a * p[3]); return;
-    default: standard(p, c); return;
+    case kScreen: composite(p, s, screenMix); return;
+    case kOverlay: composite(p, s, overlayMix); return;
+    case kHue: hue(p, s); return;
+    case kAdd: add(p, s); return;
+    case kMultiply: composite(p, s, multiplyMix); return;
+    case kSoftLight: softLight(p, s); return;
+    case kHardLight: composite(p, s, hardLightMix); return;
+    case kErase: p[3] = store<T>(p[3] - s.a * p[3]); return;
+    default: standard(p, s); return;
   }
 }
 
@@ -237,10 +326,9 @@ void rgbToHsl(const float rgb[3], float* h, float* s, float* l) {
   const float mn = std::min(r, std::min(g, b));
   const float d = mx - mn;
   *h = 0.0f;
-  *s = 0.0f;
   *l = (mx + mn) * 0.5f;
+  *s = hslSaturation(mx, mn, *l);
   if (!(*l > 0.0f && d > 0.0f)) return;
-  *s = *l > 0.5f ? d / (2.0f - (mx + mn)) : d / (mx + mn);
   // Sextant of the hue from the distances of each component to the largest.
   // Red with green smallest takes 5 + bb, so pure red gives 6, i.e. 360.
   const float rr = (mx - r) / d, gg = (mx - g) / d, bb = (mx - b) / d;
@@ -263,31 +351,10 @@ void rgbToHsl(const uint8_t rgb[3], float* h, float* s, float* l) {
 }
 
 void hslToRgb(float rgb[3], float h, float s, float l) {
-  const float m2 = l > 0.5f ? l + s - l * s : l * (1.0f + s);
-  const float m1 = 2.0f * l - m2;
-  const float t = static_cast<float>(h * 0.016666666666666666);
-  // Sextants 0 to 6 (360 degrees counts as 0); a negative hue, a hue of 420
-  // or more (or NaN) and m2 <= 0 give the grey l.
-  if (!(m2 > 0.0f && t >= 0.0f && t < 7.0f)) {
-    rgb[0] = rgb[1] = rgb[2] = l;
-    return;
-  }
-  const int sextant = static_cast<int>(t);
-  const float f = t - static_cast<float>(sextant);
-  const float up = m1 + (m2 - m1) * f;
-  const float down = m2 - (m2 - m1) * f;
-  float r, g, b;
-  switch (sextant) {
-    case 1: r = down, g = m2, b = m1; break;
-    case 2: r = m1, g = m2, b = up; break;
-    case 3: r = m1, g = down, b = m2; break;
-    case 4: r = up, g = m1, b = m2; break;
-    case 5: r = m2, g = m1, b = down; break;
-    default: r = m2, g = up, b = m1; break;  // 0 and 6
-  }
-  rgb[0] = r;
-  rgb[1] = g;
-  rgb[2] = b;
+  const Rgbf c = hslToRgbf(h, s, l);
+  rgb[0] = c.r;
+  rgb[1] = c.g;
+  rgb[2] = c.b;
 }
 
 void hslToRgb(uint8_t rgb[3], float h, float s, float l) {

@@ -100,16 +100,25 @@ inline T truncSample(double v) {
   return static_cast<T>(static_cast<int32_t>(v));
 }
 
-// Every pixel of `rows` gets the first N of its C samples set to v[0..N-1].
+// Every pixel gets the first N of its C samples set to v[0..N-1]. A whole-pixel
+// fill writes the first row and copies it into the others.
 template <typename T, int C, int N>
 void fillRows(T* samples, int width, int height, const T (&v)[4]) {
   const size_t rowSamples = static_cast<size_t>(width) * C;
-  qb::parallelForRows(height, [&](int y) {
-    T* p = samples + static_cast<size_t>(y) * rowSamples;
+  auto fillRow = [&](T* p) {
     for (int x = 0; x < width; ++x, p += C) {
       for (int k = 0; k < N; ++k) p[k] = v[k];
     }
-  });
+  };
+  if constexpr (N == C) {
+    fillRow(samples);
+    qb::parallelForRows(height - 1, [&](int y) {
+      std::memcpy(samples + static_cast<size_t>(y + 1) * rowSamples, samples,
+                  rowSamples * sizeof(T));
+    });
+  } else {
+    qb::parallelForRows(height, [&](int y) { fillRow(samples + static_cast<size_t>(y) * rowSamples); });
+  }
 }
 
 template <typename T>

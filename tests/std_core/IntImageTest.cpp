@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "std_core/ImageLimits.h"
@@ -342,6 +343,18 @@ TEST(IntImage, ReshapingKeepsOrReplacesTheBuffer) {
   const IntImage copy(img);
   EXPECT_NE(copy.data, img.data);
   for (int k = 0; k < 64; ++k) ASSERT_EQ(copy.data[k], original.data[k]);
+
+  // Moving hands the buffer over and leaves the source empty.
+  IntImage moved(std::move(small));
+  EXPECT_EQ(small.data, nullptr);
+  EXPECT_EQ(small.width, 0);
+  uint8_t* movedBuffer = moved.data;
+  IntImage target(2, 2, RGB, D16);
+  target = std::move(moved);
+  EXPECT_EQ(target.data, movedBuffer);
+  EXPECT_EQ(target.width, 4);
+  EXPECT_EQ(target.getPixelFormat(), RGBA);
+  EXPECT_EQ(moved.data, nullptr);
 
   img.recreate(3, 2, MONO, D16);
   EXPECT_EQ(img.channels, 1);
