@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "std_core/DoubleColor.h"
 
@@ -119,6 +120,43 @@ class IntImage {
 
  public:
   // Compositing, region copies and drawing primitives follow.
+
+  // ---- Compositing and region copies (IntImageCompositing.cpp) ----
+  // Only the overlap of this image and the source placed with its top-left pixel
+  // at (x, y) is touched; offsets may be negative or beyond either image.
+  // Drawing an image onto itself works from a copy.
+
+  // Composites src at (x, y) with blend mode blendMode (0 "Standard" .. 11).
+  // Rows in parallel.
+  void drawImage(const IntImage& src, int x, int y, int blendMode);
+  // Replaces the pixels under src, alpha included, converted to this image's
+  // format and depth. Rows in parallel.
+  void paste(const IntImage& src, int x, int y);
+  // Copies the rectangle of dst's size at (x, y) of this image into dst at
+  // (0, 0), converted to dst's format and depth; dst keeps its shape and the
+  // pixels the rectangle does not cover after clipping to this image.
+  void copyRegionTo(IntImage& dst, int x, int y) const;
+  // Fills this image, keeping its shape, from src resampled by nearest sample.
+  void copyScaledFrom(const IntImage& src);
+
+  // ---- Drawing primitives and distance field (IntImageDrawing.cpp) ----
+  // Paint modes: 0 writes the colour, 1 erases, 2 paints colour only (see each
+  // function); any other mode draws nothing. Colour components are 0..1.
+
+  // The rectangle (x, y, w, h) clipped to the image; any format and depth.
+  // Mode 2 writes the colour samples and keeps alpha.
+  void fillRect(int x, int y, int w, int h, int mode, double r, double g, double b, double a);
+  // A disc centred on pixel (cx, cy): coverage a within innerRadius, falling
+  // linearly to 0 at outerRadius. Mode 2 paints only over pixels with alpha;
+  // modes 1 and 2 need four channels. Rows in parallel.
+  void drawSoftDisc(int cx, int cy, int mode, double r, double g, double b, double a,
+                    float innerRadius, float outerRadius);
+  // field gets width x height squared distances to the nearest seed pixel
+  // (alpha, or grey, sample >= alphaThreshold; below it with invertField).
+  // With no seed every entry is n x n + 1, n = max(width, height). RGBA and
+  // MONO images only.
+  void calculateDistanceField(std::vector<float>& field, bool invertField,
+                              int alphaThreshold) const;
 };
 
 // Writes the image as (A << 24) | (R << 16) | (G << 8) | B words, straight

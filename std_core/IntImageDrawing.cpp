@@ -1,0 +1,320 @@
+#include "std_core/IntImageDrawing.h"
+
+// oneTBB before anything that may pull in Qt: Qt's "emit" macro breaks TBB's headers.
+#include "platform/ParallelFor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "std_core/BlendModes.h"
+#include "std_core/DoubleColor.h"
+#include "std_core/QbAssert.h"
+
+namespace {
+
+// Pixels converted per step when a row goes through the wide pixel.
+constexpr int kChunk = 256;
+
+// A colour component on 0..1 stored as a sample of full scale M, truncated.
+template <typename Sample>
+Sample componentSample(double v, double fullScale) {
+  return static_cast<Sample>(static_cast<int32_t>(v * fullScale));
+}
+
+// Sets the first n samples of every pixel of the rectangle to v[0..n-1].
+template <typename Sample>
+void fillRectSamples(IntImage& img, int left, int top, int right, int bottom, int n,
+                     const Sample (&v)[4]) {
+  Sample* samples = reinterpret_cast<Sample*>(img.data);
+  for (int y = top; y < bottom; ++y) {
+    Sample* p = samples + img.sampleOffset(left, y);
+    for (int x = left; x < right; ++x, p += img.channels)
+      for (int k = 0; k < n; ++k) p[k] = v[k];
+  }
+}
+
+template <typename Sample>
+void fillRectMode(IntImage& img, int left, int top, int right, int bottom, int mode,
+                  const double (&colour)[4]) {
+  const double fullScale = sizeof(Sample) == 1 ? 255.0 : 65535.0;
+  Sample v[4] = {0, 0, 0, 0};
+  // Mode 1 writes zeros to every sample; modes 0 and 2 the colour, mode 2
+  // without alpha. A grey image takes r.
+  const int n = mode == 2 ? std::min(img.channels, 3) : img.channels;
+  if (mode != 1)
+    for (int k = 0; k < n; ++k) v[k] = componentSample<Sample>(colour[k], fullScale);
+  fillRectSamples<Sample>(img, left, top, right, bottom, n, v);
+}
+
+// Coverage of a ring pixel at squared distance dist2, from 1 at the inner
+// radius falling linearly to 0 at the outer radius (the ring is inner^2 <
+// dist2 <= outer^2, so outer > inner).
+inline float ringCoverage(float dist2, float inner, float outer) {
+  return std::max(0.0f, (inner - std::sqrt(dist2)) / (outer - inner) + 1.0f);
+}
+
+// Squared distance between two pixel positions: integer squares (64-bit, so
+// far-away centres cannot overflow) converted to float and added.
+inline float squaredDistance(int cx, int cy, int px, int py) {
+  const int64_t dx = int64_t(cx) - px;
+  const int64_t dy = int64_t(cy) - py;
+  return static_cast<float>(dx * dx) + static_cast<float>(dy * dy);
+}
+
+// One line f[0..m-1] of the squared-distance transform, in place: the lower
+// envelope of the parabolas (q - v)^2 + f[v]. `line` and `v` hold m entries,
+// `z` m + 1. BIG stands for infinity.
+void distanceTransformLine(float* f, int m, float big, float* line, int* v, float* z) {
+  std::memcpy(line, f, sizeof(float) * static_cast<size_t>(m));
+  auto lifted = [&](int p) { return line[p] + static_cast<float>(int64_t(p) * p); };
+  int k = 0;
+  v[0] = 0;
+  z[0] = -big;
+  z[1] = big;
+  for (int q = 1; q < m; ++q) {
+    const float fq = lifted(q);
+    // v[k] is q - 1 here: the intersection with the previous parabola.
+    float s = (fq - lifted(v[k])) * 0.5f;
+    while (s <= z[k]) {
+      --k;
+      s = (fq - lifted(v[k])) / static_cast<float>(2 * q - 2 * v[k]);
+    }
+    ++k;
+    v[k] = q;
+    z[k] = s;
+    z[k + 1] = big;
+  }
+  k = 0;
+  for (int q = 0; q < m; ++q) {
+    while (z[k + 1] < static_cast<float>(q)) ++k;
+    const int64_t d = q - v[k];
+    f[q] = static_cast<float>(d * d) + line[v[k]];
+  }
+}
+
+template <typename Sample>
+void seedField(const IntImage& img, std::vector<float>& field, bool invertField,
+               int alphaThreshold, float big) {
+  const Sample* p = reinterpret_cast<const Sample*>(img.data) + (img.channels - 1);
+  const size_t count = field.size();
+  for (size_t i = 0; i < count; ++i, p += img.channels) {
+    const bool reaches = static_cast<int>(*p) >= alphaThreshold;
+    field[i] = reaches != invertField ? 0.0f : big;
+  }
+}
+
+}  // namespace
+
+void IntImage::fillRect(int x, int y, int w, int h, int mode, double r, double g, double b,
+                        double a) {
+  if (!data || mode < 0 || mode > 2) return;
+  const int left = static_cast<int>(std::clamp<int64_t>(x, 0, width));
+  const int right = static_cast<int>(std::clamp<int64_t>(int64_t(x) + w, 0, width));
+  const int top = static_cast<int>(std::clamp<int64_t>(y, 0, height));
+  const int bottom = static_cast<int>(std::clamp<int64_t>(int64_t(y) + h, 0, height));
+  if (bottom - top < 1 || right <= left) return;
+  const double colour[4] = {r, g, b, a};
+  if (bitDepth == INT_IMG_8) {
+    fillRectMode<uint8_t>(*this, left, top, right, bottom, mode, colour);
+  } else {
+    fillRectMode<uint16_t>(*this, left, top, right, bottom, mode, colour);
+  }
+}
+
+void IntImage::drawSoftDisc(int cx, int cy, int mode, double r, double g, double b, double a,
+                            float innerRadius, float outerRadius) {
+  if (!data) return;
+  // Bounding box, truncated toward zero. The tests are made on the float
+  // values, so a huge or NaN radius or centre is rejected or clamped before it
+  // becomes an int.
+  const float x0 = std::trunc(static_cast<float>(cx) - outerRadius);
+  const float x1 = std::trunc(static_cast<float>(cx) + outerRadius);
+  const float y0 = std::trunc(static_cast<float>(cy) - outerRadius);
+  const float y1 = std::trunc(static_cast<float>(cy) + outerRadius);
+  if (!(x0 < width && x1 >= 0.0f && y0 < height && y1 >= 0.0f)) return;
+  if (channels != 4) {
+    if (mode == 1) return;
+    if (mode == 2) mode = 0;
+  }
+  if (mode < 0 || mode > 2) return;
+  // Clamped in double, where every int is exact.
+  const int xs = x0 < 0.0f ? 0 : static_cast<int>(x0);
+  const int xe = static_cast<int>(std::min<double>(x1, width - 1));
+  const int ys = y0 < 0.0f ? 0 : static_cast<int>(y0);
+  const int ye = static_cast<int>(std::min<double>(y1, height - 1));
+
+  const float inner2 = innerRadius * innerRadius;
+  const float outer2 = outerRadius * outerRadius;
+  const float alpha = static_cast<float>(a);
+  qb::parallelForRows(ye - ys + 1, [&](int row) {
+    const int py = ys + row;
+    uint16_t wide[kChunk * 4];
+    for (int x = xs; x <= xe; x += kChunk) {
+      const int n = std::min(kChunk, xe - x + 1);
+      getRowWide(x, py, n, wide);
+      for (int i = 0; i < n; ++i) {
+        uint16_t* p = wide + 4 * i;
+        const float dist2 = squaredDistance(cx, cy, x + i, py);
+        const bool inside = dist2 <= inner2;
+        if (!inside && dist2 > outer2) continue;
+        if (mode == 1) {
+          // Erase: the colour's alpha taken as a sample value inside the inner
+          // radius; in the ring a mix of it and the pixel's own alpha.
+          if (inside) {
+            p[3] = static_cast<uint16_t>(static_cast<int32_t>(a));
+          } else {
+            const float t = ringCoverage(dist2, innerRadius, outerRadius);
+            p[3] = static_cast<uint16_t>(
+                static_cast<int32_t>(t * alpha + (1.0f - t) * static_cast<float>(p[3])));
+          }
+          continue;
+        }
+        if (mode == 2 && p[3] == 0) continue;
+        const float t = inside ? alpha : ringCoverage(dist2, innerRadius, outerRadius) * alpha;
+        blendPixelRGBA16(p, DoubleColor(r, g, b, t), 0);
+      }
+      setRowWide(x, py, n, wide);
+    }
+  });
+}
+
+void IntImage::calculateDistanceField(std::vector<float>& field, bool invertField,
+                                      int alphaThreshold) const {
+  QB_ASSERT(getPixelFormat() == INT_IMG_RGBA || getPixelFormat() == INT_IMG_MONO);
+  if (!data) {
+    field.clear();
+    return;
+  }
+  field.assign(static_cast<size_t>(width) * height, 0.0f);
+  const int n = std::max(width, height);
+  const float big = static_cast<float>(int64_t(n) * n + 1);
+  if (bitDepth == INT_IMG_8) {
+    seedField<uint8_t>(*this, field, invertField, alphaThreshold, big);
+  } else {
+    seedField<uint16_t>(*this, field, invertField, alphaThreshold, big);
+  }
+  std::vector<float> line(static_cast<size_t>(n));
+  std::vector<int> v(static_cast<size_t>(n));
+  std::vector<float> z(static_cast<size_t>(n) + 1);
+  // Columns go through a block of kColumns contiguous columns: gathering and
+  // scattering whole cache lines is far faster than walking each column down
+  // the field.
+  constexpr int kColumns = 16;
+  std::vector<float> block(static_cast<size_t>(kColumns) * height);
+  for (int x0 = 0; x0 < width; x0 += kColumns) {
+    const int cols = std::min(kColumns, width - x0);
+    for (int y = 0; y < height; ++y) {
+      const float* src = field.data() + static_cast<size_t>(y) * width + x0;
+      for (int c = 0; c < cols; ++c) block[static_cast<size_t>(c) * height + y] = src[c];
+    }
+    for (int c = 0; c < cols; ++c)
+      distanceTransformLine(block.data() + static_cast<size_t>(c) * height, height, big,
+                            line.data(), v.data(), z.data());
+    for (int y = 0; y < height; ++y) {
+      float* dst = field.data() + static_cast<size_t>(y) * width + x0;
+      for (int c = 0; c < cols; ++c) dst[c] = block[static_cast<size_t>(c) * height + y];
+    }
+  }
+  for (int y = 0; y < height; ++y)
+    distanceTransformLine(field.data() + static_cast<size_t>(y) * width, width, big, line.data(),
+                          v.data(), z.data());
+}
+
+void getCirclePixels(int cx, int cy, int radius, std::vector<int>& points) {
+  if (radius < -1) return;
+  int x = 0;
+  int y = radius + 1;
+  int d = 0;
+  do {
+    const int X = std::min(x, radius);
+    const int Y = std::min(y, radius);
+    const int step[16] = {cx + Y, cy + X, cx + X, cy + Y, cx - X, cy + Y, cx - Y, cy + X,
+                          cx - Y, cy - X, cx - X, cy - Y, cx + X, cy - Y, cx + Y, cy - X};
+    points.insert(points.end(), step, step + 16);
+    int e = d;
+    if (d < 1) {
+      ++x;
+      e = d + 2 * x + 1;
+    }
+    if (e > 0) {
+      --y;
+      d = e - 2 * y - 1;
+    } else {
+      d = e;
+    }
+  } while (y >= x);
+}
+
+void getLinePixels(std::vector<int>& points, float x0, float y0, float x1, float y1) {
+  const int X0 = static_cast<int>(std::floor(x0));
+  const int Y0 = static_cast<int>(std::floor(y0));
+  const int X1 = static_cast<int>(std::floor(x1));
+  const int Y1 = static_cast<int>(std::floor(y1));
+  const int dx = X1 - X0;
+  const int dy = Y1 - Y0;
+  const int adx = std::abs(dx);
+  const int ady = std::abs(dy);
+  // The minor coordinate moves with the major one when both deltas share a sign.
+  const int step = (dx > 0 && dy > 0) || (dx < 0 && dy < 0) ? 1 : -1;
+  if (ady <= adx) {
+    // x-major: walk right from the left end; steps sideways at D >= 0.
+    int x = dx >= 0 ? X0 : X1;
+    int y = dx >= 0 ? Y0 : Y1;
+    const int end = dx >= 0 ? X1 : X0;
+    points.push_back(x);
+    points.push_back(y);
+    int D = 2 * ady - adx;
+    while (x < end) {
+      ++x;
+      if (D >= 0) {
+        y += step;
+        D += 2 * (ady - adx);
+      } else {
+        D += 2 * ady;
+      }
+      points.push_back(x);
+      points.push_back(y);
+    }
+  } else {
+    // y-major: walk down from the top end; steps sideways at D >= 1.
+    int x = dy >= 0 ? X0 : X1;
+    int y = dy >= 0 ? Y0 : Y1;
+    const int end = dy >= 0 ? Y1 : Y0;
+    points.push_back(x);
+    points.push_back(y);
+    int D = 2 * adx - ady;
+    while (y < end) {
+      ++y;
+      if (D >= 1) {
+        x += step;
+        D += 2 * (adx - ady);
+      } else {
+        D += 2 * adx;
+      }
+      points.push_back(x);
+      points.push_back(y);
+    }
+  }
+}
+
+void getLinePixels(float x0, float y0, float x1, float y1, std::vector<int>& points) {
+  getLinePixels(points, x0, y0, x1, y1);
+}
+
+void drawPixelsRGBA8(const std::vector<int>& points, const uint8_t rgba[4], IntImage* img,
+                     int mode) {
+  QB_ASSERT(img->getPixelFormat() == IntImage::INT_IMG_RGBA &&
+            img->getBitDepth() == IntImage::INT_IMG_8);
+  if (!img->data || mode < 0 || mode > 2) return;
+  const uint8_t clear[4] = {0, 0, 0, 0};
+  const uint8_t* value = mode == 1 ? clear : rgba;
+  const size_t bytes = mode == 2 ? 3 : 4;
+  for (size_t i = 0; i + 1 < points.size(); i += 2) {
+    const int x = points[i];
+    const int y = points[i + 1];
+    if (x < 0 || x >= img->width || y < 0 || y >= img->height) continue;
+    std::memcpy(img->data + img->sampleOffset(x, y), value, bytes);
+  }
+}
