@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "std_core/FileFunctions.h"
+#include "std_core/GrowString.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileFunctionsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quillbeam-files-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  std::string at(const std::string& relative) const { return (root / relative).string(); }
+
+  void writeFile(const std::string& relative) const {
+    fs::create_directories((root / relative).parent_path());
+    std::ofstream(root / relative) << "x";
+  }
+
+  fs::path root;
+};
+
+TEST_F(FileFunctionsTest, EnsureDirectoryExistsCreatesNestedFolders) {
+  struct Case {
+    const char* path;
+    const char* folder;  // what must exist afterwards
+    const char* absent;  // what must not have been made
+  } cases[] = {
+      {"a/b/c/picture.png", "a/b/c", "a/b/c/picture.png"},
+      {"d/e/f", "d/e/f", ""},
+      {"g/h/", "g/h", ""},
+      {"\xC3\xBC/ns.d/x", "\xC3\xBC/ns.d/x", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ensureDirectoryExists(at(c.path));
+    EXPECT_TRUE(fs::is_directory(root / c.folder));
+    if (*c.absent) {
+      EXPECT_FALSE(fs::exists(root / c.absent));
+    }
+  }
+
+  // An existing folder, and a folder holding an existing file, are left alone.
+  writeFile("d/e/f/keep.txt");
+  ensureDirectoryExists(at("d/e/f"));
+  ensureDirectoryExists(at("d/e/f/keep.txt"));
+  EXPECT_TRUE(fs::is_regular_file(root / "d/e/f/keep.txt"));
+}
+
+TEST_F(FileFunctionsTest, RemoveFileRemovesTreesAndIgnoresMissingPaths) {
+  writeFile("tree/sub/deep/file.txt");
+  writeFile("tree/other.txt");
+  writeFile("single.txt");
+  writeFile("stays/here.txt");
+
+  removeFile(at("tree"));
+  EXPECT_FALSE(fs::exists(root / "tree"));
+  removeFile(GrowString(at("single.txt").c_str()));
+  EXPECT_FALSE(fs::exists(root / "single.txt"));
+
+  removeFile(at("missing/nothing.txt"));
+  removeFile(std::string());
+  removeFile(GrowString(nullptr));
+  EXPECT_TRUE(fs::is_regular_file(root / "stays/here.txt"));
+}
+
+TEST_F(FileFunctionsTest, RemoveFileNeverFollowsSymbolicLinks) {
+  writeFile("target/keep.txt");
+  fs::create_directory_symlink(root / "target", root / "link");
+  fs::create_directories(root / "holder");
+  fs::create_directory_symlink(root / "target", root / "holder/inner");
+
+  removeFile(at("link"));
+  removeFile(at("holder"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link")));
+  EXPECT_FALSE(fs::exists(root / "holder"));
+  EXPECT_TRUE(fs::is_regular_file(root / "target/keep.txt"));
+}
+
+}  // namespace
