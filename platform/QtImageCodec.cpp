@@ -271,11 +271,11 @@ bool writeImageWithQt(const std::string& path, const IntImage& image,
   // premultiply); otherwise a converted copy.
   const IntImage* samples = &image;
   IntImage converted;
-  const bool ownShape = image.getPixelFormat() == IntImage::INT_IMG_RGBA && image.getBitDepth() == depth;
-  const bool opaque =
-      ownShape && (deep ? alphaIsFull<uint16_t>(image.data16(), pixels, 65535)
-                        : alphaIsFull<uint8_t>(image.data, pixels, 255));
-  if (!ownShape || (!keepsAlpha && !opaque)) {
+  bool copy = image.getPixelFormat() != IntImage::INT_IMG_RGBA || image.getBitDepth() != depth;
+  if (!copy && !keepsAlpha)
+    copy = deep ? !alphaIsFull<uint16_t>(image.data16(), pixels, 65535)
+                : !alphaIsFull<uint8_t>(image.data, pixels, 255);
+  if (copy) {
     converted.create(image.width, image.height, IntImage::INT_IMG_RGBA, depth);
     converted.copyFrom(image, false, false);
     if (!keepsAlpha) {
@@ -288,8 +288,10 @@ bool writeImageWithQt(const std::string& path, const IntImage& image,
     }
     samples = &converted;
   }
-  const QImage::Format format = keepsAlpha ? (deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888)
-                                           : (deep ? QImage::Format_RGBX64 : QImage::Format_RGBX8888);
+  // Images without alpha are written without it (their alpha is full here).
+  const bool alpha = keepsAlpha && image.getPixelFormat() == IntImage::INT_IMG_RGBA;
+  const QImage::Format format = alpha ? (deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888)
+                                      : (deep ? QImage::Format_RGBX64 : QImage::Format_RGBX8888);
   QImage picture(samples->data, samples->width, samples->height,
                  samples->width * bytesPerPixel, format);
   if (picture.isNull()) return false;
