@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/DisplayProfile.h"  // getDisplayProfileData
+
 class IntImage;
 
 // Colour-management state of one view: the working profile, the display's
