@@ -98,14 +98,14 @@ class GrowArray {
     const int32_t otherCount = other.count;
     if (otherCount == 0) return;
     const int32_t total = count + otherCount;
-    const int32_t slots = total > 2 ? total : 2;
-    T* combined = new T[slots]();
+    const int32_t slotCount = total > 2 ? total : 2;
+    T* combined = new T[slotCount]();
     for (int32_t i = 0; i < count; ++i) combined[i] = data[i];
     for (int32_t i = 0; i < otherCount; ++i) combined[count + i] = other.data[i];
     delete[] data;
     data = combined;
     count = total;
-    capacity = slots;
+    capacity = slotCount;
   }
 
   // Removes the element at index, moving the later ones down; the freed last

@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Draws the widget-kit images of resources/ (dark theme) and writes them as PNG.
+
+Only the standard library is used: shapes are rasterised with 4 x 4 supersampling
+for smooth edges, and the PNG files are written with zlib and struct.
+
+  scripts/make-widget-images.py [output folder, default resources/]
+
+Images:
+  combo_dropdown.png       10 x 6   the combo box's down arrow
+  text_button_bg_up.png    200 x 52 text button background, released (2x pixels)
+  text_button_bg_down.png  200 x 52 text button background, pressed (2x pixels)
+The button backgrounds keep their rounded corners inside 8 pixels, so they can be
+used as 8-pixel nine-slice border images.
+"""
+
+import os
+import struct
+import sys
+import zlib
+
+SUPERSAMPLE = 4
+
+
+def write_png(path, width, height, pixels):
+    """pixels: list of rows, each a list of (r, g, b, a) tuples of 0..255."""
+    raw = bytearray()
+    for row in pixels:
+        raw.append(0)  # filter type: none
+        for r, g, b, a in row:
+            raw += bytes((r, g, b, a))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", header))
+        f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+def coverage(width, height, inside):
+    """Fraction 0..1 of each pixel covered by the shape inside(x, y)."""
+    n = SUPERSAMPLE
+    result = []
+    for py in range(height):
+        row = []
+        for px in range(width):
+            hits = 0
+            for sy in range(n):
+                for sx in range(n):
+                    if inside(px + (sx + 0.5) / n, py + (sy + 0.5) / n):
+                        hits += 1
+            row.append(hits / (n * n))
+        result.append(row)
+    return result
+
+
+def in_rounded_rect(x, y, left, top, right, bottom, radius):
+    if not (left <= x <= right and top <= y <= bottom):
+        return False
+    cx = min(max(x, left + radius), right - radius)
+    cy = min(max(y, top + radius), bottom - radius)
+    return (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius
+
+
+def over(top, bottom):
+    """Straight-alpha 'source over' of two (r, g, b, a) float colours (0..1)."""
+    ta, ba = top[3], bottom[3]
+    a = ta + ba * (1 - ta)
+    if a == 0:
+        return (0.0, 0.0, 0.0, 0.0)
+    return tuple((top[i] * ta + bottom[i] * ba * (1 - ta)) / a for i in range(3)) + (a,)
+
+
+def hex_colour(text, alpha=1.0):
+    v = int(text.lstrip("#"), 16)
+    return ((v >> 16) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0, alpha)
+
+
+def to_bytes(colour):
+    return tuple(int(round(c * 255)) for c in colour)
+
+
+def button_background(width, height, border, fill_top, fill_bottom):
+    """A rounded button: a 2-pixel border ring around a vertical gradient fill."""
+    radius = 7.0
+    outer = coverage(width, height,
+                     lambda x, y: in_rounded_rect(x, y, 0, 0, width, height, radius))
+    inner = coverage(width, height,
+                     lambda x, y: in_rounded_rect(x, y, 2, 2, width - 2, height - 2, radius - 2))
+    pixels = []
+    for py in range(height):
+        t = py / (height - 1)
+        fill = tuple(fill_top[i] + (fill_bottom[i] - fill_top[i]) * t for i in range(3)) + (1.0,)
+        row = []
+        for px in range(width):
+            ring = border[:3] + (outer[py][px],)
+            body = fill[:3] + (inner[py][px],)
+            row.append(to_bytes(over(body, ring)))
+        pixels.append(row)
+    return pixels
+
+
+def down_arrow(width, height, colour):
+    """A triangle pointing down, filling the image."""
+    def inside(x, y):
+        # Apex at the bottom centre, base along the top edge.
+        half = (width / 2.0) * (1.0 - y / height)
+        return abs(x - width / 2.0) <= half
+
+    cov = coverage(width, height, inside)
+    return [[to_bytes(colour[:3] + (cov[y][x],)) for x in range(width)] for y in range(height)]
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources")
+    os.makedirs(out, exist_ok=True)
+
+    write_png(os.path.join(out, "combo_dropdown.png"), 10, 6,
+              down_arrow(10, 6, hex_colour("#d0d0d0")))
+    write_png(os.path.join(out, "text_button_bg_up.png"), 200, 52,
+              button_background(200, 52, hex_colour("#6a6a6a"),
+                                hex_colour("#5e5e5e"), hex_colour("#4e4e4e")))
+    write_png(os.path.join(out, "text_button_bg_down.png"), 200, 52,
+              button_background(200, 52, hex_colour("#4f9ccc"),
+                                hex_colour("#2f6c93"), hex_colour("#3b7fab")))
+
+
+if __name__ == "__main__":
+    main()

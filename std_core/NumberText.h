@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Numbers as text in files. Every number the program writes into or reads from
+// a file goes through these functions, never through printf/strtod: Qt
+// applications set the process locale from the environment, and under many
+// locales "%f" writes "0,500000" and strtod stops at the '.'. These always use
+// the C conventions ('.' as decimal separator, no grouping) whatever the
+// process or thread locale.
+namespace qb {
+
+// The integer as printf's "%i" writes it: decimal, '-' for negatives.
+std::string formatInt(long long value);
+
+// The double as printf's "%f" writes it: fixed notation with six decimals,
+// rounded to nearest ("0.500000", "-2.000000", "0.033333"); infinities and
+// NaN as "inf", "-inf", "nan", "-nan".
+std::string formatDouble(double value);
+
+// Reads a decimal integer the way strtol does in base 10: leading whitespace
+// (space, TAB, LF, VT, FF, CR) is skipped, an optional '+' or '-' follows, then
+// the digits up to the first non-digit; anything after them is ignored.
+// Returns false, leaving value alone, when there is no digit or the number is
+// out of range.
+bool parseInt(std::string_view text, int& value);
+
+// Reads a floating-point number the way strtod does in the C locale: leading
+// whitespace skipped, optional sign, then a decimal number with optional
+// exponent, or "inf"/"infinity"/"nan" in any letter case; anything after it
+// is ignored. Returns false, leaving value alone, when there is no number or
+// it is out of the range of a double.
+bool parseDouble(std::string_view text, double& value);
+
+}  // namespace qb

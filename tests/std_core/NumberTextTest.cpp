@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "std_core/NumberText.h"
+
+namespace {
+
+// Runs body under the C numeric locale and under one that writes ',' as the
+// decimal separator, restoring the previous locale afterwards.
+template <typename Body>
+void underBothLocales(Body body) {
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+    SCOPED_TRACE(locale);
+    body();
+  }
+  std::setlocale(LC_ALL, previous.c_str());
+}
+
+std::string printfC(const char* format, double value) {
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+TEST(NumberTextTest, FormatsLikePrintfInTheCLocale) {
+  const double doubles[] = {0.5, -0.0, 1.0 / 30.0, 0.0000005, 0.0000015, -123.4567895, 1e20,
+                            2.5e-7, DBL_MAX, -DBL_MAX, std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
+  const long long ints[] = {0, -1, 100, INT32_MAX, INT32_MIN, LLONG_MIN};
+  // Expected texts come from printf while the process is still in the C locale.
+  std::setlocale(LC_ALL, "C");
+  std::vector<std::string> expectedDoubles, expectedInts;
+  for (double v : doubles) expectedDoubles.push_back(printfC("%f", v));
+  for (long long v : ints) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%lli", v);
+    expectedInts.push_back(buffer);
+  }
+  underBothLocales([&] {
+    for (size_t i = 0; i < std::size(doubles); ++i) {
+      EXPECT_EQ(qb::formatDouble(doubles[i]), expectedDoubles[i]);
+    }
+    for (size_t i = 0; i < std::size(ints); ++i) EXPECT_EQ(qb::formatInt(ints[i]), expectedInts[i]);
+  });
+  EXPECT_EQ(expectedDoubles[0], "0.500000");
+}
+
+TEST(NumberTextTest, ParsesIntegersLikeStrtol) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int value;
+  };
+  const Case cases[] = {
+      {"42", true, 42},      {" \t\n\v\f\r-7", true, -7}, {"+15", true, 15},
+      {"12.9", true, 12},    {"3abc", true, 3},           {"2147483647", true, INT32_MAX},
+      {"-2147483648", true, INT32_MIN},
+      {"", false, 0},        {"   ", false, 0},           {"abc", false, 0},
+      {"+", false, 0},       {"+-1", false, 0},           {"- 1", false, 0},
+      {"2147483648", false, 0}, {"99999999999999999999", false, 0},
+  };
+  underBothLocales([&] {
+    for (const Case& c : cases) {
+      int value = -12345;
+      EXPECT_EQ(qb::parseInt(c.text, value), c.ok) << c.text;
+      EXPECT_EQ(value, c.ok ? c.value : -12345) << c.text;
+    }
+  });
+}
+
+TEST(NumberTextTest, ParsesFloatingPointWithAPointWhateverTheLocale) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {"0.500000", true, 0.5},   {" -1e3", true, -1000.0},  {"+2.5abc", true, 2.5},
+      {".25", true, 0.25},       {"7", true, 7.0},          {"0,5", true, 0.0},
+      {"0.033333", true, 0.033333},
+      {"", false, 0.0},          {"abc", false, 0.0},       {",5", false, 0.0},
+      {"+-1", false, 0.0},       {"1e999", false, 0.0},
+  };
+  underBothLocales([&] {
+    for (const Case& c : cases) {
+      double value = -12345.0;
+      EXPECT_EQ(qb::parseDouble(c.text, value), c.ok) << c.text;
+      EXPECT_EQ(value, c.ok ? c.value : -12345.0) << c.text;
+    }
+    double value = 0.0;
+    EXPECT_TRUE(qb::parseDouble("-inf", value));
+    EXPECT_TRUE(std::isinf(value) && value < 0);
+    EXPECT_TRUE(qb::parseDouble("nan", value));
+    EXPECT_TRUE(std::isnan(value));
+  });
+}
+
+}  // namespace
