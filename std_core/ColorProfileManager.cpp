@@ -1,0 +1,456 @@
+#include "std_core/ColorProfileManager.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/DisplayProfile.h"
+#include "platform/ParallelFor.h"
+#include "std_core/IntImage.h"
+
+namespace {
+
+// Built-in profiles, made with Little CMS by scripts/make-builtin-profiles.cpp.
+extern const char kSrgbProfileBase64[];
+extern const char kAdobeRgbProfileBase64[];
+extern const char kBt709ProfileBase64[];
+
+std::vector<uint8_t> decodedProfile(const char* text) {
+  std::vector<uint8_t> bytes;
+  base64Decode(text, bytes);
+  return bytes;
+}
+
+// Each rebuild of a manager's transforms gets a new serial, so the per-thread
+// colour memo below can tell its entries apart from those of a transform that
+// was deleted and whose address was reused.
+std::atomic<uint64_t> nextTransformSerial{1};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// ColorProfileManager
+
+ColorProfileManager::ColorProfileManager(int id) { setColorProfile(id); }
+
+ColorProfileManager::~ColorProfileManager() { deleteTransforms(); }
+
+void ColorProfileManager::deleteTransforms() {
+  for (cmsHTRANSFORM* transform :
+       {&workingToDisplay8, &workingToDisplay16, &displayToWorking8, &displayToWorking16}) {
+    if (*transform) cmsDeleteTransform(*transform);
+    *transform = nullptr;
+  }
+  valid = false;
+}
+
+void ColorProfileManager::setColorProfile(int id) {
+  deleteTransforms();
+  profileId = id;
+  displayIcc = getDisplayProfileData();
+  switch (id) {
+    case 2: workingIcc = displayIcc; break;
+    case 3: workingIcc = getSRGBProfileData(); break;
+    case 4: workingIcc = getAdobeRGBProfileData(); break;
+    case 5: workingIcc = getBT709ProfileData(); break;
+    default: workingIcc.clear(); break;
+  }
+  // Working and display are the same space for id 2: nothing to convert.
+  if (id == 2 || workingIcc.empty() || displayIcc.empty()) return;
+
+  cmsHPROFILE working = cmsOpenProfileFromMem(workingIcc.data(), cmsUInt32Number(workingIcc.size()));
+  cmsHPROFILE display = cmsOpenProfileFromMem(displayIcc.data(), cmsUInt32Number(displayIcc.size()));
+  if (working && display) {
+    workingToDisplay8 =
+        cmsCreateTransform(working, TYPE_RGB_8, display, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    displayToWorking8 =
+        cmsCreateTransform(display, TYPE_RGB_8, working, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    workingToDisplay16 =
+        cmsCreateTransform(working, TYPE_RGB_16, display, TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
+    displayToWorking16 =
+        cmsCreateTransform(display, TYPE_RGB_16, working, TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
+  }
+  if (working) cmsCloseProfile(working);
+  if (display) cmsCloseProfile(display);
+
+  if (workingToDisplay8 && displayToWorking8 && workingToDisplay16 && displayToWorking16) {
+    valid = true;
+    serial = nextTransformSerial++;
+  } else {
+    deleteTransforms();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Conversions
+
+namespace {
+
+// Pixel art repeats a few colours over a whole frame, while one Little CMS
+// evaluation costs about 20 ns a pixel, so 8-bit conversions answer most
+// pixels from a small per-thread memo of earlier results and hand only the
+// colours it has not seen to Little CMS, packed together in one call per row.
+// The memo is direct-mapped; an entry holds the key (the RGB input with bit 24
+// set, so that 0 is an empty slot) in its high half and the converted RGB in
+// its low half. Results are the transform's own, so they equal converting
+// every pixel by itself.
+constexpr int kMemoBits = 12;
+
+inline uint32_t memoSlot(uint32_t key) { return (key * 2654435761u) >> (32 - kMemoBits); }
+
+inline uint32_t rgbKey(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(1) << 24;
+}
+
+inline void storeRgb(uint8_t* p, uint32_t rgb) {
+  p[0] = uint8_t(rgb);
+  p[1] = uint8_t(rgb >> 8);
+  p[2] = uint8_t(rgb >> 16);
+}
+
+struct RowScratch {
+  uint64_t memoOwner = 0;          // serial of the transform the memo belongs to
+  std::vector<uint64_t> memo;      // 1 << kMemoBits entries
+  std::vector<int> missX;          // columns not found in the memo
+  std::vector<uint8_t> samples8;   // their RGB, packed for Little CMS
+  std::vector<uint16_t> samples16; // a 16-bit RGBA row without its alpha
+};
+
+RowScratch& rowScratch() {
+  thread_local RowScratch scratch;
+  return scratch;
+}
+
+// One 8-bit row of `channels` (3 or 4) samples per pixel; only the first three
+// samples of a pixel are read and written.
+void convertRow8(uint8_t* row, int width, int channels, cmsHTRANSFORM transform, uint64_t owner) {
+  RowScratch& s = rowScratch();
+  if (s.memoOwner != owner) {
+    s.memo.assign(size_t(1) << kMemoBits, 0);
+    s.memoOwner = owner;
+  }
+  if (s.missX.size() < size_t(width)) {
+    s.missX.resize(size_t(width));
+    s.samples8.resize(size_t(width) * 3);
+  }
+  uint64_t* memo = s.memo.data();
+  int* missX = s.missX.data();
+  uint8_t* packed = s.samples8.data();
+
+  int misses = 0;
+  uint32_t lastKey = 0, lastRgb = 0;  // 0 is never a key
+  uint8_t* p = row;
+  for (int x = 0; x < width; ++x, p += channels) {
+    const uint32_t key = rgbKey(p);
+    if (key == lastKey) {
+      storeRgb(p, lastRgb);
+      continue;
+    }
+    const uint64_t entry = memo[memoSlot(key)];
+    if (uint32_t(entry >> 32) == key) {
+      lastKey = key;
+      lastRgb = uint32_t(entry);
+      storeRgb(p, lastRgb);
+    } else {
+      missX[misses] = x;
+      std::memcpy(packed + 3 * misses, p, 3);
+      ++misses;
+    }
+  }
+  if (misses == 0) return;
+  cmsDoTransform(transform, packed, packed, cmsUInt32Number(misses));
+  for (int i = 0; i < misses; ++i) {
+    uint8_t* q = row + size_t(missX[i]) * size_t(channels);
+    const uint32_t key = rgbKey(q);
+    const uint8_t* out = packed + 3 * i;
+    const uint32_t rgb = uint32_t(out[0]) | uint32_t(out[1]) << 8 | uint32_t(out[2]) << 16;
+    memo[memoSlot(key)] = uint64_t(key) << 32 | rgb;
+    storeRgb(q, rgb);
+  }
+}
+
+// One 16-bit RGBA row: its colour samples are packed, converted in one call
+// and put back, so the alpha samples are never handed to Little CMS.
+void convertRgbaRow16(uint16_t* row, int width, cmsHTRANSFORM transform) {
+  RowScratch& s = rowScratch();
+  if (s.samples16.size() < size_t(width) * 3) s.samples16.resize(size_t(width) * 3);
+  uint16_t* packed = s.samples16.data();
+  for (int x = 0; x < width; ++x) std::memcpy(packed + 3 * x, row + 4 * x, 3 * sizeof(uint16_t));
+  cmsDoTransform(transform, packed, packed, cmsUInt32Number(width));
+  for (int x = 0; x < width; ++x) std::memcpy(row + 4 * x, packed + 3 * x, 3 * sizeof(uint16_t));
+}
+
+void convertImage(IntImage& image, cmsHTRANSFORM transform8, cmsHTRANSFORM transform16,
+                  uint64_t memoOwner) {
+  // Grey images have one sample per pixel: there is no RGB row to convert.
+  const int format = image.getPixelFormat();
+  if (format != IntImage::INT_IMG_RGB && format != IntImage::INT_IMG_RGBA) return;
+  if (!image.data) return;
+  const int width = image.width, height = image.height;
+  const int channels = image.channels;
+  if (image.getBitDepth() == IntImage::INT_IMG_8) {
+    uint8_t* pixels = image.data;
+    qb::parallelForRows(height, [&](int y) {
+      convertRow8(pixels + size_t(y) * size_t(width) * size_t(channels), width, channels,
+                  transform8, memoOwner);
+    });
+  } else if (image.getBitDepth() == IntImage::INT_IMG_16) {
+    uint16_t* pixels = image.data16();
+    qb::parallelForRows(height, [&](int y) {
+      uint16_t* row = pixels + size_t(y) * size_t(width) * size_t(channels);
+      if (channels == 3)
+        cmsDoTransform(transform16, row, row, cmsUInt32Number(width));
+      else
+        convertRgbaRow16(row, width, transform16);
+    });
+  }
+}
+
+}  // namespace
+
+void convertImageToDisplay(IntImage& image, const ColorProfileManager& manager) {
+  if (manager.profileId == 0 || manager.profileId == 2 || !manager.valid) return;
+  convertImage(image, manager.workingToDisplay8, manager.workingToDisplay16, manager.serial * 2);
+}
+
+void convertImageFromDisplay(IntImage& image, const ColorProfileManager& manager) {
+  if (manager.profileId == 0 || manager.profileId == 2 || !manager.valid) return;
+  convertImage(image, manager.displayToWorking8, manager.displayToWorking16,
+               manager.serial * 2 + 1);
+}
+
+// ---------------------------------------------------------------------------
+// Base64
+
+bool base64Decode(const std::string& text, std::vector<uint8_t>& out) {
+  uint32_t group = 0;  // values of the characters of the unfinished group
+  int count = 0;       // how many characters it holds
+  bool ok = true;
+  for (const char c : text) {
+    int value;
+    if (c >= 'A' && c <= 'Z') value = c - 'A';
+    else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') value = c - '0' + 52;
+    else if (c == '+') value = 62;
+    else if (c == '/') value = 63;
+    else {
+      ok = c == '=';
+      break;
+    }
+    group = group << 6 | uint32_t(value);
+    if (++count == 4) {
+      out.push_back(uint8_t(group >> 16));
+      out.push_back(uint8_t(group >> 8));
+      out.push_back(uint8_t(group));
+      group = 0;
+      count = 0;
+    }
+  }
+  // Two characters hold one byte and four spare bits; three hold two bytes
+  // and two spare bits.
+  if (count == 2) {
+    out.push_back(uint8_t(group >> 4));
+  } else if (count == 3) {
+    out.push_back(uint8_t(group >> 10));
+    out.push_back(uint8_t(group >> 2));
+  }
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Built-in profiles
+
+std::vector<uint8_t> getSRGBProfileData() { return decodedProfile(kSrgbProfileBase64); }
+std::vector<uint8_t> getAdobeRGBProfileData() { return decodedProfile(kAdobeRgbProfileBase64); }
+std::vector<uint8_t> getBT709ProfileData() { return decodedProfile(kBt709ProfileBase64); }
+
+namespace {
+
+// sRGB IEC61966-2.1: 8808 ICC bytes, 11744 base64 characters.
+const char kSrgbProfileBase64[] =
+    "AAAiaGxjbXMCEAAAbW50clJHQiBYWVogB+oADAAOAAkACAAfYWNzcEFQUEwAAAAAAAAAAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAPbWAAEAAAAA0y1sY21zAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAAAAAAALZGVzYwAAAQgAAACQY3BydAAAAZgAAAAhd3RwdAAAAbwAAAAUY2hh"
+    "ZAAAAdAAAAAsclhZWgAAAfwAAAAUYlhZWgAAAhAAAAAUZ1hZWgAAAiQAAAAUclRSQwAAAjgAACAM"
+    "Z1RSQwAAAjgAACAMYlRSQwAAAjgAACAMY2hybQAAIkQAAAAkZGVzYwAAAAAAAAASc1JHQiBJRUM2"
+    "MTk2Ni0yLjEAAAAAAAAAABIAcwBSAEcAQgAgAEkARQBDADYAMQA5ADYANgAtADIALgAxAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+    "AAAAAAAAAAAAdGV4dAAAAABObyBjb3B5cmlnaHQsIHVzZSBmcmVlbHkAAAAAWFlaIAAAAAAAAPbW"
+    "AAEAAAAA0y1zZjMyAAAAAAABDEIAAAXe///zJQAAB5MAAP2Q///7of///aIAAAPcAADAblhZWiAA"
+    "AAAAAABvoAAAOPUAAAOQWFlaIAAAAAAAACSfAAAPhAAAtsNYWVogAAAAAAAAYpcAALeHAAAY2WN1"
+    "cnYAAAAAAAAQAAAAAAEAAgAEAAUABgAHAAkACgALAAwADgAPABAAEQATABQAFQAWABgAGQAaABsA"
+    "HAAeAB8AIAAhACMAJAAlACYAKAApACoAKwAtAC4ALwAwADIAMwA0ADUANwA4ADkAOgA7AD0APgA/"
+    "AEAAQgBDAEQARQBHAEgASQBKAEwATQBOAE8AUQBSAFMAVABVAFcAWABZAFoAXABdAF4AXwBhAGIA"
+    "YwBkAGYAZwBoAGkAawBsAG0AbgBvAHEAcgBzAHQAdgB3AHgAeQB7AHwAfQB+AIAAgQCCAIMAhQCG"
+    "AIcAiACJAIsAjACNAI4AkACRAJIAkwCVAJYAlwCYAJoAmwCcAJ0AnwCgAKEAogCkAKUApgCnAKgA"
+    "qgCrAKwArQCvALAAsQCyALQAtQC2ALcAuQC6ALsAvAC+AL8AwADBAMIAxADFAMYAxwDJAMoAywDM"
+    "AM4AzwDQANEA0wDUANUA1wDYANkA2gDcAN0A3gDgAOEA4gDkAOUA5gDoAOkA6gDsAO0A7wDwAPEA"
+    "8wD0APYA9wD4APoA+wD9AP4A/wEBAQIBBAEFAQcBCAEKAQsBDQEOAQ8BEQESARQBFQEXARgBGgEb"
+    "AR0BHwEgASIBIwElASYBKAEpASsBLQEuATABMQEzATQBNgE4ATkBOwE8AT4BQAFBAUMBRQFGAUgB"
+    "SgFLAU0BTwFQAVIBVAFVAVcBWQFaAVwBXgFgAWEBYwFlAWcBaAFqAWwBbgFvAXEBcwF1AXYBeAF6"
+    "AXwBfgF/AYEBgwGFAYcBiQGKAYwBjgGQAZIBlAGWAZcBmQGbAZ0BnwGhAaMBpQGnAakBqwGsAa4B"
+    "sAGyAbQBtgG4AboBvAG+AcABwgHEAcYByAHKAcwBzgHQAdIB1AHWAdgB2gHcAd4B4QHjAeUB5wHp"
+    "AesB7QHvAfEB8wH1AfgB+gH8Af4CAAICAgQCBwIJAgsCDQIPAhICFAIWAhgCGgIdAh8CIQIjAiUC"
+    "KAIqAiwCLgIxAjMCNQI4AjoCPAI+AkECQwJFAkgCSgJMAk8CUQJTAlYCWAJaAl0CXwJhAmQCZgJp"
+    "AmsCbQJwAnICdQJ3AnkCfAJ+AoECgwKGAogCiwKNApACkgKVApcCmgKcAp8CoQKkAqYCqQKrAq4C"
+    "sAKzArUCuAK7Ar0CwALCAsUCyALKAs0CzwLSAtUC1wLaAt0C3wLiAuQC5wLqAuwC7wLyAvUC9wL6"
+    "Av0C/wMCAwUDCAMKAw0DEAMTAxUDGAMbAx4DIAMjAyYDKQMsAy4DMQM0AzcDOgM9Az8DQgNFA0gD"
+    "SwNOA1EDVANWA1kDXANfA2IDZQNoA2sDbgNxA3QDdwN6A30DgAOCA4UDiAOLA44DkQOUA5gDmwOe"
+    "A6EDpAOnA6oDrQOwA7MDtgO5A7wDvwPCA8UDyQPMA88D0gPVA9gD2wPfA+ID5QPoA+sD7gPyA/UD"
+    "+AP7A/4EAgQFBAgECwQPBBIEFQQYBBwEHwQiBCUEKQQsBC8EMwQ2BDkEPQRABEMERwRKBE0EUQRU"
+    "BFcEWwReBGIEZQRoBGwEbwRzBHYEeQR9BIAEhASHBIsEjgSSBJUEmQScBKAEowSnBKoErgSxBLUE"
+    "uAS8BL8EwwTGBMoEzgTRBNUE2ATcBOAE4wTnBOoE7gTyBPUE+QT9BQAFBAUIBQsFDwUTBRYFGgUe"
+    "BSIFJQUpBS0FMQU0BTgFPAVABUMFRwVLBU8FUgVWBVoFXgViBWYFaQVtBXEFdQV5BX0FgQWEBYgF"
+    "jAWQBZQFmAWcBaAFpAWoBawFrwWzBbcFuwW/BcMFxwXLBc8F0wXXBdsF3wXjBecF6wXvBfQF+AX8"
+    "BgAGBAYIBgwGEAYUBhgGHAYhBiUGKQYtBjEGNQY5Bj4GQgZGBkoGTgZTBlcGWwZfBmMGaAZsBnAG"
+    "dAZ5Bn0GgQaFBooGjgaSBpcGmwafBqQGqAasBrEGtQa5Br4GwgbGBssGzwbUBtgG3AbhBuUG6gbu"
+    "BvIG9wb7BwAHBAcJBw0HEgcWBxsHHwckBygHLQcxBzYHOgc/B0MHSAdNB1EHVgdaB18HYwdoB20H"
+    "cQd2B3sHfweEB4kHjQeSB5cHmwegB6UHqQeuB7MHtwe8B8EHxgfKB88H1AfZB90H4gfnB+wH8Qf1"
+    "B/oH/wgECAkIDQgSCBcIHAghCCYIKwgvCDQIOQg+CEMISAhNCFIIVwhcCGEIZghrCHAIdQh6CH8I"
+    "hAiJCI4IkwiYCJ0IoginCKwIsQi2CLsIwAjFCMoIzwjUCNkI3wjkCOkI7gjzCPgI/QkDCQgJDQkS"
+    "CRcJHQkiCScJLAkxCTcJPAlBCUYJTAlRCVYJWwlhCWYJawlxCXYJewmBCYYJiwmRCZYJmwmhCaYJ"
+    "qwmxCbYJvAnBCcYJzAnRCdcJ3AniCecJ7QnyCfgJ/QoCCggKDQoTChkKHgokCikKLwo0CjoKPwpF"
+    "CkoKUApWClsKYQpmCmwKcgp3Cn0KgwqICo4KlAqZCp8KpQqqCrAKtgq8CsEKxwrNCtMK2AreCuQK"
+    "6grvCvUK+wsBCwcLDAsSCxgLHgskCyoLLws1CzsLQQtHC00LUwtZC18LZAtqC3ALdgt8C4ILiAuO"
+    "C5QLmgugC6YLrAuyC7gLvgvEC8oL0AvWC9wL4gvpC+8L9Qv7DAEMBwwNDBMMGQwgDCYMLAwyDDgM"
+    "PgxFDEsMUQxXDF0MZAxqDHAMdgx9DIMMiQyPDJYMnAyiDKgMrwy1DLsMwgzIDM4M1QzbDOEM6Azu"
+    "DPUM+w0BDQgNDg0VDRsNIQ0oDS4NNQ07DUINSA1PDVUNXA1iDWkNbw12DXwNgw2JDZANlg2dDaQN"
+    "qg2xDbcNvg3FDcsN0g3ZDd8N5g3sDfMN+g4BDgcODg4VDhsOIg4pDi8ONg49DkQOSg5RDlgOXw5m"
+    "DmwOcw56DoEOiA6ODpUOnA6jDqoOsQ64Dr4OxQ7MDtMO2g7hDugO7w72Dv0PBA8LDxIPGQ8gDycP"
+    "Lg81DzwPQw9KD1EPWA9fD2YPbQ90D3sPgg+JD5APmA+fD6YPrQ+0D7sPwg/KD9EP2A/fD+YP7Q/1"
+    "D/wQAxAKEBIQGRAgECcQLxA2ED0QRBBMEFMQWhBiEGkQcBB4EH8QhhCOEJUQnRCkEKsQsxC6EMIQ"
+    "yRDQENgQ3xDnEO4Q9hD9EQURDBEUERsRIxEqETIRORFBEUgRUBFXEV8RZxFuEXYRfRGFEY0RlBGc"
+    "EaQRqxGzEbsRwhHKEdIR2RHhEekR8BH4EgASCBIPEhcSHxInEi4SNhI+EkYSThJVEl0SZRJtEnUS"
+    "fRKEEowSlBKcEqQSrBK0ErwSxBLMEtQS2xLjEusS8xL7EwMTCxMTExsTIxMrEzMTOxNEE0wTVBNc"
+    "E2QTbBN0E3wThBOME5QTnROlE60TtRO9E8UTzRPWE94T5hPuE/YT/xQHFA8UFxQgFCgUMBQ4FEEU"
+    "SRRRFFoUYhRqFHMUexSDFIwUlBScFKUUrRS2FL4UxhTPFNcU4BToFPEU+RUBFQoVEhUbFSMVLBU0"
+    "FT0VRRVOFVcVXxVoFXAVeRWBFYoVkxWbFaQVrBW1Fb4VxhXPFdgV4BXpFfIV+hYDFgwWFBYdFiYW"
+    "LxY3FkAWSRZSFloWYxZsFnUWfhaGFo8WmBahFqoWsxa7FsQWzRbWFt8W6BbxFvoXAxcMFxQXHRcm"
+    "Fy8XOBdBF0oXUxdcF2UXbhd3F4AXiReSF5wXpReuF7cXwBfJF9IX2xfkF+0X9xgAGAkYEhgbGCQY"
+    "Lhg3GEAYSRhSGFwYZRhuGHcYgRiKGJMYnBimGK8YuBjCGMsY1BjeGOcY8Bj6GQMZDBkWGR8ZKRky"
+    "GTsZRRlOGVgZYRlrGXQZfhmHGZEZmhmkGa0ZtxnAGcoZ0xndGeYZ8Bn6GgMaDRoWGiAaKhozGj0a"
+    "RhpQGloaYxptGncagRqKGpQanhqnGrEauxrFGs4a2BriGuwa9Rr/GwkbExsdGycbMBs6G0QbThtY"
+    "G2IbbBt1G38biRuTG50bpxuxG7sbxRvPG9kb4xvtG/ccARwLHBUcHxwpHDMcPRxHHFEcWxxlHHAc"
+    "ehyEHI4cmByiHKwcthzBHMsc1RzfHOkc9Bz+HQgdEh0cHScdMR07HUUdUB1aHWQdbx15HYMdjh2Y"
+    "HaIdrR23HcEdzB3WHeEd6x31HgAeCh4VHh8eKh40Hj4eSR5THl4eaB5zHn0eiB6THp0eqB6yHr0e"
+    "xx7SHtwe5x7yHvwfBx8SHxwfJx8yHzwfRx9SH1wfZx9yH3wfhx+SH50fpx+yH70fyB/SH90f6B/z"
+    "H/4gCCATIB4gKSA0ID8gSiBUIF8gaiB1IIAgiyCWIKEgrCC3IMIgzSDYIOMg7iD5IQQhDyEaISUh"
+    "MCE7IUYhUSFcIWchciF+IYkhlCGfIaohtSHAIcwh1yHiIe0h+CIEIg8iGiIlIjAiPCJHIlIiXiJp"
+    "InQifyKLIpYioSKtIrgiwyLPItoi5iLxIvwjCCMTIx8jKiM1I0EjTCNYI2MjbyN6I4YjkSOdI6gj"
+    "tCO/I8sj1iPiI+4j+SQFJBAkHCQoJDMkPyRLJFYkYiRuJHkkhSSRJJwkqCS0JL8kyyTXJOMk7iT6"
+    "JQYlEiUeJSklNSVBJU0lWSVlJXAlfCWIJZQloCWsJbglxCXQJdwl5yXzJf8mCyYXJiMmLyY7Jkcm"
+    "UyZfJmsmdyaEJpAmnCaoJrQmwCbMJtgm5CbwJv0nCScVJyEnLSc5J0YnUideJ2ondieDJ48nmyen"
+    "J7QnwCfMJ9kn5SfxJ/0oCigWKCMoLyg7KEgoVChgKG0oeSiGKJIoniirKLcoxCjQKN0o6Sj2KQIp"
+    "DykbKSgpNClBKU0pWilnKXMpgCmMKZkppimyKb8pzCnYKeUp8Sn+KgsqGCokKjEqPipKKlcqZCpx"
+    "Kn0qiiqXKqQqsSq9Ksoq1yrkKvEq/isKKxcrJCsxKz4rSytYK2Urcit/K4wrmSulK7IrvyvMK9kr"
+    "5ivzLAEsDiwbLCgsNSxCLE8sXCxpLHYsgyyQLJ4sqyy4LMUs0izfLO0s+i0HLRQtIS0vLTwtSS1W"
+    "LWQtcS1+LYstmS2mLbMtwS3OLdst6S32LgQuES4eLiwuOS5HLlQuYS5vLnwuii6XLqUusi7ALs0u"
+    "2y7oLvYvAy8RLx4vLC86L0cvVS9iL3Avfi+LL5kvpy+0L8Iv0C/dL+sv+TAGMBQwIjAvMD0wSzBZ"
+    "MGcwdDCCMJAwnjCsMLkwxzDVMOMw8TD/MQ0xGjEoMTYxRDFSMWAxbjF8MYoxmDGmMbQxwjHQMd4x"
+    "7DH6MggyFjIkMjIyQDJOMlwyajJ5MocylTKjMrEyvzLNMtwy6jL4MwYzFDMjMzEzPzNNM1wzajN4"
+    "M4YzlTOjM7EzwDPOM9wz6zP5NAc0FjQkNDM0QTRPNF40bDR7NIk0mDSmNLU0wzTSNOA07zT9NQw1"
+    "GjUpNTc1RjVUNWM1cjWANY81nTWsNbs1yTXYNec19TYENhM2ITYwNj82TjZcNms2ejaJNpc2pja1"
+    "NsQ20zbhNvA2/zcONx03LDc7N0k3WDdnN3Y3hTeUN6M3sjfBN9A33zfuN/04DDgbOCo4OThIOFc4"
+    "Zjh1OIQ4kziiOLE4wTjQON847jj9OQw5GzkrOTo5STlYOWc5dzmGOZU5pDm0OcM50jnhOfE6ADoP"
+    "Oh86Ljo9Ok06XDprOns6ijqaOqk6uDrIOtc65zr2OwY7FTslOzQ7RDtTO2M7cjuCO5E7oTuwO8A7"
+    "0DvfO+87/jwOPB48LTw9PE08XDxsPHw8izybPKs8ujzKPNo86jz5PQk9GT0pPTk9SD1YPWg9eD2I"
+    "PZg9pz23Pcc91z3nPfc+Bz4XPic+Nz5HPlc+Zz53Poc+lz6nPrc+xz7XPuc+9z8HPxc/Jz83P0c/"
+    "Vz9nP3g/iD+YP6g/uD/IP9k/6T/5QAlAGUAqQDpASkBaQGtAe0CLQJxArEC8QM1A3UDtQP5BDkEe"
+    "QS9BP0FPQWBBcEGBQZFBokGyQcNB00HkQfRCBUIVQiZCNkJHQldCaEJ4QolCmkKqQrtCy0LcQu1C"
+    "/UMOQx9DL0NAQ1FDYUNyQ4NDlEOkQ7VDxkPXQ+dD+EQJRBpEK0Q7RExEXURuRH9EkEShRLJEwkTT"
+    "RORE9UUGRRdFKEU5RUpFW0VsRX1FjkWfRbBFwUXSReNF9EYFRhdGKEY5RkpGW0ZsRn1Gj0agRrFG"
+    "wkbTRuRG9kcHRxhHKUc7R0xHXUduR4BHkUeiR7RHxUfWR+hH+UgKSBxILUg/SFBIYUhzSIRIlkin"
+    "SLlIykjcSO1I/0kQSSJJM0lFSVZJaEl6SYtJnUmuScBJ0knjSfVKBkoYSipKO0pNSl9KcUqCSpRK"
+    "pkq3SslK20rtSv9LEEsiSzRLRktYS2lLe0uNS59LsUvDS9VL50v5TApMHEwuTEBMUkxkTHZMiEya"
+    "TKxMvkzQTOJM9E0GTRlNK009TU9NYU1zTYVNl02pTbxNzk3gTfJOBE4XTilOO05NTl9Ock6ETpZO"
+    "qU67Ts1O307yTwRPFk8pTztPTk9gT3JPhU+XT6pPvE/OT+FP81AGUBhQK1A9UFBQYlB1UIdQmlCt"
+    "UL9Q0lDkUPdRCVEcUS9RQVFUUWdReVGMUZ9RsVHEUddR6VH8Ug9SIlI0UkdSWlJtUoBSklKlUrhS"
+    "y1LeUvFTBFMWUylTPFNPU2JTdVOIU5tTrlPBU9RT51P6VA1UIFQzVEZUWVRsVH9UklSlVLhUy1Te"
+    "VPJVBVUYVStVPlVRVWVVeFWLVZ5VsVXFVdhV61X+VhJWJVY4VktWX1ZyVoVWmVasVr9W01bmVvpX"
+    "DVcgVzRXR1dbV25XgleVV6lXvFfQV+NX91gKWB5YMVhFWFhYbFiAWJNYp1i6WM5Y4lj1WQlZHVkw"
+    "WURZWFlrWX9Zk1mnWbpZzlniWfZaCVodWjFaRVpZWmxagFqUWqhavFrQWuRa+FsLWx9bM1tHW1tb"
+    "b1uDW5dbq1u/W9Nb51v7XA9cI1w3XEtcYFx0XIhcnFywXMRc2FzsXQFdFV0pXT1dUV1lXXpdjl2i"
+    "XbZdy13fXfNeCF4cXjBeRF5ZXm1egl6WXqpev17TXude/F8QXyVfOV9OX2Jfd1+LX6BftF/JX91f"
+    "8mAGYBtgL2BEYFhgbWCCYJZgq2C/YNRg6WD9YRJhJ2E7YVBhZWF6YY5ho2G4Yc1h4WH2YgtiIGI1"
+    "YkliXmJzYohinWKyYsdi22LwYwVjGmMvY0RjWWNuY4NjmGOtY8Jj12PsZAFkFmQrZEBkVWRqZH9k"
+    "lWSqZL9k1GTpZP5lE2UpZT5lU2VoZX1lk2WoZb1l0mXoZf1mEmYnZj1mUmZnZn1mkmanZr1m0mbo"
+    "Zv1nEmcoZz1nU2doZ35nk2epZ75n1GfpZ/9oFGgqaD9oVWhqaIBolmiraMFo1mjsaQJpF2ktaUNp"
+    "WGluaYRpmWmvacVp22nwagZqHGoyakhqXWpzaolqn2q1aspq4Gr2awxrIms4a05rZGt6a5Brpmu8"
+    "a9Jr6Gv+bBRsKmxAbFZsbGyCbJhsrmzEbNps8G0GbRxtM21JbV9tdW2LbaFtuG3ObeRt+m4Rbidu"
+    "PW5TbmpugG6Wbq1uw27ZbvBvBm8cbzNvSW9gb3ZvjG+jb7lv0G/mb/1wE3AqcEBwV3BtcIRwmnCx"
+    "cMdw3nD0cQtxInE4cU9xZnF8cZNxqnHAcddx7nIEchtyMnJIcl9ydnKNcqRyunLRcuhy/3MWcyxz"
+    "Q3Nac3FziHOfc7ZzzXPkc/p0EXQodD90VnRtdIR0m3SydMl04HT3dQ51JnU9dVR1a3WCdZl1sHXH"
+    "dd519nYNdiR2O3ZSdmp2gXaYdq92x3bedvV3DHckdzt3Undqd4F3mHewd8d33nf2eA14JXg8eFR4"
+    "a3iCeJp4sXjJeOB4+HkPeSd5PnlWeW55hXmdebR5zHnjeft6E3oqekJ6Wnpxeol6oXq4etB66HsA"
+    "exd7L3tHe197dnuOe6Z7vnvWe+58BXwdfDV8TXxlfH18lXytfMV83Hz0fQx9JH08fVR9bH2EfZx9"
+    "tH3NfeV9/X4Vfi1+RX5dfnV+jX6lfr5+1n7ufwZ/Hn83f09/Z39/f5d/sH/If+B/+YARgCmAQYBa"
+    "gHKAioCjgLuA1IDsgQSBHYE1gU6BZoF/gZeBsIHIgeGB+YISgiqCQ4JbgnSCjIKlgr6C1oLvgweD"
+    "IIM5g1GDaoODg5uDtIPNg+WD/oQXhDCESIRhhHqEk4SshMSE3YT2hQ+FKIVBhVqFcoWLhaSFvYXW"
+    "he+GCIYhhjqGU4ZshoWGnoa3htCG6YcChxuHNIdNh2eHgIeZh7KHy4fkh/2IF4gwiEmIYoh7iJWI"
+    "rojHiOCI+okTiSyJRolfiXiJkYmricSJ3on3ihCKKopDil2KdoqPiqmKworcivWLD4soi0KLW4t1"
+    "i46LqIvCi9uL9YwOjCiMQoxbjHWMj4yojMKM3Iz1jQ+NKY1CjVyNdo2QjamNw43djfeOEY4rjkSO"
+    "Xo54jpKOrI7GjuCO+o8Tjy2PR49hj3uPlY+vj8mP44/9kBeQMZBLkGWQf5CakLSQzpDokQKRHJE2"
+    "kVCRa5GFkZ+RuZHTke6SCJIikjySV5JxkouSppLAktqS9JMPkymTRJNek3iTk5Otk8iT4pP8lBeU"
+    "MZRMlGaUgZSblLaU0JTrlQWVIJU7lVWVcJWKlaWVwJXalfWWD5YqlkWWX5Z6lpWWsJbKluWXAJcb"
+    "lzWXUJdrl4aXoZe7l9aX8ZgMmCeYQphdmHeYkpitmMiY45j+mRmZNJlPmWqZhZmgmbuZ1pnxmgya"
+    "J5pCml6aeZqUmq+ayprlmwCbHJs3m1KbbZuIm6Sbv5vam/WcEZwsnEecY5x+nJmctZzQnOudB50i"
+    "nT2dWZ10nZCdq53GneKd/Z4ZnjSeUJ5rnoeeop6+ntqe9Z8RnyyfSJ9jn3+fm5+2n9Kf7qAJoCWg"
+    "QaBcoHiglKCwoMug56EDoR+hOqFWoXKhjqGqocah4aH9ohmiNaJRom2iiaKlosGi3aL5oxWjMaNN"
+    "o2mjhaOho72j2aP1pBGkLaRJpGWkgaSepLqk1qTypQ6lKqVHpWOlf6Wbpbil1KXwpgymKaZFpmGm"
+    "fqaapram06bvpwunKKdEp2CnfaeZp7an0qfvqAuoKKhEqGGofaiaqLao06jvqQypKalFqWKpfqmb"
+    "qbip1Knxqg6qKqpHqmSqgKqdqrqq16rzqxCrLatKq2erg6ugq72r2qv3rBSsMKxNrGqsh6ykrMGs"
+    "3qz7rRitNa1SrW+tjK2prcat464Arh2uOq5XrnSukq6vrsyu6a8GryOvQK9er3uvmK+1r9Ov8LAN"
+    "sCqwSLBlsIKwn7C9sNqw97EVsTKxULFtsYqxqLHFseOyALIesjuyWbJ2spSysbLPsuyzCrMns0Wz"
+    "YrOAs56zu7PZs/a0FLQytE+0bbSLtKi0xrTktQK1H7U9tVu1ebWWtbS10rXwtg62LLZJtme2hbaj"
+    "tsG237b9txu3ObdXt3W3k7ext8+37bgLuCm4R7hluIO4obi/uN24+7kZuTi5Vrl0uZK5sLnOue26"
+    "C7opuke6ZrqEuqK6wLrfuv27G7s6u1i7druVu7O70bvwvA68LbxLvGq8iLymvMW8470CvSC9P71d"
+    "vXy9m725vdi99r4VvjO+Ur5xvo++rr7Nvuu/Cr8pv0e/Zr+Fv6S/wr/hwADAH8A+wFzAe8CawLnA"
+    "2MD3wRXBNMFTwXLBkcGwwc/B7sINwizCS8JqwonCqMLHwubDBcMkw0PDYsOBw6DDwMPfw/7EHcQ8"
+    "xFvEe8SaxLnE2MT3xRfFNsVVxXXFlMWzxdLF8sYRxjDGUMZvxo/GrsbNxu3HDMcsx0vHa8eKx6rH"
+    "ycfpyAjIKMhHyGfIhsimyMXI5ckFySTJRMlkyYPJo8nDyeLKAsoiykHKYcqByqHKwMrgywDLIMtA"
+    "y1/Lf8ufy7/L38v/zB/MP8xezH7Mnsy+zN7M/s0ezT7NXs1+zZ7Nvs3ezf7OH84/zl/Of86fzr/O"
+    "387/zyDPQM9gz4DPoM/Bz+HQAdAh0ELQYtCC0KLQw9Dj0QPRJNFE0WXRhdGl0cbR5tIH0ifSR9Jo"
+    "0ojSqdLJ0urTCtMr00zTbNON063TztPu1A/UMNRQ1HHUktSy1NPU9NUU1TXVVtV31ZfVuNXZ1frW"
+    "GtY71lzWfdae1r/W39cA1yHXQtdj14TXpdfG1+fYCNgp2ErYa9iM2K3Yztjv2RDZMdlS2XPZlNm1"
+    "2dbZ+NoZ2jraW9p82p7av9rg2wHbIttE22Xbhtuo28nb6twL3C3cTtxv3JHcstzU3PXdFt043Vnd"
+    "e92c3b7d394B3iLeRN5l3ofeqN7K3uzfDd8v31Dfct+U37Xf19/54BrgPOBe4H/goeDD4OXhBuEo"
+    "4UrhbOGN4a/h0eHz4hXiN+JZ4nrinOK+4uDjAuMk40bjaOOK46zjzuPw5BLkNORW5HjkmuS85N7l"
+    "AeUj5UXlZ+WJ5avlzeXw5hLmNOZW5nnmm+a95t/nAuck50bnaeeL563n0Ofy6BToN+hZ6HvonujA"
+    "6OPpBeko6UrpbemP6bLp1On36hnqPOpe6oHqpOrG6unrC+su61Hrc+uW67nr3Ov+7CHsROxm7Ins"
+    "rOzP7PLtFO037Vrtfe2g7cPt5e4I7ivuTu5x7pTut+7a7v3vIO9D72bvie+s78/v8vAV8DjwW/B+"
+    "8KHwxfDo8QvxLvFR8XTxmPG78d7yAfIk8kjya/KO8rHy1fL48xvzP/Ni84XzqfPM8/D0E/Q29Fr0"
+    "ffSh9MT06PUL9S/1UvV29Zn1vfXg9gT2J/ZL9m/2kva29tn2/fch90T3aPeM97D30/f3+Bv4Pvhi"
+    "+Ib4qvjO+PH5Ffk5+V35gfml+cn57PoQ+jT6WPp8+qD6xPro+wz7MPtU+3j7nPvA++T8CPws/FD8"
+    "dfyZ/L384f0F/Sn9Tf1y/Zb9uv3e/gL+J/5L/m/+lP64/tz/AP8l/0n/bf+S/7b/2///Y2hybQAA"
+    "AAAAAwAAAACj1wAAVHsAAEzNAACZmgAAJmYAAA9c";
+
+// Adobe RGB (1998) compatible: 652 ICC bytes, 872 base64 characters.
+const char kAdobeRgbProfileBase64[] =
+    "AAACjGxjbXMCEAAAbW50clJHQiBYWVogB+oADAAOAAkACAAfYWNzcEFQUEwAAAAAAAAAAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAPbWAAEAAAAA0y1sY21zAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAAAAAAALZGVzYwAAAQgAAACwY3BydAAAAbgAAAAhd3RwdAAAAdwAAAAUY2hh"
+    "ZAAAAfAAAAAsclhZWgAAAhwAAAAUYlhZWgAAAjAAAAAUZ1hZWgAAAkQAAAAUclRSQwAAAlgAAAAO"
+    "Z1RSQwAAAlgAAAAOYlRSQwAAAlgAAAAOY2hybQAAAmgAAAAkZGVzYwAAAAAAAAAcQWRvYmUgUkdC"
+    "ICgxOTk4KSBjb21wYXRpYmxlAAAAAAAAAAAcAEEAZABvAGIAZQAgAFIARwBCACAAKAAxADkAOQA4"
+    "ACkAIABjAG8AbQBwAGEAdABpAGIAbABlAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAB0ZXh0AAAAAE5vIGNvcHly"
+    "aWdodCwgdXNlIGZyZWVseQAAAABYWVogAAAAAAAA9tYAAQAAAADTLXNmMzIAAAAAAAEMQgAABd7/"
+    "//MlAAAHkwAA/ZD///uh///9ogAAA9wAAMBuWFlaIAAAAAAAAJwYAABPpQAABPxYWVogAAAAAAAA"
+    "JjEAABAvAAC+m1hZWiAAAAAAAAA0jQAAoCwAAA+VY3VydgAAAAAAAAABAjMAAGNocm0AAAAAAAMA"
+    "AAAAo9cAAFR7AAA1wwAAtcMAACZmAAAPXA==";
+
+// ITU-R BT.709 Reference Display: 660 ICC bytes, 880 base64 characters.
+const char kBt709ProfileBase64[] =
+    "AAAClGxjbXMCEAAAbW50clJHQiBYWVogB+oADAAOAAkACAAfYWNzcEFQUEwAAAAAAAAAAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAPbWAAEAAAAA0y1sY21zAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAAAAAAALZGVzYwAAAQgAAAC4Y3BydAAAAcAAAAAhd3RwdAAAAeQAAAAUY2hh"
+    "ZAAAAfgAAAAsclhZWgAAAiQAAAAUYlhZWgAAAjgAAAAUZ1hZWgAAAkwAAAAUclRSQwAAAmAAAAAO"
+    "Z1RSQwAAAmAAAAAOYlRSQwAAAmAAAAAOY2hybQAAAnAAAAAkZGVzYwAAAAAAAAAfSVRVLVIgQlQu"
+    "NzA5IFJlZmVyZW5jZSBEaXNwbGF5AAAAAAAAAAAfAEkAVABVAC0AUgAgAEIAVAAuADcAMAA5ACAA"
+    "UgBlAGYAZQByAGUAbgBjAGUAIABEAGkAcwBwAGwAYQB5AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAHRleHQAAAAA"
+    "Tm8gY29weXJpZ2h0LCB1c2UgZnJlZWx5AAAAAFhZWiAAAAAAAAD21gABAAAAANMtc2YzMgAAAAAA"
+    "AQxCAAAF3v//8yUAAAeTAAD9kP//+6H///2iAAAD3AAAwG5YWVogAAAAAAAAb6AAADj1AAADkFhZ"
+    "WiAAAAAAAAAknwAAD4QAALbDWFlaIAAAAAAAAGKXAAC3hwAAGNljdXJ2AAAAAAAAAAECZgAAY2hy"
+    "bQAAAAAAAwAAAACj1wAAVHsAAEzNAACZmgAAJmYAAA9c";
+
+}  // namespace

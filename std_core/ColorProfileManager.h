@@ -1,0 +1,73 @@
+#pragma once
+
+#include <lcms2.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/DisplayProfile.h"  // getDisplayProfileData
+
+class IntImage;
+
+// Colour-management state of one view: the working profile, the display's
+// profile and the Little CMS transforms between them.
+//
+// Profile ids: 0 none and 2 the display's own profile convert nothing;
+// 3 sRGB, 4 Adobe RGB (1998) and 5 ITU-R BT.709 (the built-in profiles)
+// convert between that working space and the display.
+class ColorProfileManager {
+ public:
+  explicit ColorProfileManager(int profileId);
+  ~ColorProfileManager();
+  ColorProfileManager(const ColorProfileManager&) = delete;
+  ColorProfileManager& operator=(const ColorProfileManager&) = delete;
+
+  // Chooses the working profile, reads the display's profile afresh and
+  // rebuilds the transforms. Whatever was built for an earlier choice is
+  // dropped first, so a pair that cannot be built leaves the manager not
+  // valid rather than converting with the old pair.
+  void setColorProfile(int profileId);
+
+  int getProfileId() const { return profileId; }
+  bool isValid() const { return valid; }
+  const std::vector<uint8_t>& getDisplayIcc() const { return displayIcc; }
+  const std::vector<uint8_t>& getWorkingIcc() const { return workingIcc; }
+
+ private:
+  friend void convertImageToDisplay(IntImage& image, const ColorProfileManager& manager);
+  friend void convertImageFromDisplay(IntImage& image, const ColorProfileManager& manager);
+
+  void deleteTransforms();
+
+  // True when every transform below exists.
+  bool valid = false;
+  // RGB to RGB, three samples per pixel, perceptual intent.
+  cmsHTRANSFORM workingToDisplay8 = nullptr;
+  cmsHTRANSFORM workingToDisplay16 = nullptr;
+  cmsHTRANSFORM displayToWorking8 = nullptr;
+  cmsHTRANSFORM displayToWorking16 = nullptr;
+  std::vector<uint8_t> displayIcc;
+  std::vector<uint8_t> workingIcc;
+  int profileId = 0;
+  // Tells the transforms of each rebuild apart (see the conversions).
+  uint64_t serial = 0;
+};
+
+// Convert an RGB or RGBA image in place from the manager's working space to
+// the display, or back. Nothing happens for ids 0 and 2, for a manager that is
+// not valid, and for grey images. Alpha is never touched. Rows in parallel.
+void convertImageToDisplay(IntImage& image, const ColorProfileManager& manager);
+void convertImageFromDisplay(IntImage& image, const ColorProfileManager& manager);
+
+// ICC bytes of the built-in profiles; never empty.
+std::vector<uint8_t> getSRGBProfileData();
+std::vector<uint8_t> getAdobeRGBProfileData();
+std::vector<uint8_t> getBT709ProfileData();
+
+// Decodes standard base64 and appends the bytes to out (never clearing it).
+// Decoding ends at the end of text, at the first '=', or at the first
+// character outside the alphabet; the last case (blanks and line breaks
+// included) gives false. A final group of 2 or 3 characters gives 1 or 2
+// bytes; a single left-over character gives none.
+bool base64Decode(const std::string& text, std::vector<uint8_t>& out);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class IntImage;
+
+// Optional settings of saveImageFile.
+struct ImageSaveOptions {
+  // Text metadata written into the file where its type has room for it.
+  std::map<std::string, std::string> properties;
+  // Label of the file's colour space ("sRGB", "Adobe RGB"); not read here.
+  std::string colorSpaceName;
+  // ICC profile embedded as the file's colour space; empty for none.
+  std::vector<uint8_t> iccProfile;
+  // 9 or more writes 16 bits per sample where the type allows it.
+  int32_t bitsPerChannel = 8;
+};
+
+// The program's only door to image files. A path whose extension (the text
+// after the last '.') is "kfi" in any letter case is a raw layer image:
+//
+//   offset 0   "RGBA8XXXXXXX" (12 bytes, no NUL)
+//   offset 12  width, unsigned 32-bit little-endian
+//   offset 16  height, unsigned 32-bit little-endian
+//   offset 20  width x height x 4 bytes R, G, B, A, straight alpha, rows from
+//              the top; nothing follows.
+//
+// Every other path goes through the image reader and writer of Qt
+// (platform/QtImageCodec.h).
+
+// Reads the first picture of the file into image, reshaped to its size,
+// format (RGBA or RGB) and depth (8 or 16 bits). On failure, or for a picture
+// larger than the project's image size limit, returns false and leaves the
+// image as it was.
+bool loadImageFile(const std::string& path, IntImage* image);
+
+// Writes the image, which is never changed. options may be null; quality runs
+// from 0 to 100 and is used by lossy types only. Raw layer images ignore
+// both: 16-bit samples are written by their high byte, RGB with A = 255 and
+// grey as R = G = B with A = 255. Returns true when the file was written
+// (for a raw layer image: once the file could be created).
+bool saveImageFile(const std::string& path, const IntImage* image,
+                   const ImageSaveOptions* options, float quality);
