@@ -62,19 +62,26 @@ void useAdobeDisplay() {
   qb::setDisplayProfileProvider([] { return getAdobeRGBProfileData(); });
 }
 
-void BM_ConvertImageToDisplay(benchmark::State& state) {
-  useAdobeDisplay();
-  ColorProfileManager manager(3);
+// Times convert(frame) on a fresh copy of the frame the argument picks, as
+// every conversion works in place.
+template <typename Convert>
+void timeOnFreshFrames(benchmark::State& state, Convert convert) {
   const IntImage original = frameFor(state.range(0));
   IntImage frame = original;
   for (auto _ : state) {
     state.PauseTiming();
     frame = original;
     state.ResumeTiming();
-    convertImageToDisplay(frame, manager);
+    convert(frame);
     benchmark::DoNotOptimize(frame.data);
   }
   state.SetLabel(state.range(0) == 0 ? "pixel art" : "noise");
+}
+
+void BM_ConvertImageToDisplay(benchmark::State& state) {
+  useAdobeDisplay();
+  ColorProfileManager manager(3);
+  timeOnFreshFrames(state, [&manager](IntImage& frame) { convertImageToDisplay(frame, manager); });
   qb::setDisplayProfileProvider({});
 }
 BENCHMARK(BM_ConvertImageToDisplay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -87,17 +94,10 @@ void BM_WholeImageCmsDoTransform(benchmark::State& state) {
                                                INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
   cmsCloseProfile(working);
   cmsCloseProfile(display);
-  const IntImage original = frameFor(state.range(0));
-  IntImage frame = original;
-  for (auto _ : state) {
-    state.PauseTiming();
-    frame = original;
-    state.ResumeTiming();
+  timeOnFreshFrames(state, [transform](IntImage& frame) {
     cmsDoTransform(transform, frame.data, frame.data, cmsUInt32Number(kWidth * kHeight));
-    benchmark::DoNotOptimize(frame.data);
-  }
+  });
   cmsDeleteTransform(transform);
-  state.SetLabel(state.range(0) == 0 ? "pixel art" : "noise");
 }
 BENCHMARK(BM_WholeImageCmsDoTransform)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -88,8 +88,11 @@ inline void put(T* p, T r, T g, T b, T a) {
 // premultiplied result X, and alpha as trunc(outA x M). mix(Sc, Dc, a, da)
 // gives X. outA is 0 only when both alphas are 0, which callers rule out.
 // X x M / outA is formed as X x (M / outA): one division per pixel.
-template <typename T, typename Mix>
-inline void composite(T* p, const Src& s, Mix mix) {
+// compositeSamples does this set-up and stores each colour sample as
+// trunc(sample(Sc, Dc, a, da, scale, D)), D being the sample as read, so a
+// mode that needs more than X x scale (soft light) shares it too.
+template <typename T, typename Sample>
+inline void compositeSamples(T* p, const Src& s, Sample sample) {
   constexpr double M = Scale<T>::M;
   constexpr double inv = Scale<T>::inv;
   const Px<T> px(p);
@@ -101,9 +104,16 @@ inline void composite(T* p, const Src& s, Mix mix) {
   for (int k = 0; k < 3; ++k) {
     const double Dc = da * px.D[k] * inv;
     const double Sc = a * s.cs[k];
-    out[k] = store<T>(mix(Sc, Dc, a, da) * scale);
+    out[k] = store<T>(sample(Sc, Dc, a, da, scale, px.D[k]));
   }
   put(p, out[0], out[1], out[2], store<T>(outA * M));
+}
+
+template <typename T, typename Mix>
+inline void composite(T* p, const Src& s, Mix mix) {
+  compositeSamples(p, s, [mix](double Sc, double Dc, double a, double da, double scale, double) {
+    return mix(Sc, Dc, a, da) * scale;
+  });
 }
 
 // Source over: X = Sc + Dc (1 - a); an opaque source is written exactly.
@@ -117,31 +127,33 @@ inline void standard(T* p, const Src& s) {
   composite(p, s, [](double Sc, double Dc, double a, double) { return Sc + Dc * (1.0 - a); });
 }
 
-inline double screenMix(double Sc, double Dc, double, double) { return Sc + Dc - Sc * Dc; }
+// The mixes are function objects, not functions: wrapped in composite's
+// lambda, a function pointer would no longer be inlined into the pixel loop.
+constexpr auto screenMix = [](double Sc, double Dc, double, double) { return Sc + Dc - Sc * Dc; };
 
-inline double multiplyMix(double Sc, double Dc, double a, double da) {
+constexpr auto multiplyMix = [](double Sc, double Dc, double a, double da) {
   return Sc * Dc + Sc * (1.0 - da) + Dc * (1.0 - a);
-}
+};
 
 // Overlay tests the destination, hard light the source; both are the
 // premultiplied forms of multiply-or-screen with the doubled operand.
-inline double overlayMix(double Sc, double Dc, double a, double da) {
+constexpr auto overlayMix = [](double Sc, double Dc, double a, double da) {
   return 2.0 * Dc > da ? Sc * (1.0 + da - 2.0 * Dc) + Dc * (1.0 + a) - a * da
                        : Dc * (2.0 * Sc + 1.0 - a) + Sc * (1.0 - da);
-}
+};
 
-inline double hardLightMix(double Sc, double Dc, double a, double da) {
+constexpr auto hardLightMix = [](double Sc, double Dc, double a, double da) {
   return 2.0 * Sc > a ? Dc * (1.0 + a - 2.0 * Sc) + Sc * (1.0 + da) - a * da
                       : Dc * (2.0 * Sc + 1.0 - a) + Sc * (1.0 - da);
-}
+};
 
-inline double darkenMix(double Sc, double Dc, double a, double da) {
+constexpr auto darkenMix = [](double Sc, double Dc, double a, double da) {
   return std::min(Dc * a, Sc * da) + Dc * (1.0 - a) + Sc * (1.0 - da);
-}
+};
 
-inline double lightenMix(double Sc, double Dc, double a, double da) {
+constexpr auto lightenMix = [](double Sc, double Dc, double a, double da) {
   return std::max(Dc * a, Sc * da) + Dc * (1.0 - a) + Sc * (1.0 - da);
-}
+};
 
 // Darken and lighten also run for a transparent source; with both alphas 0
 // there is nothing to divide by and the pixel becomes (0, 0, 0, 0).
@@ -158,23 +170,11 @@ inline void compositeAllowingEmpty(T* p, const Src& s, Mix mix) {
 // destination's own straight value: trunc(P + (Q - P) x D / M).
 template <typename T>
 inline void softLight(T* p, const Src& s) {
-  constexpr double M = Scale<T>::M;
-  constexpr double inv = Scale<T>::inv;
-  const Px<T> px(p);
-  const double a = s.a;
-  const double da = px.A * inv;
-  const double outA = a + da - a * da;
-  const double scale = M / outA;
-  T out[3];
-  for (int k = 0; k < 3; ++k) {
-    const double D = px.D[k];
-    const double Dc = da * D * inv;
-    const double Sc = a * s.cs[k];
+  compositeSamples(p, s, [](double Sc, double Dc, double a, double da, double scale, double D) {
     const double P = static_cast<int32_t>(multiplyMix(Sc, Dc, a, da) * scale);
     const double Q = static_cast<int32_t>(screenMix(Sc, Dc, a, da) * scale);
-    out[k] = store<T>(P + (Q - P) * D * inv);
-  }
-  put(p, out[0], out[1], out[2], store<T>(outA * M));
+    return P + (Q - P) * D * Scale<T>::inv;
+  });
 }
 
 // Add sums premultiplied colours and alphas, each converted to single

@@ -105,6 +105,27 @@ void seedField(const IntImage& img, std::vector<float>& field, bool invertField,
   }
 }
 
+// One half of the line walk: `major` runs from its start up to `end` in unit
+// steps, and `minor` moves by `step` whenever the error term has reached
+// `threshold` (0 for x-major lines, 1 for y-major ones). emit(major, minor)
+// records each point, the first included.
+template <typename Emit>
+void walkLine(int major, int minor, int end, int majorDelta, int minorDelta, int step,
+              int threshold, Emit emit) {
+  emit(major, minor);
+  int D = 2 * minorDelta - majorDelta;
+  while (major < end) {
+    ++major;
+    if (D >= threshold) {
+      minor += step;
+      D += 2 * (minorDelta - majorDelta);
+    } else {
+      D += 2 * minorDelta;
+    }
+    emit(major, minor);
+  }
+}
+
 }  // namespace
 
 void IntImage::fillRect(int x, int y, int w, int h, int mode, double r, double g, double b,
@@ -260,42 +281,18 @@ void getLinePixels(std::vector<int>& points, float x0, float y0, float x1, float
   const int step = (dx > 0 && dy > 0) || (dx < 0 && dy < 0) ? 1 : -1;
   if (ady <= adx) {
     // x-major: walk right from the left end; steps sideways at D >= 0.
-    int x = dx >= 0 ? X0 : X1;
-    int y = dx >= 0 ? Y0 : Y1;
-    const int end = dx >= 0 ? X1 : X0;
-    points.push_back(x);
-    points.push_back(y);
-    int D = 2 * ady - adx;
-    while (x < end) {
-      ++x;
-      if (D >= 0) {
-        y += step;
-        D += 2 * (ady - adx);
-      } else {
-        D += 2 * ady;
-      }
-      points.push_back(x);
-      points.push_back(y);
-    }
+    walkLine(dx >= 0 ? X0 : X1, dx >= 0 ? Y0 : Y1, dx >= 0 ? X1 : X0, adx, ady, step, 0,
+             [&points](int x, int y) {
+               points.push_back(x);
+               points.push_back(y);
+             });
   } else {
     // y-major: walk down from the top end; steps sideways at D >= 1.
-    int x = dy >= 0 ? X0 : X1;
-    int y = dy >= 0 ? Y0 : Y1;
-    const int end = dy >= 0 ? Y1 : Y0;
-    points.push_back(x);
-    points.push_back(y);
-    int D = 2 * adx - ady;
-    while (y < end) {
-      ++y;
-      if (D >= 1) {
-        x += step;
-        D += 2 * (adx - ady);
-      } else {
-        D += 2 * adx;
-      }
-      points.push_back(x);
-      points.push_back(y);
-    }
+    walkLine(dy >= 0 ? Y0 : Y1, dy >= 0 ? X0 : X1, dy >= 0 ? Y1 : Y0, ady, adx, step, 1,
+             [&points](int y, int x) {
+               points.push_back(x);
+               points.push_back(y);
+             });
   }
 }
 

@@ -18,18 +18,11 @@
 #include "std_core/ImageLimits.h"
 #include "std_core/IntImage.h"
 #include "support/ImageTestSupport.h"
+#include "support/TempFolder.h"
 
-using qbtest::patternImage;
-using qbtest::sameImage;
-using qbtest::samplesOf;
+using namespace qbtest;
 
 namespace {
-
-constexpr int RGBA = IntImage::INT_IMG_RGBA;
-constexpr int RGB = IntImage::INT_IMG_RGB;
-constexpr int MONO = IntImage::INT_IMG_MONO;
-constexpr int D8 = IntImage::INT_IMG_8;
-constexpr int D16 = IntImage::INT_IMG_16;
 
 QString qpath(const std::string& path) { return QString::fromStdString(path); }
 
@@ -63,7 +56,7 @@ IntImage fromQImage(const QImage& picture, int format) {
 }  // namespace
 
 TEST(QtImageFile, PngKeepsStraightAlphaExactly) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   const std::string path = folder.path("sprite.png");
   // Every alpha from 0 to 255 occurs, with colour that premultiplying would lose.
   const IntImage image = patternImage(64, 16, RGBA, D8);
@@ -80,7 +73,7 @@ TEST(QtImageFile, PngKeepsStraightAlphaExactly) {
 }
 
 TEST(QtImageFile, SixteenBitsOnlyWhenTheOptionsAskForThem) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   const ImageSaveOptions sixteen{{}, "", {}, 16};
   const ImageSaveOptions eight{{}, "", {}, 8};
   for (const char* type : {"png", "tif"}) {
@@ -110,7 +103,7 @@ TEST(QtImageFile, SixteenBitsOnlyWhenTheOptionsAskForThem) {
 }
 
 TEST(QtImageFile, TiffWithPartialAlphaLoadsStraightWithinOnePremultipliedStep) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   const std::string path = folder.path("layer.tif");
   IntImage image = patternImage(32, 8, RGBA, D8);
   for (int i = 3; i < 32 * 8 * 4; i += 4) image.data[i] = uint8_t(64 + image.data[i] % 192);
@@ -131,7 +124,7 @@ TEST(QtImageFile, TiffWithPartialAlphaLoadsStraightWithinOnePremultipliedStep) {
 }
 
 TEST(QtImageFile, GreyAndPaletteFilesLoadAsRgbUnlessTheyCarryTransparency) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   QImage grey(7, 3, QImage::Format_Grayscale8);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 7; ++x) grey.scanLine(y)[x] = uchar(x * 37 + y * 11);
@@ -173,7 +166,7 @@ TEST(QtImageFile, GreyAndPaletteFilesLoadAsRgbUnlessTheyCarryTransparency) {
 }
 
 TEST(QtImageFile, EveryOrientationLoadsAsItShouldLook) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   QImage stored(5, 3, QImage::Format_RGB32);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) stored.setPixel(x, y, qRgb(x * 50, y * 100, 77));
@@ -214,7 +207,7 @@ TEST(QtImageFile, EveryOrientationLoadsAsItShouldLook) {
 }
 
 TEST(QtImageFile, EmbeddedProfileReadsBackAsTheFilesColourSpace) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   const IntImage image = patternImage(8, 8, RGB, D8);
   ImageSaveOptions adobe;
   adobe.iccProfile = getAdobeRGBProfileData();
@@ -237,7 +230,7 @@ TEST(QtImageFile, EmbeddedProfileReadsBackAsTheFilesColourSpace) {
 }
 
 TEST(QtImageFile, PngStaysCompressedAtEveryQuality) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   IntImage image(256, 256, RGBA, D8);
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x) {
@@ -253,7 +246,7 @@ TEST(QtImageFile, PngStaysCompressedAtEveryQuality) {
 }
 
 TEST(QtImageFile, JpegHoldsColourPremultipliedByAlpha) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   const std::string path = folder.path("export.jpg");
   const int r = 200, g = 100, b = 40, a = 128;
   IntImage image(16, 16, RGBA, D8);
@@ -274,7 +267,7 @@ TEST(QtImageFile, JpegHoldsColourPremultipliedByAlpha) {
 }
 
 TEST(QtImageFile, SavingNeverChangesTheImage) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   const ImageSaveOptions sixteen{{{"Software", "test"}}, "sRGB", getSRGBProfileData(), 16};
   for (int format : {RGBA, RGB, MONO}) {
     for (int depth : {D8, D16}) {
@@ -295,7 +288,7 @@ TEST(QtImageFile, SavingNeverChangesTheImage) {
 }
 
 TEST(QtImageFile, UnknownTypesAndEmptyImagesFailWithoutAFile) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   const IntImage image = patternImage(4, 4, RGBA, D8);
   for (const char* name : {"a.qqq", "a.kfiz", "no_extension", "trailing_dot."}) {
     SCOPED_TRACE(name);
@@ -307,13 +300,13 @@ TEST(QtImageFile, UnknownTypesAndEmptyImagesFailWithoutAFile) {
 
   IntImage untouched = patternImage(2, 2, RGB, D8);
   EXPECT_FALSE(loadImageFile(folder.path("missing.png"), &untouched));
-  qbtest::writeFileBytes(folder.path("junk.png"), {0x89, 'P', 'N', 'G', 1, 2, 3});
+  writeFileBytes(folder.path("junk.png"), {0x89, 'P', 'N', 'G', 1, 2, 3});
   EXPECT_FALSE(loadImageFile(folder.path("junk.png"), &untouched));
   EXPECT_TRUE(sameImage(untouched, patternImage(2, 2, RGB, D8)));
 }
 
 TEST(QtImageFile, PictureOverTheSizeLimitIsRefusedBeforeDecoding) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   const std::string path = folder.path("huge.png");
   // 16385 squared is just over the limit, yet as a bilevel PNG of one colour
   // the file is small. Decoding it would take about 800 MB as 8-bit RGB.

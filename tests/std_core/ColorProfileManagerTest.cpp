@@ -14,17 +14,9 @@
 #include "std_core/IntImage.h"
 #include "support/ImageTestSupport.h"
 
-using qbtest::patternImage;
-using qbtest::sameImage;
-using qbtest::samplesOf;
+using namespace qbtest;
 
 namespace {
-
-constexpr int RGBA = IntImage::INT_IMG_RGBA;
-constexpr int RGB = IntImage::INT_IMG_RGB;
-constexpr int MONO = IntImage::INT_IMG_MONO;
-constexpr int D8 = IntImage::INT_IMG_8;
-constexpr int D16 = IntImage::INT_IMG_16;
 
 // Every test runs with a display profile of its choosing: Adobe RGB (1998)
 // unless it installs another.

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "std_core/FileFunctions.h"
 #include "std_core/GrowString.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -14,24 +14,15 @@ namespace fs = std::filesystem;
 
 class FileFunctionsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quillbeam-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-
-  std::string at(const std::string& relative) const { return (root / relative).string(); }
+  std::string at(const std::string& relative) const { return folder.path(relative); }
 
   void writeFile(const std::string& relative) const {
     fs::create_directories((root / relative).parent_path());
     std::ofstream(root / relative) << "x";
   }
 
-  fs::path root;
+  qbtest::TempFolder folder;
+  const fs::path& root = folder.root();
 };
 
 TEST_F(FileFunctionsTest, EnsureDirectoryExistsCreatesNestedFolders) {

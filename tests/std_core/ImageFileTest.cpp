@@ -7,19 +7,11 @@
 #include "std_core/ImageFile.h"
 #include "std_core/IntImage.h"
 #include "support/ImageTestSupport.h"
+#include "support/TempFolder.h"
 
-using qbtest::patternImage;
-using qbtest::readFileBytes;
-using qbtest::sameImage;
-using qbtest::writeFileBytes;
+using namespace qbtest;
 
 namespace {
-
-constexpr int RGBA = IntImage::INT_IMG_RGBA;
-constexpr int RGB = IntImage::INT_IMG_RGB;
-constexpr int MONO = IntImage::INT_IMG_MONO;
-constexpr int D8 = IntImage::INT_IMG_8;
-constexpr int D16 = IntImage::INT_IMG_16;
 
 const char kTag[] = "RGBA8XXXXXXX";
 
@@ -33,7 +25,7 @@ std::vector<uint8_t> rawHeader(uint32_t width, uint32_t height) {
 }  // namespace
 
 TEST(RawImageFile, WritesTagLittleEndianSizeAndRowsFromTheTop) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   // 258 = 0x102 shows the byte order of the width.
   const IntImage image = patternImage(258, 3, RGBA, D8);
   const std::string path = folder.path("layer.kfi");
@@ -51,7 +43,7 @@ TEST(RawImageFile, WritesTagLittleEndianSizeAndRowsFromTheTop) {
 }
 
 TEST(RawImageFile, OtherFormatsAndDepthsReadBackAsEightBitRgba) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   const std::string path = folder.path("layer.kfi");
   const ImageSaveOptions sixteenBits{{}, "", {}, 16};
   for (int format : {RGBA, RGB, MONO}) {
@@ -71,7 +63,7 @@ TEST(RawImageFile, OtherFormatsAndDepthsReadBackAsEightBitRgba) {
 }
 
 TEST(RawImageFile, EmptyImageWritesTheHeaderAloneWhichTheReaderRefuses) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   const std::string path = folder.path("empty.kfi");
   for (const IntImage& empty : {IntImage(), IntImage(0, 5, RGBA, D8)}) {
     ASSERT_TRUE(saveImageFile(path, &empty, nullptr, 100));
@@ -83,7 +75,7 @@ TEST(RawImageFile, EmptyImageWritesTheHeaderAloneWhichTheReaderRefuses) {
 }
 
 TEST(RawImageFile, BadFilesFailAndLeaveTheImageAsItWas) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   std::vector<uint8_t> wrongTag = rawHeader(1, 1);
   wrongTag[5] = 'Y';
   wrongTag.insert(wrongTag.end(), 4, 9);
@@ -119,7 +111,7 @@ TEST(RawImageFile, BadFilesFailAndLeaveTheImageAsItWas) {
 }
 
 TEST(RawImageFile, ShortFileLoadsWithMissingSamplesAt255) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   const std::string path = folder.path("short.kfi");
   std::vector<uint8_t> bytes = rawHeader(2, 2);
   const std::vector<uint8_t> present = {10, 20, 30, 40, 50};
@@ -134,11 +126,11 @@ TEST(RawImageFile, ShortFileLoadsWithMissingSamplesAt255) {
   ASSERT_EQ(image.bitDepth, D8);
   std::vector<int> expected(present.begin(), present.end());
   expected.resize(16, 255);
-  EXPECT_EQ(qbtest::samplesOf(image), expected);
+  EXPECT_EQ(samplesOf(image), expected);
 }
 
 TEST(RawImageFile, OnlyAThreeLetterKfiExtensionTakesTheRawRoad) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   const IntImage image = patternImage(3, 2, RGBA, D8);
   for (const char* name : {"a.KFI", "b.Kfi", "c.kfI", "dir.png.kfi"}) {
     SCOPED_TRACE(name);

@@ -6,9 +6,9 @@
 #include "std_core/BlendModes.h"
 #include "std_core/CompositeKernels.h"
 #include "std_core/IntImage.h"
-#include "tests/std_core/IntImagePixels.h"
+#include "support/ImageTestSupport.h"
 
-using namespace testpx;
+using namespace qbtest;
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST(IntImageCompositing, RgbaPathsAgreeWithThePixelReferences) {
             }
           }
         }
-      EXPECT_TRUE(sameBytes(drawn, expected));
+      EXPECT_TRUE(sameImage(drawn, expected));
     }
   }
 }
@@ -162,7 +162,7 @@ TEST(IntImageCompositing, GeneralPathStandardBlendsInSixteenBits) {
       drawn.drawImage(src, -1, 2, 0);
       IntImage wide = converted(base, RGBA, D16);
       wide.drawImage(converted(src, RGBA, D16), -1, 2, 0);
-      EXPECT_TRUE(sameBytes(drawn, converted(wide, df.format, df.depth)));
+      EXPECT_TRUE(sameImage(drawn, converted(wide, df.format, df.depth)));
     }
 
   // An 8-bit source onto a 16-bit destination keeps 16-bit results.
@@ -232,7 +232,7 @@ TEST(IntImageCompositing, SelfDrawWorksFromACopy) {
         self.drawImage(self, 1, 1, 0);
         other.drawImage(copy, 1, 1, 0);
       }
-      EXPECT_TRUE(sameBytes(self, other)) << depth << " " << paste;
+      EXPECT_TRUE(sameImage(self, other)) << depth << " " << paste;
     }
   }
 }
@@ -313,10 +313,10 @@ TEST(IntImageCompositing, CopyScaledFromSamplesNearest) {
     const IntImage src = randomImage(7, 5, f.format, f.depth, 61);
     IntImage same(7, 5, f.format, f.depth);
     same.copyScaledFrom(src);
-    EXPECT_TRUE(sameBytes(same, src));
+    EXPECT_TRUE(sameImage(same, src));
     IntImage other(7, 5, RGB, f.depth == D8 ? D16 : D8);
     other.copyScaledFrom(src);
-    EXPECT_TRUE(sameBytes(other, converted(src, RGB, other.bitDepth)));
+    EXPECT_TRUE(sameImage(other, converted(src, RGB, other.bitDepth)));
   }
 }
 
@@ -331,7 +331,7 @@ TEST(IntImageCompositing, ImagesWithoutPixelsAreLeftAlone) {
   empty.drawImage(img, 0, 0, 3);
   empty.paste(img, 0, 0);
   empty.copyScaledFrom(img);
-  EXPECT_TRUE(sameBytes(img, before));
+  EXPECT_TRUE(sameImage(img, before));
   EXPECT_EQ(empty.data, nullptr);
 }
 

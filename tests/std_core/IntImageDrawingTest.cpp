@@ -13,9 +13,9 @@
 #include "std_core/BlendModes.h"
 #include "std_core/IntImage.h"
 #include "std_core/IntImageDrawing.h"
-#include "tests/std_core/IntImagePixels.h"
+#include "support/ImageTestSupport.h"
 
-using namespace testpx;
+using namespace qbtest;
 
 namespace {
 
@@ -140,7 +140,7 @@ TEST(IntImageDrawing, SoftDiscModes) {
   const IntImage rgb = randomImage(5, 5, RGB, D8, 9);
   IntImage modeOne = rgb;
   modeOne.drawSoftDisc(2, 2, 1, 0.0, 0.0, 0.0, 0.0, 2.0f, 2.0f);
-  EXPECT_TRUE(sameBytes(modeOne, rgb));
+  EXPECT_TRUE(sameImage(modeOne, rgb));
   IntImage modeTwo = rgb;
   modeTwo.drawSoftDisc(2, 2, 2, 0.0, 0.0, 1.0, 1.0, 1.0f, 1.0f);
   EXPECT_EQ(samplesAt(modeTwo, 2, 2), (Samples{0, 0, 255}));
@@ -148,7 +148,7 @@ TEST(IntImageDrawing, SoftDiscModes) {
   // An unknown mode draws nothing.
   IntImage modeThree = rgb;
   modeThree.drawSoftDisc(2, 2, 3, 0.0, 0.0, 1.0, 1.0, 3.0f, 3.0f);
-  EXPECT_TRUE(sameBytes(modeThree, rgb));
+  EXPECT_TRUE(sameImage(modeThree, rgb));
 }
 
 // Huge or far-away discs are clipped before any float becomes an int.

@@ -9,43 +9,11 @@
 
 #include "std_core/ImageLimits.h"
 #include "std_core/IntImage.h"
+#include "support/ImageTestSupport.h"
+
+using namespace qbtest;
 
 namespace {
-
-constexpr int RGBA = IntImage::INT_IMG_RGBA;
-constexpr int RGB = IntImage::INT_IMG_RGB;
-constexpr int MONO = IntImage::INT_IMG_MONO;
-constexpr int D8 = IntImage::INT_IMG_8;
-constexpr int D16 = IntImage::INT_IMG_16;
-
-using Samples = std::vector<int>;
-
-Samples samplesAt(const IntImage& img, int x, int y) {
-  Samples s;
-  const size_t o = img.sampleOffset(x, y);
-  for (int k = 0; k < img.channels; ++k)
-    s.push_back(img.bitDepth == D8 ? img.data[o + k] : img.data16()[o + k]);
-  return s;
-}
-
-void setSamples(IntImage& img, int x, int y, const Samples& s) {
-  const size_t o = img.sampleOffset(x, y);
-  for (int k = 0; k < img.channels; ++k) {
-    if (img.bitDepth == D8) {
-      img.data[o + k] = static_cast<uint8_t>(s[k]);
-    } else {
-      img.data16()[o + k] = static_cast<uint16_t>(s[k]);
-    }
-  }
-}
-
-// Every pixel of a w x h image set to `s`.
-IntImage filledImage(int w, int h, int format, int depth, const Samples& s) {
-  IntImage img(w, h, format, depth);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) setSamples(img, x, y, s);
-  return img;
-}
 
 void expectEveryPixel(const IntImage& img, const Samples& expected) {
   for (int y = 0; y < img.height; ++y)
@@ -53,18 +21,19 @@ void expectEveryPixel(const IntImage& img, const Samples& expected) {
       ASSERT_EQ(samplesAt(img, x, y), expected) << "pixel " << x << "," << y;
 }
 
-// A pattern that differs in every sample, so swapped or shifted rows show.
-int patternSample(int x, int y, int k, int depth) {
+// A pattern computed from each sample's position, so that expected values can
+// be worked out; it differs in every sample, so swapped or shifted rows show.
+int positionPatternSample(int x, int y, int k, int depth) {
   const int v = x * 7 + y * 131 + k * 53;
   return depth == D8 ? v & 255 : (v * 977) & 65535;
 }
 
-IntImage patternImage(int w, int h, int format, int depth) {
+IntImage positionPatternImage(int w, int h, int format, int depth) {
   IntImage img(w, h, format, depth);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       Samples s;
-      for (int k = 0; k < img.channels; ++k) s.push_back(patternSample(x, y, k, depth));
+      for (int k = 0; k < img.channels; ++k) s.push_back(positionPatternSample(x, y, k, depth));
       setSamples(img, x, y, s);
     }
   return img;
@@ -182,14 +151,14 @@ TEST(IntImage, CopyFromConvertsThroughTheWidePixel) {
 TEST(IntImage, CopyFromReshapesAndConvertsWholeRows) {
   // Wider than one conversion step and several rows, at every depth pairing.
   for (int srcDepth : {D8, D16}) {
-    const IntImage src = patternImage(300, 5, RGBA, srcDepth);
+    const IntImage src = positionPatternImage(300, 5, RGBA, srcDepth);
     for (int dstDepth : {D8, D16}) {
       IntImage dst(300, 5, RGBA, dstDepth);
       dst.copyFrom(src, false, false);
       for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 300; ++x)
           for (int k = 0; k < 4; ++k) {
-            const int v = patternSample(x, y, k, srcDepth);
+            const int v = positionPatternSample(x, y, k, srcDepth);
             const int wide = srcDepth == D8 ? v * 257 : v;
             const int expected = dstDepth == D8 ? wide >> 8 : wide;
             ASSERT_EQ(samplesAt(dst, x, y)[k], expected) << x << "," << y << "," << k;
@@ -314,7 +283,7 @@ TEST(IntImage, AlphaOperations) {
 }
 
 TEST(IntImage, ReshapingKeepsOrReplacesTheBuffer) {
-  IntImage img = patternImage(4, 4, RGBA, D8);
+  IntImage img = positionPatternImage(4, 4, RGBA, D8);
   const IntImage original = img;
   uint8_t* buffer = img.data;
 
@@ -324,7 +293,7 @@ TEST(IntImage, ReshapingKeepsOrReplacesTheBuffer) {
   EXPECT_EQ(img.data, buffer);
   for (int k = 0; k < 64; ++k) ASSERT_EQ(img.data[k], original.data[k]);
 
-  IntImage same = patternImage(4, 4, RGBA, D8);
+  IntImage same = positionPatternImage(4, 4, RGBA, D8);
   same.data[0] = 99;
   uint8_t* sameBuffer = same.data;
   same = img;
@@ -492,7 +461,7 @@ TEST(IntImage, CopyFromQImage) {
   EXPECT_EQ(samplesAt(img, 0, 0), (Samples{7, 8, 9, 255}));
 
   // A round trip through the QImage keeps every 8-bit RGBA pixel.
-  const IntImage pattern = patternImage(37, 23, RGBA, D8);
+  const IntImage pattern = positionPatternImage(37, 23, RGBA, D8);
   QImage through;
   copyToQImage(through, pattern);
   IntImage back(1, 1, RGBA, D8);

@@ -1,45 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <clocale>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "std_core/Preferences.h"
-
-namespace fs = std::filesystem;
+#include "support/TempFolder.h"
 
 namespace {
 
 class PreferencesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          ("qb-prefs-" + std::to_string(getpid()) + "-" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    file = (dir / "Preferences.xml").string();
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::string fileText() const {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  void writeFile(const std::string& text) const {
-    std::ofstream(file, std::ios::binary) << text;
-  }
+  std::string fileText() const { return qbtest::readText(file); }
+  void writeFile(const std::string& text) const { qbtest::writeText(file, text); }
   GrowString path() const { return GrowString(file.c_str()); }
 
-  fs::path dir;
-  std::string file;
+  qbtest::TempFolder folder;
+  const std::string file = folder.path("Preferences.xml");
 };
 
 std::vector<std::string> texts(const GrowArray<GrowString>& array) {

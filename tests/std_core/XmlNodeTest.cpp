@@ -8,13 +8,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "std_core/XmlNode.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,30 +21,13 @@ namespace {
 
 class XmlFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          ("qb-xml-" + std::to_string(getpid()) + "-" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    fs::permissions(dir, fs::perms::owner_all);
-    fs::remove_all(dir);
-  }
-
-  std::string path(const std::string& name) const { return (dir / name).string(); }
+  std::string path(const std::string& name) const { return folder.path(name); }
 
   void writeText(const std::string& name, const std::string& text) const {
-    std::ofstream(path(name), std::ios::binary) << text;
+    qbtest::writeText(path(name), text);
   }
 
-  std::string readText(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string readText(const std::string& name) const { return qbtest::readText(path(name)); }
 
   // The tree read from the given file contents, described compactly.
   std::string readBack(const std::string& contents) {
@@ -79,7 +61,8 @@ class XmlFileTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir;
+  qbtest::TempFolder folder;
+  const fs::path& dir = folder.root();
 };
 
 XmlNode element(const std::string& name, const std::string& text,
@@ -287,10 +270,7 @@ TEST_F(XmlFileTest, DeepNestingIsCappedAndItsStructureKept) {
 // A failed save must keep the previous file and leave no temporary behind.
 void expectFailedSaveKeepsTheFile(const fs::path& dir, const std::string& target,
                                   const std::string& oldText) {
-  std::ifstream in(target, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), oldText);
+  EXPECT_EQ(qbtest::readText(target), oldText);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 

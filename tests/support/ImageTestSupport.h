@@ -1,28 +1,53 @@
 #pragma once
-// Small helpers shared by the image-file and colour tests.
+// Pixel access, test images and image comparison shared by the image tests.
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTemporaryDir>
-
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <string>
+#include <random>
 #include <vector>
 
 #include "std_core/IntImage.h"
 
 namespace qbtest {
 
+constexpr int RGBA = IntImage::INT_IMG_RGBA;
+constexpr int RGB = IntImage::INT_IMG_RGB;
+constexpr int MONO = IntImage::INT_IMG_MONO;
+constexpr int D8 = IntImage::INT_IMG_8;
+constexpr int D16 = IntImage::INT_IMG_16;
+
+using Samples = std::vector<int>;
+
+inline int fullScale(int depth) { return depth == D8 ? 255 : 65535; }
+
+// The samples of pixel (x, y), at either depth.
+inline Samples samplesAt(const IntImage& img, int x, int y) {
+  Samples s;
+  const size_t o = img.sampleOffset(x, y);
+  for (int k = 0; k < img.channels; ++k)
+    s.push_back(img.bitDepth == D8 ? img.data[o + k] : img.data16()[o + k]);
+  return s;
+}
+
+inline void setSamples(IntImage& img, int x, int y, const Samples& s) {
+  const size_t o = img.sampleOffset(x, y);
+  for (int k = 0; k < img.channels; ++k) {
+    if (img.bitDepth == D8) {
+      img.data[o + k] = static_cast<uint8_t>(s[k]);
+    } else {
+      img.data16()[o + k] = static_cast<uint16_t>(s[k]);
+    }
+  }
+}
+
 // Sample values of an image in buffer order, at either depth.
-inline std::vector<int> samplesOf(const IntImage& image) {
-  std::vector<int> samples;
+inline Samples samplesOf(const IntImage& image) {
+  Samples samples;
   if (!image.data) return samples;
   const size_t count = size_t(image.width) * size_t(image.height) * size_t(image.channels);
   for (size_t i = 0; i < count; ++i)
-    samples.push_back(image.bitDepth == IntImage::INT_IMG_16 ? image.data16()[i] : image.data[i]);
+    samples.push_back(image.bitDepth == D16 ? image.data16()[i] : image.data[i]);
   return samples;
 }
 
@@ -38,6 +63,14 @@ inline ::testing::AssertionResult sameImage(const IntImage& a, const IntImage& b
   return ::testing::AssertionSuccess();
 }
 
+// Every pixel of a w x h image set to `s`.
+inline IntImage filledImage(int w, int h, int format, int depth, const Samples& s) {
+  IntImage img(w, h, format, depth);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) setSamples(img, x, y, s);
+  return img;
+}
+
 // A pattern that differs in every sample, so swapped, shifted or mirrored
 // pixels show; alpha samples run over the whole range too.
 inline IntImage patternImage(int width, int height, int format, int depth, int seed = 0) {
@@ -45,7 +78,7 @@ inline IntImage patternImage(int width, int height, int format, int depth, int s
   const size_t count = size_t(width) * size_t(height) * size_t(image.channels);
   for (size_t i = 0; i < count; ++i) {
     const unsigned v = unsigned(i * 7919 + size_t(seed) * 104729 + (i * i) % 251);
-    if (depth == IntImage::INT_IMG_16)
+    if (depth == D16)
       image.data16()[i] = uint16_t(v * 40503u);
     else
       image.data[i] = uint8_t(v);
@@ -53,25 +86,32 @@ inline IntImage patternImage(int width, int height, int format, int depth, int s
   return image;
 }
 
-inline std::vector<uint8_t> readFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+// Random samples; a quarter of the alphas transparent and a quarter full, so
+// the early outs of compositing are taken often.
+inline IntImage randomImage(int w, int h, int format, int depth, unsigned seed) {
+  IntImage img(w, h, format, depth);
+  std::mt19937 rng(seed);
+  const int full = fullScale(depth);
+  std::uniform_int_distribution<int> sample(0, full);
+  std::uniform_int_distribution<int> kind(0, 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Samples s;
+      for (int k = 0; k < img.channels; ++k) s.push_back(sample(rng));
+      if (img.channels == 4) {
+        const int c = kind(rng);
+        if (c < 2) s[3] = c == 0 ? 0 : full;
+      }
+      setSamples(img, x, y, s);
+    }
+  return img;
 }
 
-inline void writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+// An image converted to another format and depth through the wide pixel.
+inline IntImage converted(const IntImage& src, int format, int depth) {
+  IntImage out(1, 1, format, depth);
+  out.copyFrom(src, false, false);
+  return out;
 }
-
-// A fresh folder for one test, removed with it.
-class TempFolder {
- public:
-  std::string path(const std::string& name) const {
-    return QDir(dir_.path()).filePath(QString::fromStdString(name)).toStdString();
-  }
-
- private:
-  QTemporaryDir dir_;
-};
 
 }  // namespace qbtest
