@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -249,4 +252,123 @@ TEST(BlendModes, HslToRgb) {
   EXPECT_EQ(green[0], 0.0f);
   EXPECT_EQ(green[1], 1.0f);
   EXPECT_EQ(green[2], 0.0f);
+}
+
+// ---- randomized cross-checks --------------------------------------------------
+// "Hue" and "Soft Light" are spelled out in terms of other public pieces: Hue
+// through rgbToHsl / hslToRgb and the source hue in double precision, Soft
+// Light through the values Multiply and Screen store. The blend functions must
+// give those bits exactly, on colours and pixels that hit every branch: greys,
+// black, white, ties between components, opaque and faint sources.
+
+namespace {
+
+template <typename T>
+struct Depth {
+  static constexpr double M = sizeof(T) == 1 ? 255.0 : 65535.0;
+  static constexpr double inv = sizeof(T) == 1 ? 0.00392156862745098 : 1.5259021896696422e-05;
+};
+
+template <typename T>
+void blendAt(T* p, const DoubleColor& c, int mode) {
+  if constexpr (sizeof(T) == 1) {
+    blendPixelRGBA8(p, c, mode);
+  } else {
+    blendPixelRGBA16(p, c, mode);
+  }
+}
+
+double sourceHueDegrees(const DoubleColor& c) {
+  const double mx = std::max(c.r, std::max(c.g, c.b));
+  const double mn = std::min(c.r, std::min(c.g, c.b));
+  const double d = mx - mn;
+  if (d == 0.0) return 0.0;
+  double h = c.r == mx   ? (c.g - c.b) * 60.0 / d
+             : c.g == mx ? 120.0 + (c.b - c.r) * 60.0 / d
+                         : 240.0 + (c.r - c.g) * 60.0 / d;
+  if (h < 0.0) h += 360.0;
+  if (h >= 360.0) h -= 360.0;
+  return h;
+}
+
+template <typename T>
+std::array<T, 4> hueReference(std::array<T, 4> p, const DoubleColor& c) {
+  if (c.a == 0.0) return p;
+  float rgb[3];
+  for (int k = 0; k < 3; ++k) rgb[k] = static_cast<float>(p[k] * Depth<T>::inv);
+  float h, s, l;
+  rgbToHsl(rgb, &h, &s, &l);
+  float mixed[3];
+  hslToRgb(mixed, static_cast<float>(sourceHueDegrees(c)), s, l);
+  for (int k = 0; k < 3; ++k) {
+    const double D = p[k];
+    const double target = static_cast<int32_t>(static_cast<double>(mixed[k]) * Depth<T>::M);
+    p[k] = static_cast<T>(static_cast<int32_t>(D + (target - D) * c.a));
+  }
+  return p;
+}
+
+template <typename T>
+std::array<T, 4> softLightReference(const std::array<T, 4>& p, const DoubleColor& c) {
+  if (c.a == 0.0) return p;
+  std::array<T, 4> P = p, Q = p, out = p;
+  blendAt(P.data(), c, 5);  // Multiply
+  blendAt(Q.data(), c, 1);  // Screen
+  for (int k = 0; k < 3; ++k)
+    out[k] = static_cast<T>(static_cast<int32_t>(
+        P[k] + (static_cast<double>(Q[k]) - P[k]) * p[k] * Depth<T>::inv));
+  out[3] = P[3];
+  return out;
+}
+
+template <typename T>
+void crossCheck(int mode, std::array<T, 4> (*reference)(std::array<T, 4>, const DoubleColor&)) {
+  std::mt19937 rng(2024 + mode + static_cast<int>(sizeof(T)));
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> sample(0, static_cast<int>(Depth<T>::M)), kind(0, 7);
+  auto component = [&] {
+    const int k = kind(rng);
+    return k == 0 ? 0.0 : k == 1 ? 1.0 : unit(rng);
+  };
+  int mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    DoubleColor c(component(), component(), component(), component());
+    if (kind(rng) == 0) c.g = c.r;
+    if (kind(rng) == 0) c.b = kind(rng) < 4 ? c.r : c.g;
+    std::array<T, 4> p;
+    for (T& v : p) v = static_cast<T>(sample(rng));
+    if (kind(rng) == 0) p[1] = p[0];
+    if (kind(rng) == 0) p[2] = kind(rng) < 4 ? p[0] : p[1];
+    if (kind(rng) == 0) p[0] = p[1] = p[2] = kind(rng) < 4 ? T(0) : static_cast<T>(Depth<T>::M);
+    const std::array<T, 4> expected = reference(p, c);
+    std::array<T, 4> got = p;
+    blendAt(got.data(), c, mode);
+    if (got != expected && ++mismatches <= 3) {
+      ADD_FAILURE() << "mode " << mode << " colour (" << c.r << ", " << c.g << ", " << c.b
+                    << ", " << c.a << ") pixel (" << +p[0] << ", " << +p[1] << ", " << +p[2]
+                    << ", " << +p[3] << "): got (" << +got[0] << ", " << +got[1] << ", "
+                    << +got[2] << "), expected (" << +expected[0] << ", " << +expected[1]
+                    << ", " << +expected[2] << ")";
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+std::array<uint8_t, 4> softLight8(std::array<uint8_t, 4> p, const DoubleColor& c) {
+  return softLightReference(p, c);
+}
+std::array<uint16_t, 4> softLight16(std::array<uint16_t, 4> p, const DoubleColor& c) {
+  return softLightReference(p, c);
+}
+
+}  // namespace
+
+TEST(BlendModes, HueIsTheHslRoundTripWithTheSourceHue) {
+  crossCheck<uint8_t>(3, hueReference<uint8_t>);
+  crossCheck<uint16_t>(3, hueReference<uint16_t>);
+}
+
+TEST(BlendModes, SoftLightWeighsTheStoredMultiplyAndScreenResults) {
+  crossCheck<uint8_t>(6, softLight8);
+  crossCheck<uint16_t>(6, softLight16);
 }
