@@ -255,11 +255,12 @@ TEST(BlendModes, HslToRgb) {
 }
 
 // ---- randomized cross-checks --------------------------------------------------
-// "Hue" and "Soft Light" are spelled out in terms of other public pieces: Hue
-// through rgbToHsl / hslToRgb and the source hue in double precision, Soft
-// Light through the values Multiply and Screen store. The blend functions must
-// give those bits exactly, on colours and pixels that hit every branch: greys,
-// black, white, ties between components, opaque and faint sources.
+// "Hue" and "Soft Light" are spelled out plainly: Hue as the HSL round trip
+// below (scalar code, step by step as the mode is defined) with the source hue
+// in double precision, Soft Light through the values Multiply and Screen
+// store. The blend functions and the public HSL conversions must give those
+// bits exactly, on values that hit every branch: greys, black, white, ties
+// between components, opaque and faint sources.
 
 namespace {
 
@@ -291,15 +292,41 @@ double sourceHueDegrees(const DoubleColor& c) {
   return h;
 }
 
+// Saturation and lightness of three components on 0..1, single precision.
+void saturationReference(const float rgb[3], float* s, float* l) {
+  const float mx = std::max(rgb[0], std::max(rgb[1], rgb[2]));
+  const float mn = std::min(rgb[0], std::min(rgb[1], rgb[2]));
+  *l = (mx + mn) * 0.5f;
+  *s = 0.0f;
+  if (*l > 0.0f && mx - mn > 0.0f) *s = (mx - mn) / (*l > 0.5f ? 2.0f - (mx + mn) : mx + mn);
+}
+
+void hslToRgbReference(float rgb[3], float h, float s, float l) {
+  const float m2 = l > 0.5f ? l + s - l * s : l * (1.0f + s);
+  const float m1 = 2.0f * l - m2;
+  const float t = static_cast<float>(h * 0.016666666666666666);
+  if (!(m2 > 0.0f) || !(t >= 0.0f) || !(t < 7.0f)) {
+    rgb[0] = rgb[1] = rgb[2] = l;
+    return;
+  }
+  const int sextant = static_cast<int>(t);
+  const float f = t - static_cast<float>(sextant);
+  const float up = m1 + (m2 - m1) * f;
+  const float down = m2 - (m2 - m1) * f;
+  const float table[7][3] = {{m2, up, m1}, {down, m2, m1}, {m1, m2, up}, {m1, down, m2},
+                             {up, m1, m2}, {m2, m1, down}, {m2, up, m1}};
+  for (int k = 0; k < 3; ++k) rgb[k] = table[sextant][k];
+}
+
 template <typename T>
 std::array<T, 4> hueReference(std::array<T, 4> p, const DoubleColor& c) {
   if (c.a == 0.0) return p;
   float rgb[3];
   for (int k = 0; k < 3; ++k) rgb[k] = static_cast<float>(p[k] * Depth<T>::inv);
-  float h, s, l;
-  rgbToHsl(rgb, &h, &s, &l);
+  float s, l;
+  saturationReference(rgb, &s, &l);
   float mixed[3];
-  hslToRgb(mixed, static_cast<float>(sourceHueDegrees(c)), s, l);
+  hslToRgbReference(mixed, static_cast<float>(sourceHueDegrees(c)), s, l);
   for (int k = 0; k < 3; ++k) {
     const double D = p[k];
     const double target = static_cast<int32_t>(static_cast<double>(mixed[k]) * Depth<T>::M);
@@ -371,4 +398,33 @@ TEST(BlendModes, HueIsTheHslRoundTripWithTheSourceHue) {
 TEST(BlendModes, SoftLightWeighsTheStoredMultiplyAndScreenResults) {
   crossCheck<uint8_t>(6, softLight8);
   crossCheck<uint16_t>(6, softLight16);
+}
+
+TEST(BlendModes, HslConversionsMatchTheirStepsOnRandomValues) {
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f), degrees(-90.0f, 500.0f);
+  std::uniform_int_distribution<int> byte(0, 255), kind(0, 7);
+  int mismatches = 0;
+  for (int i = 0; i < 100000; ++i) {
+    float rgb[3] = {unit(rng), unit(rng), unit(rng)};
+    if (kind(rng) == 0) rgb[1] = rgb[0];
+    if (kind(rng) == 0) rgb[2] = byte(rng) / 255.0f;
+    float h, s, l, sRef, lRef;
+    rgbToHsl(rgb, &h, &s, &l);
+    saturationReference(rgb, &sRef, &lRef);
+    const float hue = kind(rng) == 0 ? 60.0f * byte(rng) / 32.0f : degrees(rng);
+    const float sat = kind(rng) == 0 ? 0.0f : unit(rng);
+    const float light = kind(rng) == 0 ? byte(rng) / 255.0f : unit(rng);
+    float out[3], ref[3];
+    hslToRgb(out, hue, sat, light);
+    hslToRgbReference(ref, hue, sat, light);
+    const bool same = s == sRef && l == lRef && out[0] == ref[0] && out[1] == ref[1] &&
+                      out[2] == ref[2];
+    if (!same && ++mismatches <= 3)
+      ADD_FAILURE() << "rgb (" << rgb[0] << ", " << rgb[1] << ", " << rgb[2] << ") s " << s
+                    << " vs " << sRef << "; hsl (" << hue << ", " << sat << ", " << light
+                    << ") gives (" << out[0] << ", " << out[1] << ", " << out[2] << ") vs ("
+                    << ref[0] << ", " << ref[1] << ", " << ref[2] << ")";
+  }
+  EXPECT_EQ(mismatches, 0);
 }
