@@ -155,12 +155,18 @@ inline void compositeAllowingEmpty(T* p, const Src& s, Mix mix) {
 }
 
 // Soft light weights the stored Multiply result P and Screen result Q by the
-// destination's own straight value: trunc(P + (Q - P) x D / M).
+// destination's own straight value: trunc(P + (Q - P) x D / M). P and Q are
+// truncated side by side in one packed conversion, which stays in the vector
+// unit (both lie within 0..M, where it is exact).
 template <typename T>
 inline void softLight(T* p, const Src& s) {
   compositeSamples(p, s, [](double Sc, double Dc, double a, double da, double scale, double D) {
-    const double P = static_cast<int32_t>(multiplyMix(Sc, Dc, a, da) * scale);
-    const double Q = static_cast<int32_t>(screenMix(Sc, Dc, a, da) * scale);
+    const __m128d products =
+        _mm_mul_pd(_mm_setr_pd(multiplyMix(Sc, Dc, a, da), screenMix(Sc, Dc, a, da)),
+                   _mm_set1_pd(scale));
+    const __m128d PQ = _mm_cvtepi32_pd(_mm_cvttpd_epi32(products));
+    const double P = _mm_cvtsd_f64(PQ);
+    const double Q = _mm_cvtsd_f64(_mm_unpackhi_pd(PQ, PQ));
     return P + (Q - P) * D * Scale<T>::inv;
   });
 }
