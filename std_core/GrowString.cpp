@@ -195,7 +195,9 @@ GrowString operator+(const GrowString& left, const GrowString& right) {
 }
 
 GrowString operator+(const GrowString& left, char c) {
-  return GrowString::concatenate(left, &c, 1);
+  // The character follows the left text, which ends at its first NUL.
+  const GrowString text = GrowString::fromText(left.getCString(), left.textLength());
+  return GrowString::concatenate(text, &c, 1);
 }
 
 bool operator==(const GrowString& a, const GrowString& b) {

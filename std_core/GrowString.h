@@ -77,7 +77,8 @@ class GrowString {
  private:
   friend GrowString operator+(const GrowString& left, const char* right);
   friend GrowString operator+(const GrowString& left, const GrowString& right);
-  friend GrowString operator+(const GrowString& left, char c);
+  friend // The character form appends to the left operand's text (up to its first NUL).
+GrowString operator+(const GrowString& left, char c);
 
   // Doubles the storage, copying every allocated byte; no storage gives a
   // 2-byte block and resets `size` to 0. New bytes are zero.
@@ -100,4 +101,5 @@ bool operator!=(const GrowString& a, const GrowString& b);
 // its bytes without a final NUL, the right one its text up to its first NUL.
 GrowString operator+(const GrowString& left, const char* right);
 GrowString operator+(const GrowString& left, const GrowString& right);
+// The character form appends to the left operand's text (up to its first NUL).
 GrowString operator+(const GrowString& left, char c);

@@ -196,6 +196,13 @@ void parseInto(XmlNode& root, const std::string& in) {
       continue;
     }
 
+    if (tagName.back() == '/') {
+      // A name ending in '/' opens no element; its attributes go to the
+      // current one.
+      if (discardedDepth == 0) readAttributes(*current, content);
+      continue;
+    }
+
     if (discardedDepth > 0 || open.size() >= static_cast<size_t>(XmlNode::kMaxDepth)) {
       if (!selfClosing) ++discardedDepth;
       continue;

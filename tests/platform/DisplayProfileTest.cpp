@@ -38,10 +38,13 @@ class PrivateXServer {
       pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    char buffer[32] = {};
-    const ssize_t got = pid_ > 0 ? read(fds[0], buffer, sizeof buffer - 1) : 0;
+    // Xvfb writes the number and the line break separately, and exits when the
+    // second write finds the pipe closed: read up to the line break.
+    std::string number;
+    char c = 0;
+    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (got > 0) name_ = ":" + std::to_string(std::stoi(buffer));
+    if (c == '\n' && !number.empty()) name_ = ":" + number;
   }
   ~PrivateXServer() {
     if (pid_ <= 0) return;

@@ -119,6 +119,7 @@ TEST(GrowStringTest, Concatenation) {
       {"left cut at its NUL", [] { return raw("ab\0cd"s) + "x"; }, "ab\0"s},
       {"zero-size + char", [] { return GrowString(nullptr) + 'x'; }, "x\0"s},
       {"char", [] { return GrowString("ab") + 'c'; }, "abc\0"s},
+      {"char after the left text", [] { return raw("ab\0cd"s) + 'x'; }, "abx\0"s},
       {"NUL char", [] { return GrowString("ab") + '\0'; }, "ab\0"s},
   };
   for (const auto& c : cases) {

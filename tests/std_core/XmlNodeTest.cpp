@@ -157,6 +157,8 @@ TEST_F(XmlFileTest, ReaderBuildsTheTreeByTheDialectsRules) {
       {"tag ends at '>' inside quotes", "<a x=\"1>2\"></a>", "(a[x=]{2\">})"},
       {"CR is not a blank inside a tag", "<a\r x=\"1\"\r></a>", "(a\r[x=1\"])"},
       {"empty and blank tags ignored", "<><  ><a></a>", "(a)"},
+      {"a name ending in '/' opens no element", "<p><a/ x=\"1\"><b></b></p><c></c>",
+       "(p[x=1](b) c)"},
       {"self-closing elements", "<p><a/><b x=\"1\"/><c /></p><d/>", "(p(a b[x=1] c) d)"},
       {"the four references decoded",
        "<a v=\"&quot;&gt;&lt;&amp;&apos;&amp;quot;\">&lt;b&amp;amp; &#60;</a>",
