@@ -1,26 +1,14 @@
 #include "std_core/BlendModes.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
-#include <cstring>
 
 const char* const blendModeNames[kBlendModeCount] = {
     "Standard", "Screen",     "Overlay",    "Hue",    "Add",   "Multiply",
     "Soft Light", "Hard Light", "Darken", "Lighten", "Erase", "Opacity Mask"};
 
 namespace {
-
-// Branch-free choice between two floats, for tests that depend on the pixel
-// and would mispredict about half the time as branches.
-inline float selectFloat(bool condition, float a, float b) {
-  uint32_t ia, ib;
-  std::memcpy(&ia, &a, sizeof ia);
-  std::memcpy(&ib, &b, sizeof ib);
-  const uint32_t mask = 0u - static_cast<uint32_t>(condition);
-  const uint32_t bits = (ia & mask) | (ib & ~mask);
-  float r;
-  std::memcpy(&r, &bits, sizeof r);
-  return r;
-}
 
 enum Mode {
   kStandard = 0,
@@ -167,12 +155,18 @@ inline void compositeAllowingEmpty(T* p, const Src& s, Mix mix) {
 }
 
 // Soft light weights the stored Multiply result P and Screen result Q by the
-// destination's own straight value: trunc(P + (Q - P) x D / M).
+// destination's own straight value: trunc(P + (Q - P) x D / M). P and Q are
+// truncated side by side in one packed conversion, which stays in the vector
+// unit (both lie within 0..M, where it is exact).
 template <typename T>
 inline void softLight(T* p, const Src& s) {
   compositeSamples(p, s, [](double Sc, double Dc, double a, double da, double scale, double D) {
-    const double P = static_cast<int32_t>(multiplyMix(Sc, Dc, a, da) * scale);
-    const double Q = static_cast<int32_t>(screenMix(Sc, Dc, a, da) * scale);
+    const __m128d products =
+        _mm_mul_pd(_mm_setr_pd(multiplyMix(Sc, Dc, a, da), screenMix(Sc, Dc, a, da)),
+                   _mm_set1_pd(scale));
+    const __m128d PQ = _mm_cvtepi32_pd(_mm_cvttpd_epi32(products));
+    const double P = _mm_cvtsd_f64(PQ);
+    const double Q = _mm_cvtsd_f64(_mm_unpackhi_pd(PQ, PQ));
     return P + (Q - P) * D * Scale<T>::inv;
   });
 }
@@ -220,34 +214,72 @@ inline double sourceHue(const Src& s) {
   return h;
 }
 
-// Saturation of components whose largest and smallest are mx and mn, with
-// lightness l = (mx + mn) x 0.5; 0 for black and for greys.
-inline float hslSaturation(float mx, float mn, float l) {
-  const float d = mx - mn;
-  if (!(l > 0.0f && d > 0.0f)) return 0.0f;
-  const float sum = mx + mn;
-  return d / selectFloat(l > 0.5f, 2.0f - sum, sum);
+// ---- HSL and "Hue" -------------------------------------------------------------
+// The HSL arithmetic runs on single floats held in lane 0 of SSE registers
+// (the other lanes are ignored). Each step is the scalar single- or double-
+// precision operation of the formulas, in their order; what changes is only
+// how choices and truncations are made: choices are bit masks instead of
+// branches or trips through integer registers, and truncations use the packed
+// conversions, which stay in the vector unit. Per pixel this is a long chain
+// of dependent operations, so every cycle taken off it counts.
+
+inline __m128 lane(float v) { return _mm_set_ss(v); }
+inline float value(__m128 v) { return _mm_cvtss_f32(v); }
+
+// a where mask is set, else b.
+inline __m128 pick(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
 
-struct Rgbf {
-  float r, g, b;
+// Saturation of components whose largest and smallest are mx and mn, with
+// lightness l = (mx + mn) x 0.5: d / (2 - (mx + mn)) above lightness 0.5,
+// d / (mx + mn) otherwise, 0 for black and for greys (the division is made
+// anyway and masked).
+inline __m128 hslSaturation(__m128 mx, __m128 mn, __m128 l) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 d = _mm_sub_ss(mx, mn);
+  const __m128 sum = _mm_add_ss(mx, mn);
+  const __m128 chroma = _mm_and_ps(_mm_cmpgt_ss(l, zero), _mm_cmpgt_ss(d, zero));
+  const __m128 light = _mm_cmpgt_ss(l, lane(0.5f));
+  return _mm_and_ps(chroma, _mm_div_ss(d, pick(light, _mm_sub_ss(lane(2.0f), sum), sum)));
+}
+
+struct HslColor {
+  __m128 r, g, b;
 };
 
-// Colour on 0..1 from hue in degrees, saturation and lightness. m2 and m1 are
-// the largest and smallest component; the hue's sextant says which component
-// takes which of m2, m1 and the ramps between them. Sextants 0 to 6 (360
-// degrees counts as 0); a negative hue, a hue of 420 or more (or NaN) and
-// m2 <= 0 give the grey l.
-inline Rgbf hslToRgbf(float h, float s, float l) {
-  const float m2 = selectFloat(l > 0.5f, l + s - l * s, l * (1.0f + s));
-  const float m1 = 2.0f * l - m2;
-  const float t = static_cast<float>(h * 0.016666666666666666);
-  if (!(m2 > 0.0f && t >= 0.0f && t < 7.0f)) return {l, l, l};
-  const int sextant = static_cast<int>(t);
-  const float f = t - static_cast<float>(sextant);
-  const float up = m1 + (m2 - m1) * f;
-  const float down = m2 - (m2 - m1) * f;
-  switch (sextant) {
+// The hue h in degrees as a sextant t = h x (1/60) (the double constant,
+// stored in single precision), with its whole part and the fraction f = t -
+// trunc(t).
+struct Sextant {
+  __m128 t, f;
+  __m128i whole;
+};
+
+inline Sextant hueSextant(__m128 h) {
+  Sextant x;
+  x.t = _mm_cvtsd_ss(_mm_setzero_ps(), _mm_mul_sd(_mm_cvtss_sd(_mm_setzero_pd(), h),
+                                                  _mm_set_sd(0.016666666666666666)));
+  x.whole = _mm_cvttps_epi32(x.t);
+  x.f = _mm_sub_ss(x.t, _mm_cvtepi32_ps(x.whole));
+  return x;
+}
+
+// Colour on 0..1 from a hue sextant, saturation and lightness. m2 and m1 are
+// the largest and smallest component; the sextant says which component takes
+// which of m2, m1 and the ramps between them. Sextants 0 to 6 (360 degrees
+// counts as 0); a negative hue, a hue of 420 or more (or NaN) and m2 <= 0 give
+// the grey l.
+inline HslColor hslToRgbLanes(const Sextant& x, __m128 s, __m128 l) {
+  const __m128 light = _mm_cmpgt_ss(l, lane(0.5f));
+  const __m128 m2 = pick(light, _mm_sub_ss(_mm_add_ss(l, s), _mm_mul_ss(l, s)),
+                         _mm_mul_ss(l, _mm_add_ss(lane(1.0f), s)));
+  const __m128 m1 = _mm_sub_ss(_mm_mul_ss(lane(2.0f), l), m2);
+  if (!(value(x.t) >= 0.0f && value(x.t) < 7.0f && value(m2) > 0.0f)) return {l, l, l};
+  const __m128 span = _mm_mul_ss(_mm_sub_ss(m2, m1), x.f);
+  const __m128 up = _mm_add_ss(m1, span);
+  const __m128 down = _mm_sub_ss(m2, span);
+  switch (_mm_cvtsi128_si32(x.whole)) {
     case 1: return {down, m2, m1};
     case 2: return {m1, m2, up};
     case 3: return {m1, down, m2};
@@ -257,29 +289,42 @@ inline Rgbf hslToRgbf(float h, float s, float l) {
   }
 }
 
+// A sample on 0..M as a component on 0..1 in single precision: the sample
+// times 1/M in double precision, rounded.
+template <typename T>
+inline __m128 unitLane(int32_t v) {
+  return _mm_cvtsd_ss(_mm_setzero_ps(),
+                      _mm_mul_sd(_mm_cvtsi32_sd(_mm_setzero_pd(), v), _mm_set_sd(Scale<T>::inv)));
+}
+
 // The destination keeps its saturation and lightness (single precision, as
-// rgbToHsl forms them; its own hue is not needed) and takes the source's hue,
-// mixed in by the source alpha; alpha is untouched.
+// rgbToHsl forms them; its own hue is not needed) and takes the source's hue:
+// new = trunc(c x M) for the colour c of hslToRgb, and each colour sample
+// becomes trunc(D + (new - D) x a) in double precision. Alpha is untouched.
 template <typename T>
 inline void hue(T* p, const Src& s) {
-  constexpr double M = Scale<T>::M;
-  constexpr double inv = Scale<T>::inv;
-  const Px<T> px(p);
-  const float r = static_cast<float>(px.D[0] * inv);
-  const float g = static_cast<float>(px.D[1] * inv);
-  const float b = static_cast<float>(px.D[2] * inv);
-  const float mx = std::max(r, std::max(g, b));
-  const float mn = std::min(r, std::min(g, b));
-  const float l = (mx + mn) * 0.5f;
-  const Rgbf c = hslToRgbf(static_cast<float>(sourceHue(s)), hslSaturation(mx, mn, l), l);
-  const float mixed[3] = {c.r, c.g, c.b};
-  T out[3];
-  for (int k = 0; k < 3; ++k) {
-    const double D = px.D[k];
-    const double target = static_cast<int32_t>(static_cast<double>(mixed[k]) * M);
-    out[k] = store<T>(D + (target - D) * s.a);
-  }
-  put(p, out[0], out[1], out[2], p[3]);
+  // The source's part first: it does not depend on the pixel.
+  const Sextant x = hueSextant(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_set_sd(sourceHue(s))));
+  const int32_t R = p[0], G = p[1], B = p[2];
+  const __m128 r = unitLane<T>(R), g = unitLane<T>(G), b = unitLane<T>(B);
+  const __m128 mx = _mm_max_ss(r, _mm_max_ss(g, b));
+  const __m128 mn = _mm_min_ss(r, _mm_min_ss(g, b));
+  const __m128 l = _mm_mul_ss(_mm_add_ss(mx, mn), lane(0.5f));
+  const HslColor c = hslToRgbLanes(x, hslSaturation(mx, mn, l), l);
+  // Red and green in one packed double, blue in another. All values lie well
+  // inside the int32 range, where the packed truncations are exact.
+  const __m128d full = _mm_set1_pd(Scale<T>::M);
+  const __m128d a = _mm_set1_pd(s.a);
+  const __m128d dRG = _mm_cvtepi32_pd(_mm_setr_epi32(R, G, 0, 0));
+  const __m128d dB = _mm_cvtepi32_pd(_mm_cvtsi32_si128(B));
+  const __m128d newRG =
+      _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtps_pd(_mm_unpacklo_ps(c.r, c.g)), full)));
+  const __m128d newB = _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_mul_sd(_mm_cvtps_pd(c.b), full)));
+  const __m128i outRG = _mm_cvttpd_epi32(_mm_add_pd(dRG, _mm_mul_pd(_mm_sub_pd(newRG, dRG), a)));
+  const __m128i outB = _mm_cvttpd_epi32(_mm_add_sd(dB, _mm_mul_sd(_mm_sub_sd(newB, dB), a)));
+  p[0] = static_cast<T>(_mm_cvtsi128_si32(outRG));
+  p[1] = static_cast<T>(_mm_cvtsi128_si32(_mm_shuffle_epi32(outRG, 1)));
+  p[2] = static_cast<T>(_mm_cvtsi128_si32(outB));
 }
 
 template <typename T>
@@ -327,7 +372,7 @@ void rgbToHsl(const float rgb[3], float* h, float* s, float* l) {
   const float d = mx - mn;
   *h = 0.0f;
   *l = (mx + mn) * 0.5f;
-  *s = hslSaturation(mx, mn, *l);
+  *s = value(hslSaturation(lane(mx), lane(mn), lane(*l)));
   if (!(*l > 0.0f && d > 0.0f)) return;
   // Sextant of the hue from the distances of each component to the largest.
   // Red with green smallest takes 5 + bb, so pure red gives 6, i.e. 360.
@@ -351,10 +396,10 @@ void rgbToHsl(const uint8_t rgb[3], float* h, float* s, float* l) {
 }
 
 void hslToRgb(float rgb[3], float h, float s, float l) {
-  const Rgbf c = hslToRgbf(h, s, l);
-  rgb[0] = c.r;
-  rgb[1] = c.g;
-  rgb[2] = c.b;
+  const HslColor c = hslToRgbLanes(hueSextant(lane(h)), lane(s), lane(l));
+  rgb[0] = value(c.r);
+  rgb[1] = value(c.g);
+  rgb[2] = value(c.b);
 }
 
 void hslToRgb(uint8_t rgb[3], float h, float s, float l) {

@@ -236,7 +236,10 @@ void IntImage::copyScaledFrom(const IntImage& src) {
   }
   const float sx = static_cast<float>(src.width) / static_cast<float>(width);
   const float sy = static_cast<float>(src.height) / static_cast<float>(height);
-  if (sx == 1.0f && sy == 1.0f) {
+  // Equal sizes convert pixel by pixel. The test is on the sizes: above 2^24
+  // two different sizes can give a float ratio of exactly 1, and those are
+  // resampled below with the index clamped.
+  if (width == src.width && height == src.height) {
     Overlap o;
     o.cols = width;
     o.rows = height;

@@ -65,7 +65,9 @@ inline float squaredDistance(int cx, int cy, int px, int py) {
 
 // One line f[0..m-1] of the squared-distance transform, in place: the lower
 // envelope of the parabolas (q - v)^2 + f[v]. `line` and `v` hold m entries,
-// `z` m + 1. BIG stands for infinity.
+// `z` m + 1. BIG stands for infinity: no result exceeds it. In exact
+// arithmetic none would, but once BIG passes 2^24 the float sums round and the
+// envelope can pick a neighbouring parabola, a few units above BIG.
 void distanceTransformLine(float* f, int m, float big, float* line, int* v, float* z) {
   std::memcpy(line, f, sizeof(float) * static_cast<size_t>(m));
   auto lifted = [&](int p) { return line[p] + static_cast<float>(int64_t(p) * p); };
@@ -90,7 +92,7 @@ void distanceTransformLine(float* f, int m, float big, float* line, int* v, floa
   for (int q = 0; q < m; ++q) {
     while (z[k + 1] < static_cast<float>(q)) ++k;
     const int64_t d = q - v[k];
-    f[q] = static_cast<float>(d * d) + line[v[k]];
+    f[q] = std::min(static_cast<float>(d * d) + line[v[k]], big);
   }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -249,4 +252,179 @@ TEST(BlendModes, HslToRgb) {
   EXPECT_EQ(green[0], 0.0f);
   EXPECT_EQ(green[1], 1.0f);
   EXPECT_EQ(green[2], 0.0f);
+}
+
+// ---- randomized cross-checks --------------------------------------------------
+// "Hue" and "Soft Light" are spelled out plainly: Hue as the HSL round trip
+// below (scalar code, step by step as the mode is defined) with the source hue
+// in double precision, Soft Light through the values Multiply and Screen
+// store. The blend functions and the public HSL conversions must give those
+// bits exactly, on values that hit every branch: greys, black, white, ties
+// between components, opaque and faint sources.
+
+namespace {
+
+template <typename T>
+struct Depth {
+  static constexpr double M = sizeof(T) == 1 ? 255.0 : 65535.0;
+  static constexpr double inv = sizeof(T) == 1 ? 0.00392156862745098 : 1.5259021896696422e-05;
+};
+
+template <typename T>
+void blendAt(T* p, const DoubleColor& c, int mode) {
+  if constexpr (sizeof(T) == 1) {
+    blendPixelRGBA8(p, c, mode);
+  } else {
+    blendPixelRGBA16(p, c, mode);
+  }
+}
+
+double sourceHueDegrees(const DoubleColor& c) {
+  const double mx = std::max(c.r, std::max(c.g, c.b));
+  const double mn = std::min(c.r, std::min(c.g, c.b));
+  const double d = mx - mn;
+  if (d == 0.0) return 0.0;
+  double h = c.r == mx   ? (c.g - c.b) * 60.0 / d
+             : c.g == mx ? 120.0 + (c.b - c.r) * 60.0 / d
+                         : 240.0 + (c.r - c.g) * 60.0 / d;
+  if (h < 0.0) h += 360.0;
+  if (h >= 360.0) h -= 360.0;
+  return h;
+}
+
+// Saturation and lightness of three components on 0..1, single precision.
+void saturationReference(const float rgb[3], float* s, float* l) {
+  const float mx = std::max(rgb[0], std::max(rgb[1], rgb[2]));
+  const float mn = std::min(rgb[0], std::min(rgb[1], rgb[2]));
+  *l = (mx + mn) * 0.5f;
+  *s = 0.0f;
+  if (*l > 0.0f && mx - mn > 0.0f) *s = (mx - mn) / (*l > 0.5f ? 2.0f - (mx + mn) : mx + mn);
+}
+
+void hslToRgbReference(float rgb[3], float h, float s, float l) {
+  const float m2 = l > 0.5f ? l + s - l * s : l * (1.0f + s);
+  const float m1 = 2.0f * l - m2;
+  const float t = static_cast<float>(h * 0.016666666666666666);
+  if (!(m2 > 0.0f) || !(t >= 0.0f) || !(t < 7.0f)) {
+    rgb[0] = rgb[1] = rgb[2] = l;
+    return;
+  }
+  const int sextant = static_cast<int>(t);
+  const float f = t - static_cast<float>(sextant);
+  const float up = m1 + (m2 - m1) * f;
+  const float down = m2 - (m2 - m1) * f;
+  const float table[7][3] = {{m2, up, m1}, {down, m2, m1}, {m1, m2, up}, {m1, down, m2},
+                             {up, m1, m2}, {m2, m1, down}, {m2, up, m1}};
+  for (int k = 0; k < 3; ++k) rgb[k] = table[sextant][k];
+}
+
+template <typename T>
+std::array<T, 4> hueReference(std::array<T, 4> p, const DoubleColor& c) {
+  if (c.a == 0.0) return p;
+  float rgb[3];
+  for (int k = 0; k < 3; ++k) rgb[k] = static_cast<float>(p[k] * Depth<T>::inv);
+  float s, l;
+  saturationReference(rgb, &s, &l);
+  float mixed[3];
+  hslToRgbReference(mixed, static_cast<float>(sourceHueDegrees(c)), s, l);
+  for (int k = 0; k < 3; ++k) {
+    const double D = p[k];
+    const double target = static_cast<int32_t>(static_cast<double>(mixed[k]) * Depth<T>::M);
+    p[k] = static_cast<T>(static_cast<int32_t>(D + (target - D) * c.a));
+  }
+  return p;
+}
+
+template <typename T>
+std::array<T, 4> softLightReference(const std::array<T, 4>& p, const DoubleColor& c) {
+  if (c.a == 0.0) return p;
+  std::array<T, 4> P = p, Q = p, out = p;
+  blendAt(P.data(), c, 5);  // Multiply
+  blendAt(Q.data(), c, 1);  // Screen
+  for (int k = 0; k < 3; ++k)
+    out[k] = static_cast<T>(static_cast<int32_t>(
+        P[k] + (static_cast<double>(Q[k]) - P[k]) * p[k] * Depth<T>::inv));
+  out[3] = P[3];
+  return out;
+}
+
+template <typename T>
+void crossCheck(int mode, std::array<T, 4> (*reference)(std::array<T, 4>, const DoubleColor&)) {
+  std::mt19937 rng(2024 + mode + static_cast<int>(sizeof(T)));
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> sample(0, static_cast<int>(Depth<T>::M)), kind(0, 7);
+  auto component = [&] {
+    const int k = kind(rng);
+    return k == 0 ? 0.0 : k == 1 ? 1.0 : unit(rng);
+  };
+  int mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    DoubleColor c(component(), component(), component(), component());
+    if (kind(rng) == 0) c.g = c.r;
+    if (kind(rng) == 0) c.b = kind(rng) < 4 ? c.r : c.g;
+    std::array<T, 4> p;
+    for (T& v : p) v = static_cast<T>(sample(rng));
+    if (kind(rng) == 0) p[1] = p[0];
+    if (kind(rng) == 0) p[2] = kind(rng) < 4 ? p[0] : p[1];
+    if (kind(rng) == 0) p[0] = p[1] = p[2] = kind(rng) < 4 ? T(0) : static_cast<T>(Depth<T>::M);
+    const std::array<T, 4> expected = reference(p, c);
+    std::array<T, 4> got = p;
+    blendAt(got.data(), c, mode);
+    if (got != expected && ++mismatches <= 3) {
+      ADD_FAILURE() << "mode " << mode << " colour (" << c.r << ", " << c.g << ", " << c.b
+                    << ", " << c.a << ") pixel (" << +p[0] << ", " << +p[1] << ", " << +p[2]
+                    << ", " << +p[3] << "): got (" << +got[0] << ", " << +got[1] << ", "
+                    << +got[2] << "), expected (" << +expected[0] << ", " << +expected[1]
+                    << ", " << +expected[2] << ")";
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+std::array<uint8_t, 4> softLight8(std::array<uint8_t, 4> p, const DoubleColor& c) {
+  return softLightReference(p, c);
+}
+std::array<uint16_t, 4> softLight16(std::array<uint16_t, 4> p, const DoubleColor& c) {
+  return softLightReference(p, c);
+}
+
+}  // namespace
+
+TEST(BlendModes, HueIsTheHslRoundTripWithTheSourceHue) {
+  crossCheck<uint8_t>(3, hueReference<uint8_t>);
+  crossCheck<uint16_t>(3, hueReference<uint16_t>);
+}
+
+TEST(BlendModes, SoftLightWeighsTheStoredMultiplyAndScreenResults) {
+  crossCheck<uint8_t>(6, softLight8);
+  crossCheck<uint16_t>(6, softLight16);
+}
+
+TEST(BlendModes, HslConversionsMatchTheirStepsOnRandomValues) {
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f), degrees(-90.0f, 500.0f);
+  std::uniform_int_distribution<int> byte(0, 255), kind(0, 7);
+  int mismatches = 0;
+  for (int i = 0; i < 100000; ++i) {
+    float rgb[3] = {unit(rng), unit(rng), unit(rng)};
+    if (kind(rng) == 0) rgb[1] = rgb[0];
+    if (kind(rng) == 0) rgb[2] = byte(rng) / 255.0f;
+    float h, s, l, sRef, lRef;
+    rgbToHsl(rgb, &h, &s, &l);
+    saturationReference(rgb, &sRef, &lRef);
+    const float hue = kind(rng) == 0 ? 60.0f * byte(rng) / 32.0f : degrees(rng);
+    const float sat = kind(rng) == 0 ? 0.0f : unit(rng);
+    const float light = kind(rng) == 0 ? byte(rng) / 255.0f : unit(rng);
+    float out[3], ref[3];
+    hslToRgb(out, hue, sat, light);
+    hslToRgbReference(ref, hue, sat, light);
+    const bool same = s == sRef && l == lRef && out[0] == ref[0] && out[1] == ref[1] &&
+                      out[2] == ref[2];
+    if (!same && ++mismatches <= 3)
+      ADD_FAILURE() << "rgb (" << rgb[0] << ", " << rgb[1] << ", " << rgb[2] << ") s " << s
+                    << " vs " << sRef << "; hsl (" << hue << ", " << sat << ", " << light
+                    << ") gives (" << out[0] << ", " << out[1] << ", " << out[2] << ") vs ("
+                    << ref[0] << ", " << ref[1] << ", " << ref[2] << ")";
+  }
+  EXPECT_EQ(mismatches, 0);
 }

@@ -318,6 +318,17 @@ TEST(IntImageCompositing, CopyScaledFromSamplesNearest) {
     other.copyScaledFrom(src);
     EXPECT_TRUE(sameImage(other, converted(src, RGB, other.bitDepth)));
   }
+
+  // Widths above 2^24 can differ although their float ratio is exactly 1: the
+  // source is then resampled, and the extra column repeats the last one.
+  const int wide = 1 << 24;
+  IntImage src(wide, 1, MONO, D8);
+  for (int x = 0; x < wide; ++x) src.data[x] = static_cast<uint8_t>(x % 251);
+  IntImage dst(wide + 1, 1, MONO, D8);
+  dst.copyScaledFrom(src);
+  for (const int x : {0, wide - 2, wide - 1})
+    EXPECT_EQ(dst.data[x], src.data[x]) << x;
+  EXPECT_EQ(dst.data[wide], src.data[wide - 1]);
 }
 
 TEST(IntImageCompositing, ImagesWithoutPixelsAreLeftAlone) {

@@ -293,6 +293,14 @@ TEST(IntImageDrawing, DistanceFieldOfARow) {
   EXPECT_EQ(field, (std::vector<float>{0, 0, 1, 0, 0}));
   img.calculateDistanceField(field, false, 256);  // no seed: n x n + 1 everywhere
   EXPECT_EQ(field, std::vector<float>(5, 26.0f));
+
+  // Also where n x n + 1 is past 2^24 and float sums round.
+  for (const int n : {4097, 9000}) {
+    const IntImage dark = filledImage(n, 1, MONO, D8, {0});
+    dark.calculateDistanceField(field, false, 1);
+    const float big = static_cast<float>(int64_t(n) * n + 1);
+    EXPECT_EQ(std::count(field.begin(), field.end(), big), n) << n;
+  }
 }
 
 // Against brute force on random images: grey and alpha samples at both depths,
