@@ -302,7 +302,7 @@ TEST(IntImageCompositing, CopyScaledFromSamplesNearest) {
               << i << "," << j;
     }
 
-  // The Part's 4 x 4 -> 2 x 2 example by name.
+  // Halving 4 x 4 to 2 x 2 takes the lower-right pixel of each 2 x 2 block.
   IntImage small(2, 2, RGBA, D8);
   small.copyScaledFrom(positions(4, 4, RGBA, D8));
   EXPECT_EQ(samplesAt(small, 0, 0), (Samples{1, 1, 0, 255}));
