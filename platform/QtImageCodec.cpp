@@ -194,12 +194,6 @@ void copyPicture(const QImage& picture, const Target& target, const Placement& p
 // ---------------------------------------------------------------------------
 // Writing
 
-std::string lowerCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
-}
-
 // Types whose files have no alpha: Qt drops it when writing them.
 bool typeKeepsAlpha(const QByteArray& type) {
   for (const char* flat : {"jpg", "jpeg", "bmp", "ppm", "pgm", "pbm", "xbm", "wbmp"})
@@ -255,7 +249,7 @@ bool readImageWithQt(const std::string& path, IntImage* image) {
 
 bool writeImageWithQt(const std::string& path, const IntImage& image,
                       const ImageSaveOptions* options, float quality) {
-  const QByteArray type = QByteArray::fromStdString(lowerCase(getFileExtension(path)));
+  const QByteArray type = QByteArray::fromStdString(toAsciiLower(getFileExtension(path)));
   if (type.isEmpty() || !QImageWriter::supportedImageFormats().contains(type)) return false;
   if (!image.data) return false;
 

@@ -20,14 +20,7 @@ struct FileCloser {
 using File = std::unique_ptr<FILE, FileCloser>;
 
 bool isRawImagePath(const std::string& path) {
-  const std::string extension = getFileExtension(path);
-  if (extension.size() != 3) return false;
-  for (size_t i = 0; i < 3; ++i) {
-    char c = extension[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != "kfi"[i]) return false;
-  }
-  return true;
+  return toAsciiLower(getFileExtension(path)) == "kfi";
 }
 
 void putUint32LE(uint8_t* bytes, uint32_t value) {

@@ -1,6 +1,5 @@
 #include "std_core/IntImage.h"
 
-// oneTBB before anything that may pull in Qt: Qt's "emit" macro breaks TBB's headers.
 #include "platform/ParallelFor.h"
 
 #include <algorithm>

@@ -7,8 +7,6 @@ namespace {
 // CR, VT and FF are deliberately not blanks.
 bool isBlank(char c) { return c == '\t' || c == '\n' || c == ' '; }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 namespace qb {
@@ -59,12 +57,14 @@ std::string getFileExtension(const std::string& path) {
   return path.substr(dot + 1);
 }
 
+std::string toAsciiLower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
 void ensureFileExtension(std::string& path, const std::string& extension) {
-  const std::string current = getFileExtension(path);
-  const bool same = current.size() == extension.size() &&
-                    std::equal(current.begin(), current.end(), extension.begin(),
-                               [](char a, char b) { return asciiLower(a) == asciiLower(b); });
-  if (!same) path += "." + extension;
+  if (toAsciiLower(getFileExtension(path)) != toAsciiLower(extension)) path += "." + extension;
 }
 
 std::string getDirectoryFromPath(const std::string& path) {

@@ -22,6 +22,9 @@ std::string getFileNameFromPath(const std::string& path);
 // or it is the last character.
 std::string getFileExtension(const std::string& path);
 
+// The text with A-Z turned into a-z; other bytes (UTF-8 included) unchanged.
+std::string toAsciiLower(std::string text);
+
 // Appends "." and the extension unless the path already has it, compared
 // without regard to ASCII letter case.
 void ensureFileExtension(std::string& path, const std::string& extension);
