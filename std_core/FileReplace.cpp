@@ -35,7 +35,8 @@ int createTemporaryNextTo(const std::string& target, std::string& temporaryPath)
 
 }  // namespace
 
-bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write) {
+bool FileReplacement::begin(const std::string& path) {
+  abandon();
   if (path.empty()) return false;
   const std::string target = resolvedTarget(path);
 
@@ -55,14 +56,37 @@ bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& writ
     unlink(temporaryPath.c_str());
     return false;
   }
-  bool ok = write(file);
-  ok = std::fflush(file) == 0 && ok;
+  file_ = file;
+  target_ = target;
+  temporaryPath_ = temporaryPath;
+  return true;
+}
+
+bool FileReplacement::commit() {
+  if (!file_) return false;
+  FILE* file = file_;
+  file_ = nullptr;
+  bool ok = std::fflush(file) == 0;
   ok = !std::ferror(file) && ok;
   ok = fsync(fileno(file)) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;
-  if (ok) ok = std::rename(temporaryPath.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(temporaryPath.c_str());
+  if (ok) ok = std::rename(temporaryPath_.c_str(), target_.c_str()) == 0;
+  if (!ok) unlink(temporaryPath_.c_str());
   return ok;
+}
+
+void FileReplacement::abandon() {
+  if (!file_) return;
+  std::fclose(file_);
+  file_ = nullptr;
+  unlink(temporaryPath_.c_str());
+}
+
+bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write) {
+  FileReplacement replacement;
+  if (!replacement.begin(path)) return false;
+  if (!write(replacement.file())) return false;  // the destructor removes the temporary file
+  return replacement.commit();
 }
 
 }  // namespace qb

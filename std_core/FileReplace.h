@@ -16,4 +16,31 @@ namespace qb {
 // or any write, flush, sync, close or the rename fails.
 bool replaceFile(const std::string& path, const std::function<bool(FILE*)>& write);
 
+// The same replacement for a file written piece by piece over a longer time
+// (an export of many frames): begin() makes the temporary file, file() takes
+// the writes, commit() finishes it and renames it over the path. Dropping the
+// object, or abandon(), before a successful commit removes the temporary file
+// and leaves the old one untouched.
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement() { abandon(); }
+
+  // Abandons any earlier file; false when the temporary file cannot be made.
+  bool begin(const std::string& path);
+  // The open temporary file; null before begin() and after commit or abandon.
+  FILE* file() const { return file_; }
+  // Flushes, syncs, closes and renames; false, with the temporary file
+  // removed, when any of them or an earlier write failed, or nothing is open.
+  bool commit();
+  void abandon();
+
+ private:
+  FILE* file_ = nullptr;
+  std::string target_;
+  std::string temporaryPath_;
+};
+
 }  // namespace qb

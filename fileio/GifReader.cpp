@@ -1,0 +1,431 @@
+#include "fileio/GifReader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "std_core/ImageLimits.h"
+
+namespace {
+
+constexpr uint8_t kImageIntroducer = 0x2C;
+constexpr uint8_t kExtensionIntroducer = 0x21;
+constexpr uint8_t kTrailer = 0x3B;
+constexpr uint8_t kGraphicControlLabel = 0xF9;
+
+int64_t readU16(const uint8_t* p) { return int64_t(p[0]) | (int64_t(p[1]) << 8); }
+
+// Entries of a colour table whose size code is the low three bits of flags.
+int64_t colorTableEntries(uint8_t flags) { return int64_t(1) << ((flags & 7) + 1); }
+
+// Steps pos over a chain of data sub-blocks and its terminator. False when the
+// file ends first.
+bool skipSubBlocks(const uint8_t* data, int64_t size, int64_t& pos) {
+  for (;;) {
+    if (pos >= size) return false;
+    const int64_t length = data[pos++];
+    if (length == 0) return true;
+    pos += length;
+  }
+}
+
+// The blocks of a file: where they start and what the first pass found.
+struct GifLayout {
+  int64_t blocksStart = 0;
+  const uint8_t* globalTable = nullptr;
+  int64_t globalEntries = 0;
+  int64_t frameCount = 0;
+  int64_t largestWidth = 0;
+  int64_t largestHeight = 0;
+};
+
+// Reads the header and runs the first pass. False when the file is no GIF or
+// holds no block.
+bool scanLayout(const uint8_t* data, int64_t size, GifLayout& layout) {
+  if (!data || size < 14) return false;
+  if (std::memcmp(data, "GIF8", 4) != 0 || (data[4] != '7' && data[4] != '9') || data[5] != 'a')
+    return false;
+  const uint8_t screenFlags = data[10];
+  int64_t pos = 13;
+  if (screenFlags & 0x80) {
+    layout.globalTable = data + pos;
+    layout.globalEntries = colorTableEntries(screenFlags);
+    pos += 3 * layout.globalEntries;
+  }
+  if (pos >= size) return false;
+  layout.blocksStart = pos;
+
+  int64_t frames = 0;
+  bool complete = false;
+  while (pos < size) {
+    const uint8_t introducer = data[pos];
+    if (introducer == kTrailer) {
+      complete = true;
+      break;
+    }
+    if (introducer == kImageIntroducer) {
+      if (size - pos < 10) break;
+      const int64_t width = readU16(data + pos + 5);
+      const int64_t height = readU16(data + pos + 7);
+      const uint8_t flags = data[pos + 9];
+      pos += 10;
+      if (flags & 0x80) {
+        pos += 3 * colorTableEntries(flags);
+        if (pos >= size) break;
+      } else if (!layout.globalTable) {
+        break;
+      }
+      ++frames;
+      layout.largestWidth = std::max(layout.largestWidth, width);
+      layout.largestHeight = std::max(layout.largestHeight, height);
+      ++pos;  // LZW minimum code size
+    } else {
+      pos += 2;  // extension introducer and label
+    }
+    if (!skipSubBlocks(data, size, pos)) break;
+  }
+  layout.frameCount = complete ? frames : -frames;
+  return true;
+}
+
+// The most indices LZW data within a file of size bytes can expand to, so
+// that a small file claiming a huge frame gets an index buffer no larger than
+// its data can fill. Codes have at least 3 bits; the k-th code after a clear
+// names a string of at most k bytes, and no string exceeds 4096 bytes.
+int64_t lzwOutputBound(int64_t size) {
+  const int64_t codes = size * 8 / 3 + 1;
+  const int64_t table = kGifCodeTableEntries;
+  if (codes <= table) return codes * (codes + 1) / 2;
+  return table * (table + 1) / 2 + (codes - table) * table;
+}
+
+// The values a graphic control extension hands to the next image.
+struct GraphicControl {
+  int64_t transparentIndex = -1;
+  int64_t delay = 0;
+  int64_t disposal = 0;
+};
+
+// Reads the extension whose label is at data[pos + 1]; a block shorter than
+// the four bytes it needs counts as absent.
+bool readGraphicControl(const uint8_t* data, int64_t size, int64_t pos, GraphicControl& control) {
+  const int64_t block = pos + 2;
+  if (size - block < 5 || data[block] < 4) return false;
+  const uint8_t packed = data[block + 1];
+  control.transparentIndex = (packed & 1) ? data[block + 4] : -1;
+  // The user-input flag (bit 1) does not change the delay: the stored value
+  // is the frame's display time whatever the viewer waits for.
+  control.delay = readU16(data + block + 2);
+  // Methods 4 to 7 are undefined and count as "no disposal".
+  control.disposal = (packed & 0x10) ? 0 : (packed >> 2) & 3;
+  return true;
+}
+
+// Fills the rectangle of the canvas, clipped to it, with one pixel value.
+void fillRect(GifReaderState& state, int64_t left, int64_t top, int64_t width, int64_t height,
+              const uint8_t rgba[4]) {
+  const int64_t x0 = std::max<int64_t>(left, 0);
+  const int64_t y0 = std::max<int64_t>(top, 0);
+  const int64_t x1 = std::min(left + width, state.screenWidth);
+  const int64_t y1 = std::min(top + height, state.screenHeight);
+  for (int64_t y = y0; y < y1; ++y) {
+    uint8_t* p = state.canvas.data() + (y * state.screenWidth + x0) * 4;
+    for (int64_t x = x0; x < x1; ++x, p += 4) std::memcpy(p, rgba, 4);
+  }
+}
+
+}  // namespace
+
+void GifLzwWorkBuffer::Free::operator()(uint32_t* p) const { std::free(p); }
+
+GifLzwWorkBuffer::GifLzwWorkBuffer(int64_t indexCount) : indexCount_(std::max<int64_t>(indexCount, 0)) {
+  const size_t words = size_t(kGifCodeTableEntries + (indexCount_ + 2 + 3) / 4);
+  words_.reset(static_cast<uint32_t*>(std::calloc(words, sizeof(uint32_t))));
+  if (!words_) throw std::bad_alloc();
+}
+
+int64_t gifReaderDecodeLzw(const uint8_t*& cursor, int64_t& remaining, uint8_t* out,
+                           uint8_t* outEnd, int64_t* written) {
+  if (written) *written = 0;
+  if (remaining < 4 || cursor[1] == 0) return -4;
+  const int minCodeSize = cursor[0];
+  if (minCodeSize < 2 || minCodeSize > 8) return -3;
+
+  uint32_t* table = reinterpret_cast<uint32_t*>(out) - kGifCodeTableEntries;
+  const int clearCode = 1 << minCodeSize;
+  const int endCode = clearCode + 1;
+  // Roots: the single byte equal to the code. The first byte of each entry's
+  // string is kept beside the table, so output that is not written needs no
+  // walk down the prefix chain.
+  uint8_t firstByte[kGifCodeTableEntries];
+  for (int code = 0; code <= clearCode; ++code) {
+    table[code] = code < clearCode ? uint32_t(code) << 24 : 0u;
+    firstByte[code] = uint8_t(code);
+  }
+
+  const uint8_t* p = cursor + 1;
+  const uint8_t* const end = cursor + remaining;
+  int64_t blockLeft = 0;  // bytes left in the current sub-block
+  uint32_t bits = 0;
+  int bitCount = 0;
+
+  int codeSize = minCodeSize + 1;
+  int nextFree = clearCode + 1;
+  int previous = clearCode;
+  bool first = true;
+  const int64_t capacity = outEnd - out;
+  int64_t pos = 0;
+  bool overflowed = false;
+
+  auto finish = [&](int64_t result) {
+    cursor = p;
+    remaining = end - p;
+    if (written) *written = pos;
+    return result;
+  };
+
+  for (;;) {
+    // Gather the bits of one code, stepping across sub-block boundaries.
+    while (bitCount < codeSize) {
+      if (blockLeft == 0) {
+        if (p >= end) return finish(-4);
+        blockLeft = *p++;
+        if (blockLeft == 0) return finish(0);
+        if (end - p < blockLeft) {
+          p = end;
+          return finish(-4);
+        }
+      }
+      bits |= uint32_t(*p++) << bitCount;
+      bitCount += 8;
+      --blockLeft;
+    }
+    const int code = int(bits & ((1u << codeSize) - 1));
+    bits >>= codeSize;
+    bitCount -= codeSize;
+
+    if (first) {
+      if (code != clearCode) return finish(-2);
+      first = false;
+    }
+    if (code == clearCode) {
+      codeSize = minCodeSize + 1;
+      nextFree = clearCode + 1;
+      previous = clearCode;
+      continue;
+    }
+    if (code == endCode) {
+      p += blockLeft;  // blockLeft bytes are known to be in the file
+      if (p >= end) return finish(-4);
+      const uint8_t following = *p++;
+      return finish(following == 0 ? 1 : -1);
+    }
+
+    const bool tableFull = nextFree >= kGifCodeTableEntries;
+    if (!tableFull) {
+      if (code > nextFree) return finish(-5);
+      if (nextFree == (1 << codeSize) - 1 && nextFree != kGifCodeTableEntries - 1) ++codeSize;
+    }
+    // The string of the code, or of the previous code when the code names the
+    // entry being built (its string is then the previous one plus its own
+    // first byte).
+    const int source = (tableFull || code < nextFree) ? code : previous;
+    const uint32_t sourceEntry = table[source];
+    const int64_t sourceLength = int64_t((sourceEntry >> 12) & 0xFFF) + 1;
+    const uint8_t sourceFirst = firstByte[source];
+    const int64_t length = sourceLength + (source == code ? 0 : 1);
+
+    if (!overflowed && capacity - pos >= length) {
+      uint8_t* o = out + pos + sourceLength - 1;
+      uint32_t entry = sourceEntry;
+      for (int64_t k = 0; k < sourceLength; ++k) {
+        *o-- = uint8_t(entry >> 24);
+        entry = table[entry & 0xFFF];
+      }
+      if (source != code) out[pos + sourceLength] = sourceFirst;
+      pos += length;
+    } else {
+      overflowed = true;
+    }
+
+    if (!tableFull) {
+      const uint32_t previousLength = (table[previous] >> 12) & 0xFFF;
+      table[nextFree] = uint32_t(previous) | ((previousLength + 1) << 12) |
+                        (uint32_t(sourceFirst) << 24);
+      firstByte[nextFree] = firstByte[previous];
+      ++nextFree;
+    }
+    previous = code;
+  }
+}
+
+void gifReaderComposeFrame(GifReaderState& state, const GifFrameInfo& frame) {
+  state.runningTime += double(frame.delay) * 0.01;
+  if (frame.frameIndex == 0) {
+    state.screenWidth = frame.screenWidth;
+    state.screenHeight = frame.screenHeight;
+    const size_t bytes = size_t(frame.screenWidth) * size_t(frame.screenHeight) * 4;
+    state.canvas.assign(bytes, 0);
+    state.savedCanvas.assign(bytes, 0);
+    state.savedMark = 0;
+  }
+  const int64_t screenWidth = state.screenWidth;
+  const int64_t screenHeight = state.screenHeight;
+  if (state.canvas.size() != size_t(screenWidth) * size_t(screenHeight) * 4) return;
+
+  // Indices at or beyond the table, and the transparent one, leave the canvas
+  // pixel as it is.
+  uint8_t palette[256][4];
+  bool opaque[256];
+  for (int i = 0; i < 256; ++i) {
+    opaque[i] = i < frame.colorCount && i != frame.transparentIndex;
+    palette[i][0] = opaque[i] ? frame.colorTable[i * 3] : 0;
+    palette[i][1] = opaque[i] ? frame.colorTable[i * 3 + 1] : 0;
+    palette[i][2] = opaque[i] ? frame.colorTable[i * 3 + 2] : 0;
+    palette[i][3] = 255;
+  }
+
+  // Frame columns that land on the canvas.
+  const int64_t column0 = std::max<int64_t>(0, -frame.left);
+  const int64_t column1 = std::min(frame.width, screenWidth - frame.left);
+  const int64_t available = std::min(frame.decodedCount, frame.width * frame.height);
+  auto paintRow = [&](int64_t sequence, int64_t row) {
+    const int64_t y = frame.top + row;
+    if (y < 0 || y >= screenHeight) return;
+    const int64_t rowStart = sequence * frame.width;
+    const int64_t last = std::min(column1, available - rowStart);
+    const uint8_t* src = frame.indices + rowStart;
+    uint8_t* dstRow = state.canvas.data() + y * screenWidth * 4;
+    for (int64_t x = column0; x < last; ++x) {
+      const uint8_t index = src[x];
+      if (opaque[index]) std::memcpy(dstRow + (frame.left + x) * 4, palette[index], 4);
+    }
+  };
+  if (frame.interlaced) {
+    // Rows 0, 8, 16, ...; 4, 12, ...; 2, 6, ...; 1, 3, 5, ...
+    static const int64_t start[4] = {0, 4, 2, 1};
+    static const int64_t step[4] = {8, 8, 4, 2};
+    int64_t sequence = 0;
+    for (int pass = 0; pass < 4; ++pass)
+      for (int64_t row = start[pass]; row < frame.height; row += step[pass]) paintRow(sequence++, row);
+  } else {
+    for (int64_t row = 0; row < frame.height; ++row) paintRow(row, row);
+  }
+
+  if (state.callback) state.callback(state.canvas.data(), int(screenWidth), int(screenHeight));
+
+  uint8_t fill[4] = {0, 0, 0, 0};
+  if (frame.transparentIndex < 0 && frame.backgroundIndex < frame.colorCount) {
+    std::memcpy(fill, frame.colorTable + frame.backgroundIndex * 3, 3);
+    fill[3] = 255;
+  }
+  if (frame.disposal == 3) {
+    if (state.savedMark != 0) {
+      state.canvas = state.savedCanvas;
+    } else {
+      fillRect(state, 0, 0, screenWidth, screenHeight, fill);
+    }
+  } else {
+    if (frame.disposal == 2) fillRect(state, frame.left, frame.top, frame.width, frame.height, fill);
+    // Saved after the disposal, so that a later "restore to previous" gives
+    // the canvas that frame was drawn onto.
+    state.savedCanvas = state.canvas;
+    state.savedMark = frame.frameIndex + 1;
+  }
+}
+
+namespace {
+
+void loadFrames(GifReaderState& state) {
+  state.frameCount = 0;
+  state.framesDelivered = 0;
+  state.runningTime = 0;
+  GifLayout layout;
+  if (!scanLayout(state.data, state.size, layout)) return;
+  state.frameCount = layout.frameCount;
+  if (layout.frameCount == 0) return;
+
+  const uint8_t* data = state.data;
+  const int64_t size = state.size;
+  const int64_t screenWidth = readU16(data + 6);
+  const int64_t screenHeight = readU16(data + 8);
+  const int64_t backgroundIndex = data[11];
+  if (!imageSizeAllowed(screenWidth, screenHeight) ||
+      !imageSizeAllowed(layout.largestWidth, layout.largestHeight))
+    return;
+
+  GifLzwWorkBuffer work(
+      std::min(layout.largestWidth * layout.largestHeight, lzwOutputBound(size)));
+  GraphicControl control;
+  int64_t pos = layout.blocksStart;
+  while (pos < size && !state.stopRequested) {
+    const uint8_t introducer = data[pos];
+    if (introducer == kTrailer) break;
+    if (introducer != kImageIntroducer) {
+      if (introducer == kExtensionIntroducer && size - pos >= 2 &&
+          data[pos + 1] == kGraphicControlLabel) {
+        control = GraphicControl();
+        readGraphicControl(data, size, pos, control);
+      }
+      pos += 2;
+      if (!skipSubBlocks(data, size, pos)) break;
+      continue;
+    }
+
+    if (size - pos < 10) break;
+    GifFrameInfo frame;
+    frame.screenWidth = screenWidth;
+    frame.screenHeight = screenHeight;
+    frame.backgroundIndex = backgroundIndex;
+    frame.left = readU16(data + pos + 1);
+    frame.top = readU16(data + pos + 3);
+    frame.width = readU16(data + pos + 5);
+    frame.height = readU16(data + pos + 7);
+    const uint8_t flags = data[pos + 9];
+    pos += 10;
+    if (flags & 0x80) {
+      frame.colorCount = colorTableEntries(flags);
+      frame.colorTable = data + pos;
+      pos += 3 * frame.colorCount;
+      if (pos >= size) break;
+    } else if (layout.globalTable) {
+      frame.colorCount = layout.globalEntries;
+      frame.colorTable = layout.globalTable;
+    } else {
+      break;
+    }
+
+    const uint8_t* cursor = data + pos;
+    int64_t remaining = size - pos;
+    int64_t decoded = 0;
+    const int64_t result =
+        gifReaderDecodeLzw(cursor, remaining, work.indices(), work.indicesEnd(), &decoded);
+    if (result < 0) break;
+    pos = cursor - data;
+
+    frame.transparentIndex = control.transparentIndex;
+    frame.delay = control.delay;
+    frame.disposal = control.disposal;
+    frame.interlaced = (flags & 0x40) ? 1 : 0;
+    frame.frameIndex = state.framesDelivered;
+    frame.frameCount = layout.frameCount;
+    frame.indices = work.indices();
+    frame.decodedCount = decoded;
+    gifReaderComposeFrame(state, frame);
+    ++state.framesDelivered;
+    control = GraphicControl();
+  }
+}
+
+}  // namespace
+
+void gifReaderLoad(GifReaderState& state) {
+  // Running out of memory for the canvases or the work buffer, or in the
+  // callback's copy, ends the decoding with the frames delivered so far.
+  try {
+    loadFrames(state);
+  } catch (const std::bad_alloc&) {
+    state.stopRequested = true;
+  }
+}
