@@ -1,7 +1,6 @@
 #include "fileio/GifColorTable.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -106,27 +105,40 @@ void gifNearestPaletteIndex(const GifColorTable& table, int r, int g, int b, int
     bestDiff = 0;
     return;
   }
-  if (node >= 256) {
-    const int index = node - 256;
-    if (index == 0) return;
+  // Depth first, nearer child first; the other child of a node is visited
+  // after the nearer one's whole subtree, and only while the best distance
+  // still exceeds the pixel's distance to the split plane. The stack holds
+  // those deferred children with that distance; at most one per level.
+  struct Deferred {
+    int node;
+    int planeDistance;
+  };
+  Deferred stack[16];
+  int depth = 0;
+  stack[depth++] = {node, -1};
+  const int rgb[3] = {r, g, b};
+  while (depth > 0) {
+    const Deferred next = stack[--depth];
+    if (bestDiff <= next.planeDistance) continue;
+    int k = next.node;
+    while (k < 256) {
+      // Written without branches: which side the pixel falls on is as good
+      // as random, and a mispredicted jump at every level costs more than
+      // the whole step.
+      const int value = rgb[std::min<int>(table.splitChannel[k], 2)];
+      const int split = table.splitValue[k];
+      const int far = value >= split ? 0 : 1;
+      stack[depth++] = {k * 2 + far, std::abs(value - split)};
+      k = k * 2 + 1 - far;
+    }
+    const int index = k - 256;
+    if (index == 0) continue;
     const int diff = std::abs(r - table.red[index]) + std::abs(g - table.green[index]) +
                      std::abs(b - table.blue[index]);
     if (diff < bestDiff) {
       bestDiff = diff;
       bestIndex = index;
     }
-    return;
-  }
-  const int channel = table.splitChannel[node];
-  const int value = channel == 0 ? r : (channel == 1 ? g : b);
-  const int split = table.splitValue[node];
-  if (value >= split) {
-    gifNearestPaletteIndex(table, r, g, b, bestIndex, bestDiff, node * 2 + 1);
-    if (bestDiff > value - split) gifNearestPaletteIndex(table, r, g, b, bestIndex, bestDiff, node * 2);
-  } else {
-    gifNearestPaletteIndex(table, r, g, b, bestIndex, bestDiff, node * 2);
-    if (bestDiff > split - value)
-      gifNearestPaletteIndex(table, r, g, b, bestIndex, bestDiff, node * 2 + 1);
   }
 }
 
@@ -143,7 +155,8 @@ void gifMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channe
     const int64_t pivotIndex = left + (right - left) / 2;
     const uint8_t pivot = pixels[pivotIndex * 4 + channel];
     swapPixels(pivotIndex, right - 1);
-    // Every second pixel equal to the pivot goes left, so a run of equal
+    // Lomuto's sweep: pixels below the pivot are swapped to the store
+    // position, and so is every second pixel equal to it, so a run of equal
     // values is halved instead of landing all on one side.
     int64_t store = left;
     bool sendEqual = false;
@@ -223,38 +236,4 @@ void gifSplitPaletteRange(uint8_t* pixels, int64_t count, int firstEntry, int la
     buildFirst();
     buildSecond();
   }
-}
-
-void gifMapPixels(const uint8_t* image, int width, int height, const GifColorTable& table,
-                  uint8_t* indices) {
-  // A direct-mapped cache per thread of (frame stamp, RGB) -> index. The stamp
-  // makes entries of earlier frames misses without clearing the cache.
-  constexpr uint32_t kCacheBits = 13;
-  static std::atomic<uint32_t> nextStamp{1};
-  uint32_t frameStamp = nextStamp.fetch_add(1);
-  if (frameStamp == 0) frameStamp = nextStamp.fetch_add(1);  // zeroed slots must never match
-  const uint64_t stamp = frameStamp;
-  qb::parallelForRows(height, [&](int y) {
-    thread_local uint64_t cache[size_t(1) << kCacheBits] = {};
-    const uint8_t* p = image + size_t(y) * size_t(width) * 4;
-    uint8_t* out = indices + size_t(y) * size_t(width);
-    for (int x = 0; x < width; ++x, p += 4) {
-      if (p[3] == 0) {
-        out[x] = 0;
-        continue;
-      }
-      const uint32_t rgb = packedRgb(p);
-      const uint64_t key = (stamp << 32) | (uint64_t(rgb) << 8);
-      uint64_t& slot = cache[(rgb * 2654435761u) >> (32 - kCacheBits)];
-      if ((slot & ~uint64_t(0xFF)) == key) {
-        out[x] = uint8_t(slot);
-        continue;
-      }
-      int bestIndex = 0;
-      int bestDiff = 1000000;
-      gifNearestPaletteIndex(table, p[0], p[1], p[2], bestIndex, bestDiff, 1);
-      out[x] = uint8_t(bestIndex);
-      slot = key | uint8_t(bestIndex);
-    }
-  });
 }

@@ -42,12 +42,6 @@ void gifBuildColorTable(const uint8_t* pixels, int64_t count, GifColorTable& tab
 void gifNearestPaletteIndex(const GifColorTable& table, int r, int g, int b, int& bestIndex,
                             int& bestDiff, int node);
 
-// The palette index of every pixel of a width x height RGBA frame under table:
-// 0 for alpha 0, else gifNearestPaletteIndex from the root. Rows run in
-// parallel; each distinct colour is searched once per thread.
-void gifMapPixels(const uint8_t* image, int width, int height, const GifColorTable& table,
-                  uint8_t* indices);
-
 // Reorders pixels[left, right) (4 bytes each) so that the pixel at neededCenter
 // has every pixel below it in channel on its left and none above it on its right.
 void gifMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channel,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "fileio/GifPixelMapping.h"
 #include "std_core/ImageLimits.h"
 
 namespace {

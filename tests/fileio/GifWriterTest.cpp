@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fileio/GifColorTable.h"
+#include "fileio/GifPixelMapping.h"
 #include "fileio/GifLzwEncoder.h"
 #include "fileio/GifReader.h"
 #include "fileio/GifTestSupport.h"
@@ -229,6 +230,53 @@ TEST(GifColorTable, MedianCutTreeFindsTheNearestEntry) {
                   std::abs(b - table.blue[index]),
               diff);
   }
+}
+
+TEST(GifPixelMapping, AgreesWithTheTreeSearchForEveryPixel) {
+  // The mapping takes shortcuts (cells of candidate entries, a colour cache);
+  // every index must still be the one the tree search gives, ties included.
+  std::mt19937 rng(9);
+  auto searched = [](const GifColorTable& table, const uint8_t* p) {
+    int index = 0, diff = 1000000;
+    gifNearestPaletteIndex(table, p[0], p[1], p[2], index, diff, 1);
+    return p[3] == 0 ? 0 : index;
+  };
+  std::vector<Frame> frames;
+  Frame noise(96, 64), smooth(96, 64), blocks(96, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96; ++x) {
+      noise.set(x, y, rng() & 0xFFFFFF, uint8_t(rng() % 5 == 0 ? 0 : 255));
+      smooth.set(x, y, rgbOf(x * 2, y * 3, (x + y) % 256));
+      // Few levels per channel: many pixels at equal distance from entries.
+      blocks.set(x, y, rgbOf((x / 4) * 8, (y / 8) * 32, ((x + y) / 8 % 4) * 64));
+    }
+  frames = {noise, smooth, blocks};
+  std::vector<uint8_t> scratch;
+  for (size_t f = 0; f < frames.size(); ++f) {
+    const Frame& frame = frames[f];
+    GifColorTable table;
+    gifBuildColorTable(frame.rgba.data(), int64_t(frame.width) * frame.height, table, scratch);
+    EXPECT_EQ(table.exactMode, 0) << f;
+    std::vector<uint8_t> mapped(size_t(frame.width) * size_t(frame.height));
+    gifMapPixels(frame.rgba.data(), frame.width, frame.height, table, mapped.data());
+    for (int y = 0; y < frame.height; ++y)
+      for (int x = 0; x < frame.width; ++x)
+        ASSERT_EQ(mapped[size_t(y) * size_t(frame.width) + size_t(x)],
+                  searched(table, frame.at(x, y)))
+            << "frame " << f << " pixel " << x << "," << y;
+  }
+
+  // A tree cut from a few pixels leaves entries unbuilt (black) on the wrong
+  // side of splits; the mapping must still follow the search.
+  GifColorTable sparse;
+  std::vector<uint8_t> few = {200, 10, 10, 255, 10, 200, 10, 255, 10, 10, 200, 255, 90, 90, 90, 255};
+  gifSplitPaletteRange(few.data(), 4, 1, 256, 128, 64, 1, sparse);
+  const Frame& probe = frames[1];
+  std::vector<uint8_t> mapped(size_t(probe.width) * size_t(probe.height));
+  gifMapPixels(probe.rgba.data(), probe.width, probe.height, sparse, mapped.data());
+  for (int y = 0; y < probe.height; ++y)
+    for (int x = 0; x < probe.width; ++x)
+      ASSERT_EQ(mapped[size_t(y) * size_t(probe.width) + size_t(x)], searched(sparse, probe.at(x, y)));
 }
 
 TEST(GifColorTable, MedianPartitionSplitsAroundTheCenter) {
