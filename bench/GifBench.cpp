@@ -82,8 +82,9 @@ static void BM_GifWrite60Frames512(benchmark::State& state) {
     if (!writeScene(path)) state.SkipWithError("could not write the GIF");
   }
   std::remove(path.c_str());
-  state.counters["ns_per_pixel"] = benchmark::Counter(
-      double(kFrames) * kSide * kSide * 1e-9,
+  // Seconds per pixel written (target about 64 ns on 2 threads).
+  state.counters["per_pixel"] = benchmark::Counter(
+      double(kFrames) * kSide * kSide,
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GifWrite60Frames512)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

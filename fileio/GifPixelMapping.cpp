@@ -86,23 +86,27 @@ bool visitedFirst(const GifColorTable& table, const int rgb[3], int a, int b) {
 }
 
 // The entries that can be nearest for some colour of the cell, in index order.
+// Plain loops over the entries, so the compiler can run them in vectors.
 int cellCandidates(const GifColorTable& table, int cell, uint8_t* out) {
   const int low[3] = {(cell / (kCellsPerChannel * kCellsPerChannel)) * kCellSide,
                       (cell / kCellsPerChannel % kCellsPerChannel) * kCellSide,
                       (cell % kCellsPerChannel) * kCellSide};
-  int nearest[256];
-  int bound = 1 << 30;
-  for (int e = 1; e < 256; ++e) {
-    const int entry[3] = {table.red[e], table.green[e], table.blue[e]};
-    int nearestSum = 0, farthestSum = 0;
-    for (int c = 0; c < 3; ++c) {
-      const int lo = low[c], hi = low[c] + kCellSide - 1;
-      nearestSum += entry[c] < lo ? lo - entry[c] : (entry[c] > hi ? entry[c] - hi : 0);
-      farthestSum += std::max(std::abs(entry[c] - lo), std::abs(entry[c] - hi));
+  const uint8_t* channels[3] = {table.red, table.green, table.blue};
+  int16_t nearest[256] = {};
+  int16_t farthest[256] = {};
+  for (int c = 0; c < 3; ++c) {
+    const int16_t lo = int16_t(low[c]);
+    const int16_t hi = int16_t(low[c] + kCellSide - 1);
+    const uint8_t* v = channels[c];
+    for (int e = 0; e < 256; ++e) {
+      const int16_t x = v[e];
+      const int16_t below = int16_t(lo - x), above = int16_t(x - hi);
+      nearest[e] = int16_t(nearest[e] + std::max<int16_t>(std::max(below, above), 0));
+      farthest[e] = int16_t(farthest[e] + std::max<int16_t>(int16_t(x - lo), int16_t(hi - x)));
     }
-    nearest[e] = nearestSum;
-    bound = std::min(bound, farthestSum);
   }
+  int16_t bound = 32767;
+  for (int e = 1; e < 256; ++e) bound = std::min(bound, farthest[e]);
   int count = 0;
   for (int e = 1; e < 256; ++e)
     if (nearest[e] <= bound) out[count++] = uint8_t(e);

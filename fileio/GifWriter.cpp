@@ -49,9 +49,7 @@ bool gifWriterOpen(GifFileWriter& writer, const std::string& path, int width, in
   if (!writer.encoder) writer.encoder = std::make_unique<GifLzwEncoder>();
 
   std::vector<uint8_t>& bytes = writer.bytes;
-  bytes.clear();
-  const char header[] = "GIF89a";
-  bytes.insert(bytes.end(), header, header + 6);
+  bytes.assign({'G', 'I', 'F', '8', '9', 'a'});
   putU16(bytes, width);
   putU16(bytes, height);
   // Global table present, 8-bit colour resolution, 2 entries; background 0,
