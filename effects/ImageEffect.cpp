@@ -223,45 +223,37 @@ LxParameter& ImageEffect::parameterDefinition(int index) {
   return keyframes[0].params[static_cast<size_t>(index)];
 }
 
-int ImageEffect::addBoolParam(const std::string& key, const std::string& label, bool value) {
+int ImageEffect::addTypedParam(const std::string& key, const std::string& label,
+                               LxParameterValue value, int32_t type, int displayHint) {
   LxParameter p(key, label);
-  p.value = value;
-  p.myType = LxParameter::TYPE_BOOL;
+  p.value = std::move(value);
+  p.myType = type;
+  p.displayHint = displayHint;
   return addParam(std::move(p));
+}
+
+int ImageEffect::addBoolParam(const std::string& key, const std::string& label, bool value) {
+  return addTypedParam(key, label, value, LxParameter::TYPE_BOOL, 0);
 }
 
 int ImageEffect::addIntParam(const std::string& key, const std::string& label,
                              const IntValData& value, int displayHint) {
-  LxParameter p(key, label);
-  p.value = value;
-  p.myType = LxParameter::TYPE_INT;
-  p.displayHint = displayHint;
-  return addParam(std::move(p));
+  return addTypedParam(key, label, value, LxParameter::TYPE_INT, displayHint);
 }
 
 int ImageEffect::addDoubleParam(const std::string& key, const std::string& label,
                                 const DoubleValData& value, int displayHint) {
-  LxParameter p(key, label);
-  p.value = value;
-  p.myType = LxParameter::TYPE_DOUBLE;
-  p.displayHint = displayHint;
-  return addParam(std::move(p));
+  return addTypedParam(key, label, value, LxParameter::TYPE_DOUBLE, displayHint);
 }
 
 int ImageEffect::addStringParam(const std::string& key, const std::string& label,
                                 const std::string& value) {
-  LxParameter p(key, label);
-  p.value = value;
-  p.myType = LxParameter::TYPE_STRING;
-  return addParam(std::move(p));
+  return addTypedParam(key, label, value, LxParameter::TYPE_STRING, 0);
 }
 
 int ImageEffect::addColorParam(const std::string& key, const std::string& label,
                                const DoubleColor& value) {
-  LxParameter p(key, label);
-  p.value = value;
-  p.myType = LxParameter::TYPE_COLOR;
-  return addParam(std::move(p));
+  return addTypedParam(key, label, value, LxParameter::TYPE_COLOR, 0);
 }
 
 int ImageEffect::addColorListParam(const std::string& key, const std::string& label,
@@ -282,19 +274,12 @@ int ImageEffect::addChoiceParam(const std::string& key, const std::string& label
 
 int ImageEffect::addPoint2DParam(const std::string& key, const std::string& label, float x,
                                  float y, int displayHint) {
-  LxParameter p(key, label);
-  p.value = Point2DValData{x, y};
-  p.myType = LxParameter::TYPE_POINT_2D;
-  p.displayHint = displayHint;
-  return addParam(std::move(p));
+  return addTypedParam(key, label, Point2DValData{x, y}, LxParameter::TYPE_POINT_2D, displayHint);
 }
 
 int ImageEffect::addImageParam(const std::string& key, const std::string& label,
                                const IntImage& value) {
-  LxParameter p(key, label);
-  p.value = value;
-  p.myType = LxParameter::TYPE_IMAGE;
-  return addParam(std::move(p));
+  return addTypedParam(key, label, value, LxParameter::TYPE_IMAGE, 0);
 }
 
 ImageEffect* copyEffect(const ImageEffect& effect) {

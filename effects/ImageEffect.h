@@ -147,6 +147,8 @@ class ImageEffect {
 
  private:
   int addParam(LxParameter param);
+  int addTypedParam(const std::string& key, const std::string& label, LxParameterValue value,
+                    int32_t type, int displayHint);
 };
 
 // A new effect equal to `effect`: createNew(), then the keyframes (every
