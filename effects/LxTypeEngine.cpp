@@ -1,5 +1,7 @@
 #include "effects/LxTypeEngine.h"
 
+#include "effects/EffectMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,23 +15,13 @@ namespace {
 // FreeType's lengths are 26.6 fixed point; one unit is 1/64 pixel.
 constexpr float kUnit26_6 = 0.015625f;
 
-// Truncation toward zero into int32 that never overflows: NaN gives 0 and
-// values beyond the range the nearest end.
-int32_t saturatingTrunc(double v) {
-  if (!(v == v)) return 0;
-  if (v <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-  if (v >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(v);
-}
-
-// A computed sample: truncated toward zero and clamped to the sample type,
-// NaN as 0. For values already in range this is plain truncation.
+// A computed sample of either depth, truncated and clamped to its range.
 template <typename Sample>
 Sample storeSample(double v) {
-  constexpr double top = double(std::numeric_limits<Sample>::max());
-  if (!(v > 0.0)) return 0;
-  if (v >= top) return std::numeric_limits<Sample>::max();
-  return static_cast<Sample>(v);
+  if constexpr (sizeof(Sample) == 1)
+    return qb::storeByte(v);
+  else
+    return qb::storeSample16(v);
 }
 
 double unitClamp(double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }
@@ -223,7 +215,7 @@ bool LxTypeEngine::prepareFace() {
   if (!faceReady || !std::isfinite(size)) return false;
   // FreeType would quietly take 1 pt for a size of 0 or below, and render
   // glyphs of a huge em into bitmaps beyond any image the program allows.
-  const int32_t charSize = saturatingTrunc(size * 64.0f);
+  const int32_t charSize = qb::saturatingInt(size * 64.0f);
   if (charSize < 1 || double(size) * 100.0 / 72.0 > kMaxTextEmPixels) return false;
   return FT_Set_Char_Size(face, 0, charSize, 100, 0) == 0;
 }
@@ -345,14 +337,14 @@ void LxTypeEngine::drawText(Sample* pixels, int width, int height, int channels,
   if (chars.empty() || !prepareFace()) return;
 
   FT_Vector pen;
-  pen.x = saturatingTrunc(x * 64.0f);
-  pen.y = saturatingTrunc((float(height) - y) * 64.0f);
+  pen.x = qb::saturatingInt(x * 64.0f);
+  pen.y = qb::saturatingInt((float(height) - y) * 64.0f);
   const double theta = rotation * (M_PI / 180.0);
   FT_Matrix matrix;
-  matrix.xx = saturatingTrunc(std::cos(theta) * 65536.0);
-  matrix.xy = saturatingTrunc(-std::sin(theta) * 65536.0);
-  matrix.yx = saturatingTrunc(std::sin(theta) * 65536.0);
-  matrix.yy = saturatingTrunc(std::cos(theta) * 65536.0);
+  matrix.xx = qb::saturatingInt(std::cos(theta) * 65536.0);
+  matrix.xy = qb::saturatingInt(-std::sin(theta) * 65536.0);
+  matrix.yx = qb::saturatingInt(std::sin(theta) * 65536.0);
+  matrix.yy = qb::saturatingInt(std::cos(theta) * 65536.0);
 
   const size_t pixelCount = size_t(width) * size_t(height);
   bool opaque = true;
