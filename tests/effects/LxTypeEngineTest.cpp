@@ -369,6 +369,15 @@ class LxTypeEngineDrawing : public testing::Test {
                             "@", antiAliasing, kX, kY);
   }
 
+  // Pixels whose glyph byte exceeds 127 hold `covered`; all others are as before.
+  void expectHardEdges(const IntImage& before, const IntImage& image, const Samples& covered) {
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const Samples expected = glyph.at(x, y) > 127 ? covered : samplesAt(before, x, y);
+        ASSERT_EQ(expected, samplesAt(image, x, y)) << x << "," << y;
+      }
+  }
+
   GlyphBytes glyph;
 };
 
@@ -382,12 +391,7 @@ TEST_F(LxTypeEngineDrawing, HardEdgesSetExactlyTheStronglyCoveredPixels) {
     if (oneTranslucentPixel) setSamples(image, 0, 0, {10, 20, 30, 254});
     const IntImage before = image;
     draw(image, {1, 1, 1, 1}, false);
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        const Samples expected =
-            glyph.at(x, y) > 127 ? Samples{255, 255, 255, 255} : samplesAt(before, x, y);
-        ASSERT_EQ(expected, samplesAt(image, x, y)) << x << "," << y;
-      }
+    expectHardEdges(before, image, {255, 255, 255, 255});
   }
 }
 
@@ -439,12 +443,7 @@ TEST_F(LxTypeEngineDrawing, SixteenBitAndOneChannelImages) {
     IntImage image = filledImage(W, H, RGBA, D16, {1000, 2000, 3000, 65535});
     const IntImage before = image;
     draw(image, {1, 1, 1, 1}, false);
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        const Samples expected =
-            glyph.at(x, y) > 127 ? Samples{65535, 65535, 65535, 65535} : samplesAt(before, x, y);
-        ASSERT_EQ(expected, samplesAt(image, x, y));
-      }
+    expectHardEdges(before, image, {65535, 65535, 65535, 65535});
   }
   {
     // Not opaque at 16 bits: fully covered pixels take the colour at full alpha.
