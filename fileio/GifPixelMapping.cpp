@@ -195,8 +195,15 @@ void gifMapPixels(const uint8_t* image, int width, int height, const GifColorTab
       usedCells.push_back(cell);
     }
   }
-  std::vector<uint8_t> candidates(usedCells.size() * 256);
-  std::vector<int> candidateCount(usedCells.size());
+  // Kept from frame to frame: a fresh megabyte per frame would cost a page
+  // fault for every 4 KB of it. (The lambdas below run on other threads: they
+  // see this thread's vectors through the references.)
+  thread_local std::vector<uint8_t> keptCandidates;
+  thread_local std::vector<int> keptCounts;
+  std::vector<uint8_t>& candidates = keptCandidates;
+  std::vector<int>& candidateCount = keptCounts;
+  candidates.resize(usedCells.size() * 256);
+  candidateCount.resize(usedCells.size());
   qb::parallelForRows(int(usedCells.size()), [&](int slot) {
     candidateCount[size_t(slot)] =
         cellCandidates(table, usedCells[size_t(slot)], candidates.data() + size_t(slot) * 256);
