@@ -12,6 +12,7 @@
 
 #include "std_core/ImageFile.h"
 #include "std_core/IntImage.h"
+#include "tests/support/ImageFileWriters.h"
 
 // Loading and saving a 2048 x 2048 8-bit RGBA picture, beside libpng alone
 // decoding and encoding the same file in the same run (same compression
@@ -40,9 +41,15 @@ struct BenchFiles {
   std::string jpg = QDir(dir.path()).filePath("bench.jpg").toStdString();
   std::string plain = QDir(dir.path()).filePath("plain.png").toStdString();
   IntImage image = benchImage();
+  qbtest::PngSpec spec;  // the same picture for libpng alone to encode
   BenchFiles() {
     saveImageFile(png, &image, nullptr, 93);
     saveImageFile(jpg, &image, nullptr, 93);
+    spec.width = spec.height = kSize;
+    spec.colorType = PNG_COLOR_TYPE_RGBA;
+    for (int y = 0; y < kSize; ++y)
+      spec.rows.emplace_back(image.data + image.sampleOffset(0, y),
+                             image.data + image.sampleOffset(0, y + 1));
   }
 };
 
@@ -76,26 +83,6 @@ bool libpngDecode(const std::string& path, std::vector<uint8_t>& pixels) {
   return w == kSize;
 }
 
-bool libpngEncode(const std::string& path, const IntImage& image) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < kSize; ++y) png_write_row(png, image.data + image.sampleOffset(0, y));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
-}
-
 void BM_LoadPng2048(benchmark::State& state) {
   IntImage loaded;
   for (auto _ : state) benchmark::DoNotOptimize(loadImageFile(files().png, &loaded));
@@ -115,7 +102,7 @@ void BM_SavePng2048(benchmark::State& state) {
 BENCHMARK(BM_SavePng2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LibpngAloneEncode2048(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(libpngEncode(files().plain, files().image));
+  for (auto _ : state) benchmark::DoNotOptimize(qbtest::writePngWithLibpng(files().plain, files().spec));
 }
 BENCHMARK(BM_LibpngAloneEncode2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -586,7 +586,7 @@ TEST(ImageDecoders, TruncatedFilesAreRefusedNotPadded) {
     const std::string whole = folder.path(name);
     ASSERT_TRUE(saveImageFile(whole, &image, nullptr, 93));
     const std::vector<uint8_t> bytes = readFileBytes(whole);
-    ASSERT_TRUE(sameImage(loaded(whole), loaded(whole)));
+    ASSERT_TRUE(loaded(whole).data);
     for (double keep : {0.3, 0.6, 0.9}) {
       const std::string cut = folder.path(std::string("cut_") + name);
       writeFileBytes(cut, std::vector<uint8_t>(bytes.begin(),
