@@ -51,6 +51,14 @@ inline uint8_t storeByte(double v) {
   return static_cast<uint8_t>(static_cast<int32_t>(v));
 }
 
+// The 16-bit twin of storeByte: truncated toward zero and clamped to
+// 0..65535; NaN gives 0.
+inline uint16_t storeSample16(double v) {
+  if (!(v > 0.0)) return 0;
+  if (v >= 65535.0) return 65535;
+  return static_cast<uint16_t>(static_cast<int32_t>(v));
+}
+
 // A floating-point value as int32 by truncation toward zero, saturating:
 // NaN gives 0, values beyond the range give INT32_MIN or INT32_MAX. Every
 // float-to-int conversion of a value that can come from a document uses this

@@ -29,6 +29,12 @@ TEST(EffectMathTest, ByteStoreTruncatesAndClamps) {
     EXPECT_EQ(qb::storeByte(c.in), c.out) << c.in;
     EXPECT_EQ(qb::storeByte(static_cast<double>(c.in)), c.out) << c.in;
   }
+  const struct {
+    double in;
+    int out;
+  } wide[] = {{70000.0, 65535}, {65535.0, 65535}, {65534.99, 65534}, {257.9, 257},
+              {-1.0, 0},        {nan, 0},         {inf, 65535},      {-inf, 0}};
+  for (const auto& c : wide) EXPECT_EQ(qb::storeSample16(c.in), c.out) << c.in;
 }
 
 TEST(EffectMathTest, SaturatingConversion) {
