@@ -23,8 +23,8 @@
 // normalising the records (normalizeFrames).
 class DocumentLayer : public DocumentLayerBase {
  public:
-  static constexpr int TYPE_BITMAP = 2;
-  static constexpr int TYPE_VECTOR = 3;
+  static constexpr int TYPE_BITMAP = FrameImageData::TYPE_BITMAP;
+  static constexpr int TYPE_VECTOR = FrameImageData::TYPE_VECTOR;
   static constexpr int TYPE_MASTER = 4;
 
   // Kinds of setKeyframe.
