@@ -1,12 +1,7 @@
 #include "document/AppDocument.h"
 
-#include "std_core/ImageLimits.h"
-#include "std_core/QbAssert.h"
-
 AppDocument::AppDocument(int documentWidth, int documentHeight)
-    : DocumentLayersManager(documentWidth, documentHeight) {
-  QB_ASSERT(imageSizeAllowed(documentWidth, documentHeight));
-}
+    : DocumentLayersManager(documentWidth, documentHeight) {}
 
 AppDocument::~AppDocument() {
   palette.clear();

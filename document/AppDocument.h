@@ -26,7 +26,7 @@ class AppDocument : public DocumentLayersManager {
   int32_t colorProfileId = -1;  // -1: none chosen
 
   // A new document of one frame with the master alone; no current layer.
-  // The size must be one imageSizeAllowed accepts.
+  // The size must be one imageSizeAllowed accepts (checked).
   AppDocument(int documentWidth, int documentHeight);
   // Frees the palette and the history's steps before the tree (steps delete
   // the layers they hold outside it), then the pending step, then the rest.

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "document/LayerTree.h"
+#include "std_core/ImageLimits.h"
 #include "std_core/NumberText.h"
+#include "std_core/QbAssert.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ void bringLayerToCount(DocumentLayer* layer, int count) {
 
 DocumentLayersManager::DocumentLayersManager(int documentWidth, int documentHeight)
     : width(documentWidth), height(documentHeight) {
+  QB_ASSERT(imageSizeAllowed(documentWidth, documentHeight));
   if (width > height) {
     pixelWidth = kPixelizedLongSide;
     pixelHeight = pixelizedSide(height, width);

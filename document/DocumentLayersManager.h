@@ -47,8 +47,9 @@ class DocumentLayersManager {
   // generation is stale.
   uint64_t renderGeneration = 0;
 
-  // The pixelized size gets a long side of 32 and keeps the aspect ratio
-  // (single precision, truncated), at least 1 on each side.
+  // The size must be one imageSizeAllowed accepts. The pixelized size gets a
+  // long side of 32 and keeps the aspect ratio (single precision, truncated),
+  // at least 1 on each side.
   DocumentLayersManager(int documentWidth, int documentHeight);
   DocumentLayersManager(const DocumentLayersManager&) = delete;
   DocumentLayersManager& operator=(const DocumentLayersManager&) = delete;

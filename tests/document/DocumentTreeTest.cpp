@@ -346,3 +346,8 @@ TEST(DocumentTreeTest, DestroyingADocumentFreesEverythingOnce) {
   EXPECT_EQ(cleanups, 3);
   EXPECT_EQ(StubFrameImage::live(), imagesBefore);
 }
+
+TEST(DocumentTreeDeathTest, SizesOutsideTheLimitsStop) {
+  EXPECT_DEATH(AppDocument(0, 10), "Assertion failed");
+  EXPECT_DEATH(AppDocument(1 << 20, 1 << 20), "Assertion failed");
+}
