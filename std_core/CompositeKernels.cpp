@@ -2,6 +2,12 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
+#include "std_core/BlendFormulas.h"
+
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace qb {
 
 namespace {
@@ -129,6 +135,142 @@ QB_AVX2_FMA void standardRowRGBA16Avx2(uint16_t* dst, const uint16_t* src, int p
   for (; i < pixels; ++i) standardOverPixel<StandardRGBA16Traits>(dst + 4 * i, src + 4 * i);
 }
 
+// ---- Every blend mode ------------------------------------------------------
+// Four pixels per step, one channel per vector of four doubles (structure of
+// arrays), through the mode's formula in std_core/BlendFormulas.h, the one the
+// blend functions run on a single pixel. The same body is compiled twice: once
+// for the baseline CPU and once for AVX2 and FMA (where each vector is one
+// register). Floating-point contraction is off for the whole build, so neither
+// clone fuses operations the formula keeps apart.
+
+using namespace qb::lanes;
+
+// How a step widens int32 samples to doubles. The baseline form is the
+// generic conversion; in the AVX2 clone that conversion would be split into
+// two halves, so that clone converts four lanes with one instruction.
+struct PortableWiden {
+  static QB_LANE F64x4 widen(I32x4 v) { return __builtin_convertvector(v, F64x4); }
+};
+
+// Not forced inline: the step that calls it is compiled for the baseline CPU
+// until it is inlined into the AVX2 row, and then this is inlined in turn.
+struct Avx2Widen {
+  static QB_AVX2_FMA F64x4 widen(I32x4 v) {
+    return (F64x4)_mm256_cvtepi32_pd((__m128i)v);
+  }
+};
+
+// Blends four source pixels into four destination pixels.
+template <int mode, typename S, typename Widen>
+QB_LANE void blendFour(uint8_t* dst, const uint8_t* src) {
+  U32x4 s, d;
+  std::memcpy(&s, src, sizeof s);
+  std::memcpy(&d, dst, sizeof d);
+  // Sample k (0 red .. 3 alpha) of the four pixels of px.
+  auto channel = [](U32x4 px, int k) { return Widen::widen((I32x4)((px >> (8 * k)) & 0xFFu)); };
+  blend::BlendInput<F64x4> in;
+  for (int k = 0; k < 3; ++k) {
+    in.cs[k] = channel(s, k) * S::inv;
+    in.P[k] = channel(d, k);
+  }
+  in.a = Widen::widen((I32x4)(s >> 24)) * S::inv;
+  in.A = Widen::widen((I32x4)(d >> 24));
+  F64x4 out[4];
+  blend::blendLanes<mode, S>(in, out);
+  // Each sample keeps the low byte of its int32, as a cast to uint8_t does.
+  U32x4 r = (U32x4)truncToInt(out[0]) & 0xFFu;
+  for (int k = 1; k < 4; ++k) r |= ((U32x4)truncToInt(out[k]) & 0xFFu) << (8 * k);
+  std::memcpy(dst, &r, sizeof r);
+}
+
+template <int mode, typename S, typename Widen>
+QB_LANE void blendFour(uint16_t* dst, const uint16_t* src) {
+  U64x4 s, d;
+  std::memcpy(&s, src, sizeof s);
+  std::memcpy(&d, dst, sizeof d);
+  auto channel = [](U64x4 px, int k) {
+    return Widen::widen(__builtin_convertvector((px >> (16 * k)) & 0xFFFFu, I32x4));
+  };
+  blend::BlendInput<F64x4> in;
+  for (int k = 0; k < 3; ++k) {
+    in.cs[k] = channel(s, k) * S::inv;
+    in.P[k] = channel(d, k);
+  }
+  in.a = channel(s, 3) * S::inv;
+  in.A = channel(d, 3);
+  F64x4 out[4];
+  blend::blendLanes<mode, S>(in, out);
+  // Each sample keeps the low 16 bits of its int32, as a cast to uint16_t does.
+  U64x4 r = __builtin_convertvector((U32x4)truncToInt(out[0]) & 0xFFFFu, U64x4);
+  for (int k = 1; k < 4; ++k)
+    r |= __builtin_convertvector((U32x4)truncToInt(out[k]) & 0xFFFFu, U64x4) << (16 * k);
+  std::memcpy(dst, &r, sizeof r);
+}
+
+// A row: whole steps of four, then the last one to three pixels through a
+// padded step (the padding is blended too and thrown away).
+template <int mode, typename S, typename Widen, typename Sample>
+QB_LANE void blendRowBody(Sample* dst, const Sample* src, int pixels) {
+  int i = 0;
+  for (; i + 4 <= pixels; i += 4) blendFour<mode, S, Widen>(dst + 4 * i, src + 4 * i);
+  if (i < pixels) {
+    Sample s[16] = {}, d[16] = {};
+    const size_t bytes = static_cast<size_t>(pixels - i) * 4 * sizeof(Sample);
+    std::memcpy(s, src + 4 * i, bytes);
+    std::memcpy(d, dst + 4 * i, bytes);
+    blendFour<mode, S, Widen>(d, s);
+    std::memcpy(dst + 4 * i, d, bytes);
+  }
+}
+
+template <typename Sample>
+struct ScaleOf;
+template <>
+struct ScaleOf<uint8_t> {
+  using type = blend::Scale8;
+};
+template <>
+struct ScaleOf<uint16_t> {
+  using type = blend::Scale16;
+};
+
+template <int mode, typename Sample>
+void blendRowPortable(Sample* dst, const Sample* src, int pixels) {
+  blendRowBody<mode, typename ScaleOf<Sample>::type, PortableWiden>(dst, src, pixels);
+}
+
+template <int mode, typename Sample>
+QB_AVX2_FMA void blendRowAvx2(Sample* dst, const Sample* src, int pixels) {
+  blendRowBody<mode, typename ScaleOf<Sample>::type, Avx2Widen>(dst, src, pixels);
+}
+
+template <typename Sample>
+using BlendRow = void (*)(Sample* dst, const Sample* src, int pixels);
+
+template <int mode, typename Sample>
+BlendRow<Sample> blendRowAt(KernelLevel level) {
+  return level == KernelLevel::Avx2Fma ? blendRowAvx2<mode, Sample>
+                                       : blendRowPortable<mode, Sample>;
+}
+
+template <typename Sample>
+BlendRow<Sample> blendRow(KernelLevel level, int mode) {
+  switch (mode) {
+    case blend::kScreen: return blendRowAt<blend::kScreen, Sample>(level);
+    case blend::kOverlay: return blendRowAt<blend::kOverlay, Sample>(level);
+    case blend::kHue: return blendRowAt<blend::kHue, Sample>(level);
+    case blend::kAdd: return blendRowAt<blend::kAdd, Sample>(level);
+    case blend::kMultiply: return blendRowAt<blend::kMultiply, Sample>(level);
+    case blend::kSoftLight: return blendRowAt<blend::kSoftLight, Sample>(level);
+    case blend::kHardLight: return blendRowAt<blend::kHardLight, Sample>(level);
+    case blend::kDarken: return blendRowAt<blend::kDarken, Sample>(level);
+    case blend::kLighten: return blendRowAt<blend::kLighten, Sample>(level);
+    case blend::kErase: return blendRowAt<blend::kErase, Sample>(level);
+    case blend::kOpacityMask: return blendRowAt<blend::kOpacityMask, Sample>(level);
+    default: return blendRowAt<blend::kStandard, Sample>(level);
+  }
+}
+
 #undef QB_AVX2_FMA
 
 }  // namespace
@@ -159,6 +301,14 @@ StandardRowRGBA8 standardRowRGBA8(KernelLevel level) {
 StandardRowRGBA16 standardRowRGBA16(KernelLevel level) {
   return level == KernelLevel::Avx2Fma ? standardRowRGBA16Avx2
                                        : standardRowPortable<StandardRGBA16Traits>;
+}
+
+BlendRowRGBA8 blendRowRGBA8(KernelLevel level, int blendMode) {
+  return blendRow<uint8_t>(level, blendMode);
+}
+
+BlendRowRGBA16 blendRowRGBA16(KernelLevel level, int blendMode) {
+  return blendRow<uint16_t>(level, blendMode);
 }
 
 }  // namespace qb
