@@ -95,12 +95,15 @@ void distanceTransformLine(float* f, int m, float big, float* line, int* v, floa
   }
 }
 
+// Seeds rows y0 to y1 - 1 of the field: 0 on seed pixels, big elsewhere.
 template <typename Sample>
-void seedField(const IntImage& img, std::vector<float>& field, bool invertField,
-               int alphaThreshold, float big) {
-  const Sample* p = reinterpret_cast<const Sample*>(img.data) + (img.channels - 1);
-  const size_t count = field.size();
-  for (size_t i = 0; i < count; ++i, p += img.channels) {
+void seedRows(const IntImage& img, float* field, bool invertField, int alphaThreshold, float big,
+              int y0, int y1) {
+  const size_t begin = static_cast<size_t>(y0) * img.width;
+  const size_t end = static_cast<size_t>(y1) * img.width;
+  const Sample* p = reinterpret_cast<const Sample*>(img.data) + (img.channels - 1) +
+                    begin * img.channels;
+  for (size_t i = begin; i < end; ++i, p += img.channels) {
     const bool reaches = static_cast<int>(*p) >= alphaThreshold;
     field[i] = reaches != invertField ? 0.0f : big;
   }
@@ -209,39 +212,58 @@ void IntImage::calculateDistanceField(std::vector<float>& field, bool invertFiel
     field.clear();
     return;
   }
-  field.assign(static_cast<size_t>(width) * height, 0.0f);
+  // Every entry is seeded below.
+  field.resize(static_cast<size_t>(width) * height);
   const int n = std::max(width, height);
   const float big = static_cast<float>(int64_t(n) * n + 1);
-  if (bitDepth == INT_IMG_8) {
-    seedField<uint8_t>(*this, field, invertField, alphaThreshold, big);
-  } else {
-    seedField<uint16_t>(*this, field, invertField, alphaThreshold, big);
-  }
-  std::vector<float> line(static_cast<size_t>(n));
-  std::vector<int> v(static_cast<size_t>(n));
-  std::vector<float> z(static_cast<size_t>(n) + 1);
+  float* const f = field.data();
+  // Every line is transformed on its own, so the seeding, the column pass and
+  // the row pass each split over the worker threads; each task has its own
+  // scratch arrays. The results are those of one thread, line by line.
+  constexpr int kRowsPerTask = 32;
+  const int rowTasks = (height + kRowsPerTask - 1) / kRowsPerTask;
+  qb::parallelForRows(rowTasks, [&](int task) {
+    const int y0 = task * kRowsPerTask;
+    const int y1 = std::min(height, y0 + kRowsPerTask);
+    if (bitDepth == INT_IMG_8) {
+      seedRows<uint8_t>(*this, f, invertField, alphaThreshold, big, y0, y1);
+    } else {
+      seedRows<uint16_t>(*this, f, invertField, alphaThreshold, big, y0, y1);
+    }
+  });
   // Columns go through a block of kColumns contiguous columns: gathering and
   // scattering whole cache lines is far faster than walking each column down
-  // the field.
+  // the field. One task per block.
   constexpr int kColumns = 16;
-  std::vector<float> block(static_cast<size_t>(kColumns) * height);
-  for (int x0 = 0; x0 < width; x0 += kColumns) {
+  qb::parallelForRows((width + kColumns - 1) / kColumns, [&](int task) {
+    const int x0 = task * kColumns;
     const int cols = std::min(kColumns, width - x0);
+    std::vector<float> block(static_cast<size_t>(kColumns) * height);
+    std::vector<float> line(static_cast<size_t>(height));
+    std::vector<int> v(static_cast<size_t>(height));
+    std::vector<float> z(static_cast<size_t>(height) + 1);
     for (int y = 0; y < height; ++y) {
-      const float* src = field.data() + static_cast<size_t>(y) * width + x0;
+      const float* src = f + static_cast<size_t>(y) * width + x0;
       for (int c = 0; c < cols; ++c) block[static_cast<size_t>(c) * height + y] = src[c];
     }
     for (int c = 0; c < cols; ++c)
       distanceTransformLine(block.data() + static_cast<size_t>(c) * height, height, big,
                             line.data(), v.data(), z.data());
     for (int y = 0; y < height; ++y) {
-      float* dst = field.data() + static_cast<size_t>(y) * width + x0;
+      float* dst = f + static_cast<size_t>(y) * width + x0;
       for (int c = 0; c < cols; ++c) dst[c] = block[static_cast<size_t>(c) * height + y];
     }
-  }
-  for (int y = 0; y < height; ++y)
-    distanceTransformLine(field.data() + static_cast<size_t>(y) * width, width, big, line.data(),
-                          v.data(), z.data());
+  });
+  qb::parallelForRows(rowTasks, [&](int task) {
+    const int y0 = task * kRowsPerTask;
+    const int y1 = std::min(height, y0 + kRowsPerTask);
+    std::vector<float> line(static_cast<size_t>(width));
+    std::vector<int> v(static_cast<size_t>(width));
+    std::vector<float> z(static_cast<size_t>(width) + 1);
+    for (int y = y0; y < y1; ++y)
+      distanceTransformLine(f + static_cast<size_t>(y) * width, width, big, line.data(),
+                            v.data(), z.data());
+  });
 }
 
 void getCirclePixels(int cx, int cy, int radius, std::vector<int>& points) {
