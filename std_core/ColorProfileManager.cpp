@@ -259,6 +259,12 @@ bool base64Decode(const std::string& text, std::vector<uint8_t>& out) {
 // ---------------------------------------------------------------------------
 // Built-in profiles
 
+std::vector<uint8_t> getDisplayProfileData() {
+  std::vector<uint8_t> bytes = qb::readDisplayProfile();
+  if (bytes.empty()) bytes = getSRGBProfileData();
+  return bytes;
+}
+
 std::vector<uint8_t> getSRGBProfileData() { return decodedProfile(kSrgbProfileBase64); }
 std::vector<uint8_t> getAdobeRGBProfileData() { return decodedProfile(kAdobeRgbProfileBase64); }
 std::vector<uint8_t> getBT709ProfileData() { return decodedProfile(kBt709ProfileBase64); }
