@@ -173,19 +173,19 @@ QB_LANE void compositeAllowingEmpty(const BlendInput<D>& in, D out[4], Mix mix) 
 
 // Soft light weights the stored Multiply result P and Screen result Q by the
 // destination's own straight value: trunc(P + (Q - P) x D / M).
-template <typename S>
+template <typename S, typename W>
 struct SoftLightSample {
   template <typename D>
   QB_LANE D operator()(D Sc, D Dc, D a, D da, D scale, D Dv) const {
-    const D P = truncated(MultiplyMix()(Sc, Dc, a, da) * scale);
-    const D Q = truncated(ScreenMix()(Sc, Dc, a, da) * scale);
+    const D P = W::truncated(MultiplyMix()(Sc, Dc, a, da) * scale);
+    const D Q = W::truncated(ScreenMix()(Sc, Dc, a, da) * scale);
     return P + (Q - P) * Dv * S::inv;
   }
 };
 
-template <typename S, typename D>
+template <typename S, typename W, typename D>
 QB_LANE void softLight(const BlendInput<D>& in, D out[4]) {
-  compositeSamples<S>(in, out, SoftLightSample<S>());
+  compositeSamples<S>(in, out, SoftLightSample<S, W>());
 }
 
 // Add sums premultiplied colours and alphas, each converted to single
@@ -196,16 +196,16 @@ QB_LANE F clamp01(F v) {
   return select(v > 1.0f, splat<F>(1.0), select(v > 0.0f, v, splat<F>(0.0)));
 }
 
-template <typename S, typename D>
+template <typename S, typename W, typename D>
 QB_LANE void add(const BlendInput<D>& in, D out[4]) {
   using F = typename FloatOf<D>::type;
   const D a = in.a;
   const D da = in.A * S::inv;
-  const D outA = toDouble(clamp01(toFloat(da + a)));
+  const D outA = W::fromFloat(clamp01(toFloat(da + a)));
   const D scale = S::M / outA;
   for (int k = 0; k < 3; ++k) {
     const F X = clamp01(toFloat(a * in.cs[k] + da * in.P[k] * S::inv));
-    out[k] = toDouble(X) * scale;
+    out[k] = W::fromFloat(X) * scale;
   }
   out[3] = outA * S::M;
   keepWhere(outA <= 0.0, in, out);
@@ -248,10 +248,10 @@ QB_LANE F hslSaturation(F mx, F mn, F l) {
 // and smallest component and the sextant says which component takes which of
 // m2, m1 and the ramps between them. Sextants 0 to 6 (360 degrees counts as
 // 0); a negative hue, a hue of 420 or more (or NaN) and m2 <= 0 give the grey l.
-template <typename F>
+template <typename W, typename F>
 QB_LANE void hslToRgbLanes(F h, F s, F l, F rgb[3]) {
-  const F t = toFloat(toDouble(h) * 0.016666666666666666);
-  const F whole = truncated(t);
+  const F t = toFloat(W::fromFloat(h) * 0.016666666666666666);
+  const F whole = W::truncatedFloat(t);
   const F f = t - whole;
   const F m2 = select(l > 0.5f, l + s - l * s, l * (1.0f + s));
   const F m1 = 2.0f * l - m2;
@@ -276,7 +276,7 @@ QB_LANE void hslToRgbLanes(F h, F s, F l, F rgb[3]) {
 // the source's hue: new = trunc(c x M) for the colour c of hslToRgb, and each
 // colour sample becomes trunc(D + (new - D) x a) in double precision. Alpha is
 // untouched.
-template <typename S, typename D>
+template <typename S, typename W, typename D>
 QB_LANE void hue(const BlendInput<D>& in, D out[4]) {
   using F = typename FloatOf<D>::type;
   const F r = toFloat(in.P[0] * S::inv);
@@ -286,9 +286,9 @@ QB_LANE void hue(const BlendInput<D>& in, D out[4]) {
   const F mn = minOf(r, minOf(g, b));
   const F l = (mx + mn) * 0.5f;
   F c[3];
-  hslToRgbLanes(toFloat(sourceHue(in.cs)), hslSaturation(mx, mn, l), l, c);
+  hslToRgbLanes<W>(toFloat(sourceHue(in.cs)), hslSaturation(mx, mn, l), l, c);
   for (int k = 0; k < 3; ++k) {
-    const D target = truncated(toDouble(c[k]) * S::M);
+    const D target = W::truncated(W::fromFloat(c[k]) * S::M);
     out[k] = in.P[k] + (target - in.P[k]) * in.a;
   }
   out[3] = in.A;
@@ -318,20 +318,21 @@ constexpr bool keepsUnderTransparentSource(int mode) {
   return mode != kDarken && mode != kLighten && mode != kOpacityMask;
 }
 
-template <int mode, typename S, typename D>
+// W supplies the widening conversions (qb::lanes::Widen, or a kernel's own).
+template <int mode, typename S, typename W, typename D>
 QB_LANE void blendLanes(const BlendInput<D>& in, D out[4]) {
   if constexpr (mode == kScreen) {
     composite<S>(in, out, ScreenMix());
   } else if constexpr (mode == kOverlay) {
     composite<S>(in, out, OverlayMix());
   } else if constexpr (mode == kHue) {
-    hue<S>(in, out);
+    hue<S, W>(in, out);
   } else if constexpr (mode == kAdd) {
-    add<S>(in, out);
+    add<S, W>(in, out);
   } else if constexpr (mode == kMultiply) {
     composite<S>(in, out, MultiplyMix());
   } else if constexpr (mode == kSoftLight) {
-    softLight<S>(in, out);
+    softLight<S, W>(in, out);
   } else if constexpr (mode == kHardLight) {
     composite<S>(in, out, HardLightMix());
   } else if constexpr (mode == kDarken) {

@@ -24,18 +24,18 @@ void blendPixel(T* p, const DoubleColor& color, int mode) {
                               double(p[3])};
   double out[4];
   switch (mode) {
-    case b::kScreen: b::blendLanes<b::kScreen, S>(in, out); break;
-    case b::kOverlay: b::blendLanes<b::kOverlay, S>(in, out); break;
-    case b::kHue: b::blendLanes<b::kHue, S>(in, out); break;
-    case b::kAdd: b::blendLanes<b::kAdd, S>(in, out); break;
-    case b::kMultiply: b::blendLanes<b::kMultiply, S>(in, out); break;
-    case b::kSoftLight: b::blendLanes<b::kSoftLight, S>(in, out); break;
-    case b::kHardLight: b::blendLanes<b::kHardLight, S>(in, out); break;
-    case b::kDarken: b::blendLanes<b::kDarken, S>(in, out); break;
-    case b::kLighten: b::blendLanes<b::kLighten, S>(in, out); break;
-    case b::kErase: b::blendLanes<b::kErase, S>(in, out); break;
-    case b::kOpacityMask: b::blendLanes<b::kOpacityMask, S>(in, out); break;
-    default: b::blendLanes<b::kStandard, S>(in, out); break;
+    case b::kScreen: b::blendLanes<b::kScreen, S, qb::lanes::Widen>(in, out); break;
+    case b::kOverlay: b::blendLanes<b::kOverlay, S, qb::lanes::Widen>(in, out); break;
+    case b::kHue: b::blendLanes<b::kHue, S, qb::lanes::Widen>(in, out); break;
+    case b::kAdd: b::blendLanes<b::kAdd, S, qb::lanes::Widen>(in, out); break;
+    case b::kMultiply: b::blendLanes<b::kMultiply, S, qb::lanes::Widen>(in, out); break;
+    case b::kSoftLight: b::blendLanes<b::kSoftLight, S, qb::lanes::Widen>(in, out); break;
+    case b::kHardLight: b::blendLanes<b::kHardLight, S, qb::lanes::Widen>(in, out); break;
+    case b::kDarken: b::blendLanes<b::kDarken, S, qb::lanes::Widen>(in, out); break;
+    case b::kLighten: b::blendLanes<b::kLighten, S, qb::lanes::Widen>(in, out); break;
+    case b::kErase: b::blendLanes<b::kErase, S, qb::lanes::Widen>(in, out); break;
+    case b::kOpacityMask: b::blendLanes<b::kOpacityMask, S, qb::lanes::Widen>(in, out); break;
+    default: b::blendLanes<b::kStandard, S, qb::lanes::Widen>(in, out); break;
   }
   // Written once at the end: a store through a sample pointer may alias
   // anything, so interleaved stores would make the compiler reload.
@@ -85,7 +85,7 @@ void rgbToHsl(const uint8_t rgb[3], float* h, float* s, float* l) {
 }
 
 void hslToRgb(float rgb[3], float h, float s, float l) {
-  qb::blend::hslToRgbLanes(h, s, l, rgb);
+  qb::blend::hslToRgbLanes<qb::lanes::Widen>(h, s, l, rgb);
 }
 
 void hslToRgb(uint8_t rgb[3], float h, float s, float l) {

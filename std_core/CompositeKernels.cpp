@@ -145,80 +145,128 @@ QB_AVX2_FMA void standardRowRGBA16Avx2(uint16_t* dst, const uint16_t* src, int p
 
 using namespace qb::lanes;
 
-// How a step widens int32 samples to doubles. The baseline form is the
-// generic conversion; in the AVX2 clone that conversion would be split into
-// two halves, so that clone converts four lanes with one instruction.
-struct PortableWiden {
-  static QB_LANE F64x4 widen(I32x4 v) { return __builtin_convertvector(v, F64x4); }
-};
-
-// Not forced inline: the step that calls it is compiled for the baseline CPU
-// until it is inlined into the AVX2 row, and then this is inlined in turn.
+// The conversions of the AVX2 clone. Those of the generic policy take two
+// instructions for four lanes there, and conversions have few execution ports:
+// they would limit the heavier modes. These give the same values:
+//  - int32 and float lanes widen with one instruction each;
+//  - a truncation is a rounding toward zero in the value's own precision. The
+//    values truncated in the formulas (stored Multiply and Screen results, the
+//    new colour of Hue, in 0..M, and the hue sextant, in 0..7 wherever it is
+//    used) lie where that equals the trip through int32;
+//  - samples become doubles without a conversion: a byte or 16-bit sample
+//    placed in the low bits of 2^52 (exponent 0x433), and 2^52 taken away.
+// Not forced inline: the step that calls them is compiled for the baseline CPU
+// until it is inlined into the AVX2 row, and then these are inlined in turn.
 struct Avx2Widen {
-  static QB_AVX2_FMA F64x4 widen(I32x4 v) {
-    return (F64x4)_mm256_cvtepi32_pd((__m128i)v);
+  static QB_AVX2_FMA F64x4 fromInt(I32x4 v) { return (F64x4)_mm256_cvtepi32_pd((__m128i)v); }
+  static QB_AVX2_FMA F64x4 fromFloat(F32x4 v) { return (F64x4)_mm256_cvtps_pd((__m128)v); }
+  static QB_AVX2_FMA F64x4 truncated(F64x4 v) {
+    return (F64x4)_mm256_round_pd((__m256d)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  }
+  static QB_AVX2_FMA F32x4 truncatedFloat(F32x4 v) {
+    return (F32x4)_mm_round_ps((__m128)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  }
+  // Samples k = 0..3 of the four 8-bit pixels at p.
+  static QB_AVX2_FMA void samples(const uint8_t* p, F64x4 out[4]) {
+    const __m256i px = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)p));
+    const char z = -1;  // a shuffle index that gives 0
+    for (int k = 0; k < 4; ++k) {
+      const char b = static_cast<char>(k);
+      const __m256i pick = _mm256_setr_epi8(b, z, z, z, z, z, z, z, b + 4, z, z, z, z, z, z, z,
+                                            b + 8, z, z, z, z, z, z, z, b + 12, z, z, z, z, z,
+                                            z, z);
+      out[k] = exact(_mm256_shuffle_epi8(px, pick));
+    }
+  }
+  // Samples k = 0..3 of the four 16-bit pixels at p; each half of the vector
+  // holds two pixels.
+  static QB_AVX2_FMA void samples(const uint16_t* p, F64x4 out[4]) {
+    const __m256i px = _mm256_loadu_si256((const __m256i*)p);
+    const char z = -1;
+    for (int k = 0; k < 4; ++k) {
+      const char b = static_cast<char>(2 * k);
+      const __m256i pick =
+          _mm256_setr_epi8(b, b + 1, z, z, z, z, z, z, b + 8, b + 9, z, z, z, z, z, z, b, b + 1,
+                           z, z, z, z, z, z, b + 8, b + 9, z, z, z, z, z, z);
+      out[k] = exact(_mm256_shuffle_epi8(px, pick));
+    }
+  }
+  // Unsigned integers below 2^32, one in the low bits of each 64-bit lane,
+  // as doubles.
+  static QB_AVX2_FMA F64x4 exact(__m256i v) {
+    const __m256i twoTo52 = _mm256_set1_epi64x(0x4330000000000000);
+    return (F64x4)_mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(v, twoTo52)),
+                                _mm256_set1_pd(4503599627370496.0));
   }
 };
 
-// Blends four source pixels into four destination pixels.
-template <int mode, typename S, typename Widen>
-QB_LANE void blendFour(uint8_t* dst, const uint8_t* src) {
-  U32x4 s, d;
-  std::memcpy(&s, src, sizeof s);
-  std::memcpy(&d, dst, sizeof d);
-  // Sample k (0 red .. 3 alpha) of the four pixels of px.
-  auto channel = [](U32x4 px, int k) { return Widen::widen((I32x4)((px >> (8 * k)) & 0xFFu)); };
-  blend::BlendInput<F64x4> in;
-  for (int k = 0; k < 3; ++k) {
-    in.cs[k] = channel(s, k) * S::inv;
-    in.P[k] = channel(d, k);
+// The generic policy's samples: shifted out of each pixel and converted.
+struct PortableWiden : Widen {
+  static QB_LANE void samples(const uint8_t* p, F64x4 out[4]) {
+    U32x4 px;
+    std::memcpy(&px, p, sizeof px);
+    for (int k = 0; k < 4; ++k) out[k] = fromInt((I32x4)((px >> (8 * k)) & 0xFFu));
   }
-  in.a = Widen::widen((I32x4)(s >> 24)) * S::inv;
-  in.A = Widen::widen((I32x4)(d >> 24));
-  F64x4 out[4];
-  blend::blendLanes<mode, S>(in, out);
-  // Each sample keeps the low byte of its int32, as a cast to uint8_t does.
+  static QB_LANE void samples(const uint16_t* p, F64x4 out[4]) {
+    U64x4 px;
+    std::memcpy(&px, p, sizeof px);
+    for (int k = 0; k < 4; ++k)
+      out[k] = fromInt(__builtin_convertvector((px >> (16 * k)) & 0xFFFFu, I32x4));
+  }
+};
+
+// Four pixels' samples into lanes: the source as colour and alpha on 0..1
+// (samples times 1/M), the destination as read.
+template <typename S, typename W, typename Sample>
+QB_LANE void loadFour(const Sample* src, const Sample* dst, blend::BlendInput<F64x4>& in) {
+  F64x4 s[4], d[4];
+  W::samples(src, s);
+  W::samples(dst, d);
+  for (int k = 0; k < 3; ++k) {
+    in.cs[k] = s[k] * S::inv;
+    in.P[k] = d[k];
+  }
+  in.a = s[3] * S::inv;
+  in.A = d[3];
+}
+
+// Four pixels' results stored, each truncated to int32 and cut to the
+// sample's width, as a cast does.
+QB_LANE void storeFour(uint8_t* dst, const F64x4 out[4]) {
   U32x4 r = (U32x4)truncToInt(out[0]) & 0xFFu;
   for (int k = 1; k < 4; ++k) r |= ((U32x4)truncToInt(out[k]) & 0xFFu) << (8 * k);
   std::memcpy(dst, &r, sizeof r);
 }
 
-template <int mode, typename S, typename Widen>
-QB_LANE void blendFour(uint16_t* dst, const uint16_t* src) {
-  U64x4 s, d;
-  std::memcpy(&s, src, sizeof s);
-  std::memcpy(&d, dst, sizeof d);
-  auto channel = [](U64x4 px, int k) {
-    return Widen::widen(__builtin_convertvector((px >> (16 * k)) & 0xFFFFu, I32x4));
-  };
-  blend::BlendInput<F64x4> in;
-  for (int k = 0; k < 3; ++k) {
-    in.cs[k] = channel(s, k) * S::inv;
-    in.P[k] = channel(d, k);
-  }
-  in.a = channel(s, 3) * S::inv;
-  in.A = channel(d, 3);
-  F64x4 out[4];
-  blend::blendLanes<mode, S>(in, out);
-  // Each sample keeps the low 16 bits of its int32, as a cast to uint16_t does.
+QB_LANE void storeFour(uint16_t* dst, const F64x4 out[4]) {
   U64x4 r = __builtin_convertvector((U32x4)truncToInt(out[0]) & 0xFFFFu, U64x4);
   for (int k = 1; k < 4; ++k)
     r |= __builtin_convertvector((U32x4)truncToInt(out[k]) & 0xFFFFu, U64x4) << (16 * k);
   std::memcpy(dst, &r, sizeof r);
 }
 
+// Blends four source pixels into four destination pixels.
+template <int mode, typename S, typename W, typename Sample>
+QB_LANE void blendFour(Sample* dst, const Sample* src) {
+  blend::BlendInput<F64x4> in;
+  loadFour<S, W>(src, dst, in);
+  F64x4 out[4];
+  blend::blendLanes<mode, S, W>(in, out);
+  storeFour(dst, out);
+}
+
 // A row: whole steps of four, then the last one to three pixels through a
 // padded step (the padding is blended too and thrown away).
-template <int mode, typename S, typename Widen, typename Sample>
+template <int mode, typename S, typename W, typename Sample>
 QB_LANE void blendRowBody(Sample* dst, const Sample* src, int pixels) {
   int i = 0;
-  for (; i + 4 <= pixels; i += 4) blendFour<mode, S, Widen>(dst + 4 * i, src + 4 * i);
+  for (; i + 4 <= pixels; i += 4) blendFour<mode, S, W>(dst + 4 * i, src + 4 * i);
   if (i < pixels) {
     Sample s[16] = {}, d[16] = {};
     const size_t bytes = static_cast<size_t>(pixels - i) * 4 * sizeof(Sample);
     std::memcpy(s, src + 4 * i, bytes);
     std::memcpy(d, dst + 4 * i, bytes);
-    blendFour<mode, S, Widen>(d, s);
+    blendFour<mode, S, W>(d, s);
     std::memcpy(dst + 4 * i, d, bytes);
   }
 }

@@ -90,11 +90,9 @@ QB_LANE V minOf(V a, V b) {
   return select(b < a, b, a);
 }
 
-// Rounding between the precisions (to nearest, as a cast does).
+// Rounding a double to single precision (to nearest, as a cast does).
 QB_LANE float toFloat(double v) { return static_cast<float>(v); }
 QB_LANE F32x4 toFloat(F64x4 v) { return __builtin_convertvector(v, F32x4); }
-QB_LANE double toDouble(float v) { return static_cast<double>(v); }
-QB_LANE F64x4 toDouble(F32x4 v) { return __builtin_convertvector(v, F64x4); }
 
 // Truncation toward zero through a 32-bit integer, the way results become
 // samples. The scalar forms use the conversion instruction itself, which is
@@ -105,11 +103,32 @@ QB_LANE I32x4 truncToInt(F64x4 v) { return __builtin_convertvector(v, I32x4); }
 QB_LANE int32_t truncToInt(float v) { return _mm_cvttss_si32(_mm_set_ss(v)); }
 QB_LANE I32x4 truncToInt(F32x4 v) { return __builtin_convertvector(v, I32x4); }
 
-// The truncated value back in its own precision.
-QB_LANE double truncated(double v) { return static_cast<double>(truncToInt(v)); }
-QB_LANE F64x4 truncated(F64x4 v) { return __builtin_convertvector(truncToInt(v), F64x4); }
-QB_LANE float truncated(float v) { return static_cast<float>(truncToInt(v)); }
-QB_LANE F32x4 truncated(F32x4 v) { return __builtin_convertvector(truncToInt(v), F32x4); }
+// A float truncated toward zero (through int32), back as a float.
+QB_LANE float truncatedFloatViaInt(float v) { return static_cast<float>(truncToInt(v)); }
+QB_LANE F32x4 truncatedFloatViaInt(F32x4 v) {
+  return __builtin_convertvector(truncToInt(v), F32x4);
+}
+
+// Widening to double, exact, from int32 and from float lanes, and values
+// truncated toward zero back in their own precision. Formulas take these from a policy W,
+// so that a kernel built for a wider instruction set can supply its own
+// instructions. Widen is the generic policy: the truncation goes through
+// int32, as results become samples.
+struct Widen {
+  static QB_LANE double fromInt(int32_t v) { return static_cast<double>(v); }
+  static QB_LANE F64x4 fromInt(I32x4 v) { return __builtin_convertvector(v, F64x4); }
+  static QB_LANE double fromFloat(float v) { return static_cast<double>(v); }
+  static QB_LANE F64x4 fromFloat(F32x4 v) { return __builtin_convertvector(v, F64x4); }
+  template <typename D>
+  static QB_LANE D truncated(D v) {
+    return fromInt(truncToInt(v));
+  }
+  template <typename F>
+  static QB_LANE F truncatedFloat(F v) {
+    return truncatedFloatViaInt(v);
+  }
+};
+
 
 }  // namespace lanes
 }  // namespace qb
