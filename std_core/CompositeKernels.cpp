@@ -136,12 +136,11 @@ QB_AVX2_FMA void standardRowRGBA16Avx2(uint16_t* dst, const uint16_t* src, int p
 }
 
 // ---- Every blend mode ------------------------------------------------------
-// Four pixels per step, one channel per vector of four doubles (structure of
-// arrays), through the mode's formula in std_core/BlendFormulas.h, the one the
-// blend functions run on a single pixel. The same body is compiled twice: once
-// for the baseline CPU and once for AVX2 and FMA (where each vector is one
-// register). Floating-point contraction is off for the whole build, so neither
-// clone fuses operations the formula keeps apart.
+// Through the mode's formula in std_core/BlendFormulas.h, the one the blend
+// functions run on a single pixel: the AVX2 clone four pixels per step, one
+// channel per vector of four doubles (structure of arrays), the portable clone
+// pixel by pixel. Floating-point contraction is off for the whole build, so
+// neither clone fuses operations the formula keeps apart.
 
 using namespace qb::lanes;
 
@@ -197,21 +196,6 @@ struct Avx2Widen {
     const __m256i twoTo52 = _mm256_set1_epi64x(0x4330000000000000);
     return (F64x4)_mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(v, twoTo52)),
                                 _mm256_set1_pd(4503599627370496.0));
-  }
-};
-
-// The generic policy's samples: shifted out of each pixel and converted.
-struct PortableWiden : Widen {
-  static QB_LANE void samples(const uint8_t* p, F64x4 out[4]) {
-    U32x4 px;
-    std::memcpy(&px, p, sizeof px);
-    for (int k = 0; k < 4; ++k) out[k] = fromInt((I32x4)((px >> (8 * k)) & 0xFFu));
-  }
-  static QB_LANE void samples(const uint16_t* p, F64x4 out[4]) {
-    U64x4 px;
-    std::memcpy(&px, p, sizeof px);
-    for (int k = 0; k < 4; ++k)
-      out[k] = fromInt(__builtin_convertvector((px >> (16 * k)) & 0xFFFFu, I32x4));
   }
 };
 
@@ -282,9 +266,21 @@ struct ScaleOf<uint16_t> {
   using type = blend::Scale16;
 };
 
+// The portable clone runs the formula on one pixel at a time: without AVX the
+// compiler would split the four-lane vectors into pieces and make their
+// comparisons and choices one lane at a time, with branches.
 template <int mode, typename Sample>
 void blendRowPortable(Sample* dst, const Sample* src, int pixels) {
-  blendRowBody<mode, typename ScaleOf<Sample>::type, PortableWiden>(dst, src, pixels);
+  using S = typename ScaleOf<Sample>::type;
+  for (int i = 0; i < pixels; ++i, src += 4, dst += 4) {
+    const blend::BlendInput<double> in{{src[0] * S::inv, src[1] * S::inv, src[2] * S::inv},
+                                       src[3] * S::inv,
+                                       {double(dst[0]), double(dst[1]), double(dst[2])},
+                                       double(dst[3])};
+    double out[4];
+    blend::blendLanes<mode, S, Widen>(in, out);
+    for (int k = 0; k < 4; ++k) dst[k] = static_cast<Sample>(truncToInt(out[k]));
+  }
 }
 
 template <int mode, typename Sample>

@@ -62,39 +62,6 @@ inline float squaredDistance(int cx, int cy, int px, int py) {
   return static_cast<float>(dx * dx) + static_cast<float>(dy * dy);
 }
 
-// One line f[0..m-1] of the squared-distance transform, in place: the lower
-// envelope of the parabolas (q - v)^2 + f[v]. `line` and `v` hold m entries,
-// `z` m + 1. BIG stands for infinity: no result exceeds it. In exact
-// arithmetic none would, but once BIG passes 2^24 the float sums round and the
-// envelope can pick a neighbouring parabola, a few units above BIG.
-void distanceTransformLine(float* f, int m, float big, float* line, int* v, float* z) {
-  std::memcpy(line, f, sizeof(float) * static_cast<size_t>(m));
-  auto lifted = [&](int p) { return line[p] + static_cast<float>(int64_t(p) * p); };
-  int k = 0;
-  v[0] = 0;
-  z[0] = -big;
-  z[1] = big;
-  for (int q = 1; q < m; ++q) {
-    const float fq = lifted(q);
-    // v[k] is q - 1 here: the intersection with the previous parabola.
-    float s = (fq - lifted(v[k])) * 0.5f;
-    while (s <= z[k]) {
-      --k;
-      s = (fq - lifted(v[k])) / static_cast<float>(2 * q - 2 * v[k]);
-    }
-    ++k;
-    v[k] = q;
-    z[k] = s;
-    z[k + 1] = big;
-  }
-  k = 0;
-  for (int q = 0; q < m; ++q) {
-    while (z[k + 1] < static_cast<float>(q)) ++k;
-    const int64_t d = q - v[k];
-    f[q] = std::min(static_cast<float>(d * d) + line[v[k]], big);
-  }
-}
-
 // Seeds rows y0 to y1 - 1 of the field: 0 on seed pixels, big elsewhere.
 template <typename Sample>
 void seedRows(const IntImage& img, float* field, bool invertField, int alphaThreshold, float big,
@@ -131,6 +98,39 @@ void walkLine(int major, int minor, int end, int majorDelta, int minorDelta, int
 }
 
 }  // namespace
+
+// One line f[0..m-1] of the squared-distance transform, in place: the lower
+// envelope of the parabolas (q - v)^2 + f[v]. `line` and `v` hold m entries,
+// `z` m + 1. BIG stands for infinity: no result exceeds it. In exact
+// arithmetic none would, but once BIG passes 2^24 the float sums round and the
+// envelope can pick a neighbouring parabola, a few units above BIG.
+void distanceTransformLine(float* f, int m, float big, float* line, int* v, float* z) {
+  std::memcpy(line, f, sizeof(float) * static_cast<size_t>(m));
+  auto lifted = [&](int p) { return line[p] + static_cast<float>(int64_t(p) * p); };
+  int k = 0;
+  v[0] = 0;
+  z[0] = -big;
+  z[1] = big;
+  for (int q = 1; q < m; ++q) {
+    const float fq = lifted(q);
+    // v[k] is q - 1 here: the intersection with the previous parabola.
+    float s = (fq - lifted(v[k])) * 0.5f;
+    while (s <= z[k]) {
+      --k;
+      s = (fq - lifted(v[k])) / static_cast<float>(2 * q - 2 * v[k]);
+    }
+    ++k;
+    v[k] = q;
+    z[k] = s;
+    z[k + 1] = big;
+  }
+  k = 0;
+  for (int q = 0; q < m; ++q) {
+    while (z[k + 1] < static_cast<float>(q)) ++k;
+    const int64_t d = q - v[k];
+    f[q] = std::min(static_cast<float>(d * d) + line[v[k]], big);
+  }
+}
 
 void IntImage::fillRect(int x, int y, int w, int h, int mode, double r, double g, double b,
                         double a) {
@@ -233,25 +233,30 @@ void IntImage::calculateDistanceField(std::vector<float>& field, bool invertFiel
   });
   // Columns go through a block of kColumns contiguous columns: gathering and
   // scattering whole cache lines is far faster than walking each column down
-  // the field. One task per block.
+  // the field. A task takes kBlocksPerTask neighbouring blocks, so that tasks
+  // seldom write the same cache line.
   constexpr int kColumns = 16;
-  qb::parallelForRows((width + kColumns - 1) / kColumns, [&](int task) {
-    const int x0 = task * kColumns;
-    const int cols = std::min(kColumns, width - x0);
+  constexpr int kBlocksPerTask = 4;
+  constexpr int kColumnsPerTask = kColumns * kBlocksPerTask;
+  qb::parallelForRows((width + kColumnsPerTask - 1) / kColumnsPerTask, [&](int task) {
     std::vector<float> block(static_cast<size_t>(kColumns) * height);
     std::vector<float> line(static_cast<size_t>(height));
     std::vector<int> v(static_cast<size_t>(height));
     std::vector<float> z(static_cast<size_t>(height) + 1);
-    for (int y = 0; y < height; ++y) {
-      const float* src = f + static_cast<size_t>(y) * width + x0;
-      for (int c = 0; c < cols; ++c) block[static_cast<size_t>(c) * height + y] = src[c];
-    }
-    for (int c = 0; c < cols; ++c)
-      distanceTransformLine(block.data() + static_cast<size_t>(c) * height, height, big,
-                            line.data(), v.data(), z.data());
-    for (int y = 0; y < height; ++y) {
-      float* dst = f + static_cast<size_t>(y) * width + x0;
-      for (int c = 0; c < cols; ++c) dst[c] = block[static_cast<size_t>(c) * height + y];
+    const int end = std::min(width, (task + 1) * kColumnsPerTask);
+    for (int x0 = task * kColumnsPerTask; x0 < end; x0 += kColumns) {
+      const int cols = std::min(kColumns, end - x0);
+      for (int y = 0; y < height; ++y) {
+        const float* src = f + static_cast<size_t>(y) * width + x0;
+        for (int c = 0; c < cols; ++c) block[static_cast<size_t>(c) * height + y] = src[c];
+      }
+      for (int c = 0; c < cols; ++c)
+        distanceTransformLine(block.data() + static_cast<size_t>(c) * height, height, big,
+                              line.data(), v.data(), z.data());
+      for (int y = 0; y < height; ++y) {
+        float* dst = f + static_cast<size_t>(y) * width + x0;
+        for (int c = 0; c < cols; ++c) dst[c] = block[static_cast<size_t>(c) * height + y];
+      }
     }
   });
   qb::parallelForRows(rowTasks, [&](int task) {

@@ -11,10 +11,11 @@
 // that is not picked may hold anything (a division by zero, say); it never
 // reaches a store.
 //
-// The four-lane types are GCC vector types. In a function compiled for AVX2
-// an F64x4 is one register; elsewhere the compiler splits it into SSE2 halves
-// with the same results. Every helper is forced inline, so the vectors never
-// cross a call (whose ABI would depend on the target).
+// The four-lane types are GCC vector types, meant for functions compiled for
+// AVX2, where an F64x4 is one register. (Without AVX the compiler splits them
+// and makes comparisons and choices lane by lane, with branches.) Every helper
+// is forced inline, so the vectors never cross a call (whose ABI would depend
+// on the target).
 
 #include <emmintrin.h>
 
@@ -101,34 +102,18 @@ QB_LANE F32x4 toFloat(F64x4 v) { return __builtin_convertvector(v, F32x4); }
 QB_LANE int32_t truncToInt(double v) { return _mm_cvttsd_si32(_mm_set_sd(v)); }
 QB_LANE I32x4 truncToInt(F64x4 v) { return __builtin_convertvector(v, I32x4); }
 QB_LANE int32_t truncToInt(float v) { return _mm_cvttss_si32(_mm_set_ss(v)); }
-QB_LANE I32x4 truncToInt(F32x4 v) { return __builtin_convertvector(v, I32x4); }
 
-// A float truncated toward zero (through int32), back as a float.
-QB_LANE float truncatedFloatViaInt(float v) { return static_cast<float>(truncToInt(v)); }
-QB_LANE F32x4 truncatedFloatViaInt(F32x4 v) {
-  return __builtin_convertvector(truncToInt(v), F32x4);
-}
-
-// Widening to double, exact, from int32 and from float lanes, and values
-// truncated toward zero back in their own precision. Formulas take these from a policy W,
-// so that a kernel built for a wider instruction set can supply its own
-// instructions. Widen is the generic policy: the truncation goes through
-// int32, as results become samples.
+// Widening to double (exact) from int32 and from float, and values truncated
+// toward zero back in their own precision. Formulas take these from a policy
+// W, so that a kernel built for a wider instruction set can supply its own
+// instructions for its lanes. Widen is the policy of one pixel: a truncation
+// goes through int32, as results become samples.
 struct Widen {
   static QB_LANE double fromInt(int32_t v) { return static_cast<double>(v); }
-  static QB_LANE F64x4 fromInt(I32x4 v) { return __builtin_convertvector(v, F64x4); }
   static QB_LANE double fromFloat(float v) { return static_cast<double>(v); }
-  static QB_LANE F64x4 fromFloat(F32x4 v) { return __builtin_convertvector(v, F64x4); }
-  template <typename D>
-  static QB_LANE D truncated(D v) {
-    return fromInt(truncToInt(v));
-  }
-  template <typename F>
-  static QB_LANE F truncatedFloat(F v) {
-    return truncatedFloatViaInt(v);
-  }
+  static QB_LANE double truncated(double v) { return static_cast<double>(truncToInt(v)); }
+  static QB_LANE float truncatedFloat(float v) { return static_cast<float>(truncToInt(v)); }
 };
-
 
 }  // namespace lanes
 }  // namespace qb

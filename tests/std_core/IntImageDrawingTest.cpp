@@ -334,9 +334,8 @@ TEST(IntImageDrawing, DistanceFieldIsTheSquaredDistanceToTheNearestSeed) {
   }
 }
 
-// The transform of the field's columns and then its rows, one line after the
-// other, in single precision as the lower envelope of parabolas, with every
-// result capped at n x n + 1.
+// The field as one thread makes it: seeds, then the line transform on every
+// column and then on every row, one line after the other.
 std::vector<float> lineByLineDistanceField(const IntImage& img, bool invert, int threshold) {
   const int w = img.width, h = img.height, n = std::max(w, h);
   const float big = static_cast<float>(int64_t(n) * n + 1);
@@ -344,44 +343,16 @@ std::vector<float> lineByLineDistanceField(const IntImage& img, bool invert, int
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       field[size_t(y) * w + x] = (samplesAt(img, x, y).back() >= threshold) != invert ? 0.0f : big;
-  auto transform = [big](std::vector<float>& f) {
-    const int m = static_cast<int>(f.size());
-    const std::vector<float> g = f;
-    auto lifted = [&](int p) { return g[p] + static_cast<float>(int64_t(p) * p); };
-    std::vector<int> v(m);
-    std::vector<float> z(m + 1);
-    int k = 0;
-    z[0] = -big;
-    z[1] = big;
-    for (int q = 1; q < m; ++q) {
-      float s = (lifted(q) - lifted(v[k])) * 0.5f;
-      while (s <= z[k]) {
-        --k;
-        s = (lifted(q) - lifted(v[k])) / static_cast<float>(2 * q - 2 * v[k]);
-      }
-      v[++k] = q;
-      z[k] = s;
-      z[k + 1] = big;
-    }
-    k = 0;
-    for (int q = 0; q < m; ++q) {
-      while (z[k + 1] < static_cast<float>(q)) ++k;
-      const int64_t d = q - v[k];
-      f[q] = std::min(static_cast<float>(d * d) + g[v[k]], big);
-    }
-  };
-  std::vector<float> line;
+  std::vector<float> line(n), scratch(n), z(n + 1);
+  std::vector<int> v(n);
   for (int x = 0; x < w; ++x) {
-    line.assign(size_t(h), 0.0f);
     for (int y = 0; y < h; ++y) line[y] = field[size_t(y) * w + x];
-    transform(line);
+    distanceTransformLine(line.data(), h, big, scratch.data(), v.data(), z.data());
     for (int y = 0; y < h; ++y) field[size_t(y) * w + x] = line[y];
   }
-  for (int y = 0; y < h; ++y) {
-    line.assign(field.begin() + size_t(y) * w, field.begin() + size_t(y + 1) * w);
-    transform(line);
-    std::copy(line.begin(), line.end(), field.begin() + size_t(y) * w);
-  }
+  for (int y = 0; y < h; ++y)
+    distanceTransformLine(field.data() + size_t(y) * w, w, big, scratch.data(), v.data(),
+                          z.data());
   return field;
 }
 
