@@ -33,6 +33,9 @@ enum Mode {
   kOpacityMask = 11,
 };
 
+// The loops over channels are unrolled, so that the per-channel arrays stay in
+// registers instead of going through memory.
+
 // Full scale M of a sample type and the double 1/M used for every division by M.
 struct Scale8 {
   static constexpr double M = 255.0;
@@ -56,6 +59,7 @@ struct BlendInput {
 // The destination is kept where the mask is set.
 template <typename D, typename Mask>
 QB_LANE void keepWhere(Mask m, const BlendInput<D>& in, D out[4]) {
+  #pragma GCC unroll 4
   for (int k = 0; k < 3; ++k) out[k] = select(m, in.P[k], out[k]);
   out[3] = select(m, in.A, out[3]);
 }
@@ -76,6 +80,7 @@ QB_LANE void compositeSamples(const BlendInput<D>& in, D out[4], Sample sample) 
   const D da = in.A * S::inv;
   const D outA = a + da - a * da;
   const D scale = S::M / outA;
+  #pragma GCC unroll 4
   for (int k = 0; k < 3; ++k) {
     const D Dc = da * in.P[k] * S::inv;
     const D Sc = a * in.cs[k];
@@ -158,6 +163,7 @@ template <typename S, typename D>
 QB_LANE void standard(const BlendInput<D>& in, D out[4]) {
   composite<S>(in, out, StandardMix());
   const auto opaque = in.a == 1.0;
+  #pragma GCC unroll 4
   for (int k = 0; k < 3; ++k) out[k] = select(opaque, in.cs[k] * S::M, out[k]);
   out[3] = select(opaque, splat<D>(S::M), out[3]);
 }
@@ -168,6 +174,7 @@ template <typename S, typename D, typename Mix>
 QB_LANE void compositeAllowingEmpty(const BlendInput<D>& in, D out[4], Mix mix) {
   composite<S>(in, out, mix);
   const auto empty = both(in.a == 0.0, in.A == 0.0);
+  #pragma GCC unroll 4
   for (int k = 0; k < 4; ++k) out[k] = select(empty, splat<D>(0.0), out[k]);
 }
 
@@ -203,6 +210,7 @@ QB_LANE void add(const BlendInput<D>& in, D out[4]) {
   const D da = in.A * S::inv;
   const D outA = W::fromFloat(clamp01(toFloat(da + a)));
   const D scale = S::M / outA;
+  #pragma GCC unroll 4
   for (int k = 0; k < 3; ++k) {
     const F X = clamp01(toFloat(a * in.cs[k] + da * in.P[k] * S::inv));
     out[k] = W::fromFloat(X) * scale;
@@ -287,6 +295,7 @@ QB_LANE void hue(const BlendInput<D>& in, D out[4]) {
   const F l = (mx + mn) * 0.5f;
   F c[3];
   hslToRgbLanes<W>(toFloat(sourceHue(in.cs)), hslSaturation(mx, mn, l), l, c);
+  #pragma GCC unroll 4
   for (int k = 0; k < 3; ++k) {
     const D target = W::truncated(W::fromFloat(c[k]) * S::M);
     out[k] = in.P[k] + (target - in.P[k]) * in.a;
@@ -298,6 +307,7 @@ QB_LANE void hue(const BlendInput<D>& in, D out[4]) {
 // Erase: alpha A - a x A; colour kept.
 template <typename S, typename D>
 QB_LANE void erase(const BlendInput<D>& in, D out[4]) {
+  #pragma GCC unroll 4
   for (int k = 0; k < 3; ++k) out[k] = in.P[k];
   out[3] = in.A - in.a * in.A;
 }
@@ -306,6 +316,7 @@ QB_LANE void erase(const BlendInput<D>& in, D out[4]) {
 // mask clears it.
 template <typename S, typename D>
 QB_LANE void opacityMask(const BlendInput<D>& in, D out[4]) {
+  #pragma GCC unroll 4
   for (int k = 0; k < 3; ++k) out[k] = in.P[k];
   out[3] = select(in.a == 0.0, splat<D>(0.0),
                   in.a * in.A * (0.299 * in.cs[0] + 0.587 * in.cs[1] + 0.114 * in.cs[2]));

@@ -40,7 +40,9 @@ void blendPixel(T* p, const DoubleColor& color, int mode) {
   // Written once at the end: a store through a sample pointer may alias
   // anything, so interleaved stores would make the compiler reload.
   T stored[4];
+  #pragma GCC unroll 4
   for (int k = 0; k < 4; ++k) stored[k] = static_cast<T>(qb::lanes::truncToInt(out[k]));
+  #pragma GCC unroll 4
   for (int k = 0; k < 4; ++k) p[k] = stored[k];
 }
 

@@ -167,6 +167,7 @@ struct Avx2Widen {
   static QB_AVX2_FMA void samples(const uint8_t* p, F64x4 out[4]) {
     const __m256i px = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)p));
     const char z = -1;  // a shuffle index that gives 0
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
       const char b = static_cast<char>(k);
       const __m256i pick = _mm256_setr_epi8(b, z, z, z, z, z, z, z, b + 4, z, z, z, z, z, z, z,
@@ -180,6 +181,7 @@ struct Avx2Widen {
   static QB_AVX2_FMA void samples(const uint16_t* p, F64x4 out[4]) {
     const __m256i px = _mm256_loadu_si256((const __m256i*)p);
     const char z = -1;
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
       const char b = static_cast<char>(2 * k);
       const __m256i pick =
@@ -204,6 +206,7 @@ QB_LANE void loadFour(const Sample* src, const Sample* dst, blend::BlendInput<F6
   F64x4 s[4], d[4];
   W::samples(src, s);
   W::samples(dst, d);
+  #pragma GCC unroll 4
   for (int k = 0; k < 3; ++k) {
     in.cs[k] = s[k] * S::inv;
     in.P[k] = d[k];
@@ -216,12 +219,14 @@ QB_LANE void loadFour(const Sample* src, const Sample* dst, blend::BlendInput<F6
 // sample's width, as a cast does.
 QB_LANE void storeFour(uint8_t* dst, const F64x4 out[4]) {
   U32x4 r = (U32x4)truncToInt(out[0]) & 0xFFu;
+  #pragma GCC unroll 4
   for (int k = 1; k < 4; ++k) r |= ((U32x4)truncToInt(out[k]) & 0xFFu) << (8 * k);
   std::memcpy(dst, &r, sizeof r);
 }
 
 QB_LANE void storeFour(uint16_t* dst, const F64x4 out[4]) {
   U64x4 r = __builtin_convertvector((U32x4)truncToInt(out[0]) & 0xFFFFu, U64x4);
+  #pragma GCC unroll 4
   for (int k = 1; k < 4; ++k)
     r |= __builtin_convertvector((U32x4)truncToInt(out[k]) & 0xFFFFu, U64x4) << (16 * k);
   std::memcpy(dst, &r, sizeof r);
@@ -277,6 +282,7 @@ void blendRowPortable(Sample* dst, const Sample* src, int pixels) {
                                        double(dst[3])};
     double out[4];
     blend::blendLanes<mode, S, Widen>(in, out);
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) dst[k] = static_cast<Sample>(truncToInt(out[k]));
   }
 }
