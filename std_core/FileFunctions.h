@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 class GrowString;
@@ -16,3 +20,15 @@ void removeFile(const char* path);
 // getDirectoryFromPath names, with every missing parent: so a file path gets
 // its folder and a folder path itself. Errors are ignored.
 void ensureDirectoryExists(const std::string& path);
+
+// Removes the path when it exists and is not a folder (a symbolic link is
+// removed itself, whatever it points to); does nothing otherwise. Errors are
+// ignored.
+void removeFileIfNotDirectory(const std::string& path);
+
+// The whole of an open regular file: remembers the position, learns the
+// length at the end, restores the position, then reads everything from the
+// start (the stream is left after what was read). Null, with size untouched,
+// when the file is empty, not a regular file or its length cannot be learnt; otherwise size is the
+// number of bytes read, fewer than the length only when a read failed.
+std::unique_ptr<uint8_t[]> readWholeFile(FILE* file, size_t& size);
