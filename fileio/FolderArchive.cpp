@@ -261,7 +261,10 @@ int createEntryFile(const std::string& path) {
       open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ftruncate(fd, 0) != 0) {
+  // Truncating an empty file is no mere no-op: it makes ext4 write the file
+  // back when it is closed.
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      (info.st_size > 0 && ftruncate(fd, 0) != 0)) {
     close(fd);
     return -1;
   }

@@ -36,16 +36,45 @@ struct DCtxFree {
   void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
 };
 
+// A context holds buffers as large as the largest window it decoded; one
+// that grew past this is freed once its image is done.
+constexpr size_t kMaxKeptContextSize = size_t(8) << 20;
+
+// One decompression context per thread, kept between images: setting one up
+// costs as much as a small layer's decoding.
+std::unique_ptr<ZSTD_DCtx, DCtxFree>& threadContext() {
+  thread_local std::unique_ptr<ZSTD_DCtx, DCtxFree> context;
+  return context;
+}
+
+ZSTD_DCtx* takeThreadContext() {
+  std::unique_ptr<ZSTD_DCtx, DCtxFree>& context = threadContext();
+  if (!context) {
+    context.reset(ZSTD_createDCtx());
+    // The content size is bounded already; any window the writer chose fits.
+    if (context) ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, ZSTD_WINDOWLOG_MAX);
+  } else {
+    ZSTD_DCtx_reset(context.get(), ZSTD_reset_session_only);
+  }
+  return context.get();
+}
+
+void trimThreadContext() {
+  std::unique_ptr<ZSTD_DCtx, DCtxFree>& context = threadContext();
+  if (context && ZSTD_sizeof_DCtx(context.get()) > kMaxKeptContextSize) context.reset();
+}
+
 // The decompressed content of all frames of the input, handed out in pieces
 // as the raw reader asks for them, so the pixels go straight into the image.
 class FrameReader {
  public:
   FrameReader(const uint8_t* bytes, size_t size)
-      : context_(ZSTD_createDCtx()), input_{bytes, size, 0} {
-    // The content size is bounded already; any window the writer chose fits.
-    if (context_) ZSTD_DCtx_setParameter(context_.get(), ZSTD_d_windowLogMax, ZSTD_WINDOWLOG_MAX);
-    else error_ = size_t(-ZSTD_error_memory_allocation);
+      : context_(takeThreadContext()), input_{bytes, size, 0} {
+    if (!context_) error_ = size_t(-ZSTD_error_memory_allocation);
   }
+  ~FrameReader() { trimThreadContext(); }
+  FrameReader(const FrameReader&) = delete;
+  FrameReader& operator=(const FrameReader&) = delete;
 
   // Up to count bytes; fewer once the content ends or decoding fails.
   size_t read(uint8_t* buffer, size_t count) {
@@ -53,7 +82,7 @@ class FrameReader {
     while (output.pos < output.size && error_ == 0 && !finished_) {
       const size_t inputBefore = input_.pos;
       const size_t outputBefore = output.pos;
-      const size_t result = ZSTD_decompressStream(context_.get(), &output, &input_);
+      const size_t result = ZSTD_decompressStream(context_, &output, &input_);
       if (ZSTD_isError(result)) {
         error_ = result;
       } else if (input_.pos == input_.size && result == 0) {
@@ -77,7 +106,7 @@ class FrameReader {
   unsigned long long produced() const { return produced_; }
 
  private:
-  std::unique_ptr<ZSTD_DCtx, DCtxFree> context_;
+  ZSTD_DCtx* context_;
   ZSTD_inBuffer input_;
   size_t error_ = 0;
   unsigned long long produced_ = 0;

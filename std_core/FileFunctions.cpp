@@ -39,15 +39,12 @@ void removeFileIfNotDirectory(const std::string& path) {
 
 std::unique_ptr<uint8_t[]> readWholeFile(FILE* file, size_t& size) {
   // Only a regular file has a length: the end of a folder or a device can
-  // lie anywhere.
+  // lie anywhere. Its length is what seeking to its end would tell.
   struct stat info;
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-  const off_t position = ftello(file);
-  if (position < 0 || fseeko(file, 0, SEEK_END) != 0) return nullptr;
-  const off_t length = ftello(file);
-  if (fseeko(file, position, SEEK_SET) != 0 || length <= 0) return nullptr;
-  std::unique_ptr<uint8_t[]> bytes(new uint8_t[size_t(length)]);
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+    return nullptr;
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[size_t(info.st_size)]);
   if (fseeko(file, 0, SEEK_SET) != 0) return nullptr;
-  size = std::fread(bytes.get(), 1, size_t(length), file);
+  size = std::fread(bytes.get(), 1, size_t(info.st_size), file);
   return bytes;
 }

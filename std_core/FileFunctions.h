@@ -26,9 +26,8 @@ void ensureDirectoryExists(const std::string& path);
 // ignored.
 void removeFileIfNotDirectory(const std::string& path);
 
-// The whole of an open regular file: remembers the position, learns the
-// length at the end, restores the position, then reads everything from the
-// start (the stream is left after what was read). Null, with size untouched,
-// when the file is empty, not a regular file or its length cannot be learnt; otherwise size is the
-// number of bytes read, fewer than the length only when a read failed.
+// The whole of an open regular file, read from its start wherever the stream
+// stood (it is left after what was read). Null, with size untouched, when the
+// file is empty or not a regular file; otherwise size is the number of bytes
+// read, fewer than the length only when a read failed.
 std::unique_ptr<uint8_t[]> readWholeFile(FILE* file, size_t& size);
