@@ -19,6 +19,7 @@
 #include "fileio/EntryName.h"
 #include "std_core/FileFunctions.h"
 #include "std_core/FileReplace.h"
+#include "std_core/LittleEndian.h"
 #include "std_core/StringFunctions.h"
 
 namespace fs = std::filesystem;
@@ -33,11 +34,6 @@ constexpr uint32_t kMaxNameLength = 255;
 // Nested archives deeper than this are removed without being expanded.
 constexpr int kMaxNesting = 32;
 constexpr uint64_t kMaxStoredLength = UINT32_MAX;
-
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 class Descriptor {
  public:
@@ -54,15 +50,6 @@ class Descriptor {
  private:
   int fd_;
 };
-
-void putUint32LE(char* bytes, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = char(uint8_t(value >> (8 * i)));
-}
-
-uint32_t getUint32LE(const uint8_t* bytes) {
-  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-         uint32_t(bytes[3]) << 24;
-}
 
 // read() without giving up on a signal; -1 on an error, 0 at the end.
 ssize_t readSome(int fd, uint8_t* buffer, size_t count) {
@@ -126,14 +113,14 @@ bool writeRecords(const std::string& folder, const std::vector<std::string>& nam
     if (got == 0) continue;  // empty files are not stored
 
     std::string head(kTag, sizeof kTag);
-    char word[4];
-    putUint32LE(word, uint32_t(name.size()));
-    head.append(word, 4).append(name);
+    uint8_t word[4];
+    qb::putUint32LE(word, uint32_t(name.size()));
+    head.append(reinterpret_cast<const char*>(word), 4).append(name);
     const off_t recordAt = ftello(out);
     if (recordAt < 0) return false;
     const off_t lengthAt = recordAt + off_t(head.size());
-    putUint32LE(word, 0);
-    head.append(word, 4);
+    qb::putUint32LE(word, 0);
+    head.append(reinterpret_cast<const char*>(word), 4);
     if (std::fwrite(head.data(), 1, head.size(), out) != head.size()) return false;
 
     uint64_t length = 0;
@@ -144,7 +131,7 @@ bool writeRecords(const std::string& folder, const std::vector<std::string>& nam
       got = readSome(in.get(), buffer.data(), buffer.size());
     }
     if (got < 0) return false;
-    putUint32LE(word, uint32_t(length));
+    qb::putUint32LE(word, uint32_t(length));
     if (fseeko(out, lengthAt, SEEK_SET) != 0 || std::fwrite(word, 1, 4, out) != 4 ||
         fseeko(out, 0, SEEK_END) != 0)
       return false;
@@ -157,7 +144,7 @@ bool writeRecords(const std::string& folder, const std::vector<std::string>& nam
 bool writeNestedArchive(const std::string& path, const std::function<bool(FILE*)>& write) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  File out(fdopen(fd, "wb"));
+  UniqueFile out(fdopen(fd, "wb"));
   if (!out) {
     close(fd);
     return false;
@@ -230,7 +217,7 @@ class ArchiveReader {
   bool readUint32(uint32_t& value) {
     uint8_t bytes[4];
     if (!readExactly(bytes, 4)) return false;
-    value = getUint32LE(bytes);
+    value = qb::getUint32LE(bytes);
     return true;
   }
 
@@ -241,7 +228,7 @@ class ArchiveReader {
   }
 
  private:
-  File file_;
+  UniqueFile file_;
   uint64_t left_ = 0;
 };
 

@@ -27,11 +27,6 @@ constexpr int kCompressionLevel = 5;
 constexpr unsigned long long kMaxContentSize = kRawImageHeaderSize + 4 * kMaxImagePixels;
 constexpr unsigned long long kMaxFrameSize = ZSTD_COMPRESSBOUND(kMaxContentSize);
 
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
 struct DCtxFree {
   void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
 };
@@ -188,7 +183,7 @@ std::string writeLayerImageFile(const std::string& folder, const std::string& na
   std::vector<uint8_t> frame;
   const bool compressed = compressLayerImage(encodeRawImage(image), frame);
   bool ok = false;
-  if (File out{std::fopen(joinFolderAndName(folder, fileName).c_str(), "wb")}) {
+  if (UniqueFile out{std::fopen(joinFolderAndName(folder, fileName).c_str(), "wb")}) {
     ok = compressed && std::fwrite(frame.data(), 1, frame.size(), out.get()) == frame.size();
     ok = std::fclose(out.release()) == 0 && ok;
   }
@@ -201,7 +196,7 @@ bool readLayerImageFile(const std::string& folder, const std::string& name, IntI
   if (path.empty()) return false;
   if (toAsciiLower(getFileExtension(path)) != "kfiz") return loadImageFile(path, image);
 
-  File in(std::fopen(path.c_str(), "rb"));
+  UniqueFile in(std::fopen(path.c_str(), "rb"));
   if (!in) return false;
   struct stat info;
   if (fstat(fileno(in.get()), &info) == 0 && uint64_t(info.st_size) > kMaxFrameSize) {

@@ -8,6 +8,13 @@
 
 class GrowString;
 
+// A FILE* that is closed when it goes. Closing through it ignores errors:
+// where they matter, release() and fclose the stream by hand.
+struct FileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+using UniqueFile = std::unique_ptr<FILE, FileCloser>;
+
 // Removes the file or folder (with everything in it) at the path. A symbolic
 // link is removed itself, never followed. An empty path is refused; errors are
 // ignored.

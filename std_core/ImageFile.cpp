@@ -6,33 +6,18 @@
 #include <memory>
 
 #include "platform/QtImageCodec.h"
+#include "std_core/FileFunctions.h"
 #include "std_core/ImageLimits.h"
 #include "std_core/IntImage.h"
+#include "std_core/LittleEndian.h"
 #include "std_core/StringFunctions.h"
 
 namespace {
 
 constexpr char kRawTag[12] = {'R', 'G', 'B', 'A', '8', 'X', 'X', 'X', 'X', 'X', 'X', 'X'};
 
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
 bool isRawImagePath(const std::string& path) {
   return toAsciiLower(getFileExtension(path)) == "kfi";
-}
-
-void putUint32LE(uint8_t* bytes, uint32_t value) {
-  bytes[0] = uint8_t(value);
-  bytes[1] = uint8_t(value >> 8);
-  bytes[2] = uint8_t(value >> 16);
-  bytes[3] = uint8_t(value >> 24);
-}
-
-uint32_t getUint32LE(const uint8_t* bytes) {
-  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-         uint32_t(bytes[3]) << 24;
 }
 
 // One row of Channels samples per pixel as 8-bit R, G, B, A: samples by their
@@ -66,7 +51,7 @@ RowToRgba8 rowConverterFor(int format) {
 }
 
 bool loadRawImage(const std::string& path, IntImage* image) {
-  File file(std::fopen(path.c_str(), "rb"));
+  UniqueFile file(std::fopen(path.c_str(), "rb"));
   if (!file) return false;
   return decodeRawImage(
       [&file](uint8_t* buffer, size_t count) { return std::fread(buffer, 1, count, file.get()); },
@@ -74,7 +59,7 @@ bool loadRawImage(const std::string& path, IntImage* image) {
 }
 
 bool saveRawImage(const std::string& path, const IntImage& image) {
-  File file(std::fopen(path.c_str(), "wb"));
+  UniqueFile file(std::fopen(path.c_str(), "wb"));
   if (!file) return false;
   // A failed write does not make the result false: the file could be made.
   encodeRawImage(image, [&file](const uint8_t* bytes, size_t count) {
@@ -92,8 +77,8 @@ bool decodeRawImage(const RawImageSource& source, IntImage* image) {
   const size_t headerRead = source(header, kRawImageHeaderSize);
   std::memset(header + headerRead, 255, kRawImageHeaderSize - headerRead);
   if (std::memcmp(header, kRawTag, sizeof kRawTag) != 0) return false;
-  const uint32_t width = getUint32LE(header + 12);
-  const uint32_t height = getUint32LE(header + 16);
+  const uint32_t width = qb::getUint32LE(header + 12);
+  const uint32_t height = qb::getUint32LE(header + 16);
   // 20 bytes may announce 4 billion squared pixels: refuse what is over the
   // limit before allocating anything.
   if (!imageSizeAllowed(width, height)) return false;
@@ -120,8 +105,8 @@ bool decodeRawImage(const uint8_t* bytes, size_t size, IntImage* image) {
 void encodeRawImage(const IntImage& image, const RawImageSink& sink) {
   uint8_t header[kRawImageHeaderSize];
   std::memcpy(header, kRawTag, sizeof kRawTag);
-  putUint32LE(header + 12, uint32_t(image.width));
-  putUint32LE(header + 16, uint32_t(image.height));
+  qb::putUint32LE(header + 12, uint32_t(image.width));
+  qb::putUint32LE(header + 16, uint32_t(image.height));
   sink(header, kRawImageHeaderSize);
   if (!image.data) return;
 
