@@ -6,6 +6,7 @@
 #include <new>
 
 #include "std_core/ImageLimits.h"
+#include "std_core/LittleEndian.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr uint8_t kExtensionIntroducer = 0x21;
 constexpr uint8_t kTrailer = 0x3B;
 constexpr uint8_t kGraphicControlLabel = 0xF9;
 
-int64_t readU16(const uint8_t* p) { return int64_t(p[0]) | (int64_t(p[1]) << 8); }
+int64_t readU16(const uint8_t* p) { return qb::getUint16LE(p); }
 
 // Entries of a colour table whose size code is the low three bits of flags.
 int64_t colorTableEntries(uint8_t flags) { return int64_t(1) << ((flags & 7) + 1); }

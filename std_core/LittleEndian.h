@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// Unsigned 32-bit integers stored little-endian byte by byte, as the file
+// Unsigned 16- and 32-bit integers stored little-endian byte by byte, as the file
 // formats hold them, whatever the machine's own order.
 namespace qb {
 
@@ -13,6 +13,10 @@ inline void putUint32LE(uint8_t* bytes, uint32_t value) {
 inline uint32_t getUint32LE(const uint8_t* bytes) {
   return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
          uint32_t(bytes[3]) << 24;
+}
+
+inline uint16_t getUint16LE(const uint8_t* bytes) {
+  return uint16_t(bytes[0] | bytes[1] << 8);
 }
 
 }  // namespace qb
