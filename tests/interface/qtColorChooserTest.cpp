@@ -20,6 +20,7 @@
 #include "interface/qtColorChooser.h"
 #include "interface/qtImageButton.h"
 #include "interface/qtMultiDataWidget.h"
+#include "platform/DisplayProfile.h"
 #include "std_core/HsvToRgb.h"
 #include "support/ImageTestSupport.h"
 #include "support/ModalDialogs.h"

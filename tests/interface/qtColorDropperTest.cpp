@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interface/qtColorDropper.h"
+#include "platform/DisplayProfile.h"
 
 namespace {
 
