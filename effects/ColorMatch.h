@@ -79,6 +79,14 @@ __attribute__((always_inline)) inline double luminance(double r, double g, doubl
   return std::fma(0.114, b, y);
 }
 
+// A replaced pixel: its red, green and blue from rgb, alpha 255.
+__attribute__((always_inline)) inline void writeOpaque(uint8_t* p, const uint8_t* rgb) {
+  p[0] = rgb[0];
+  p[1] = rgb[1];
+  p[2] = rgb[2];
+  p[3] = 255;
+}
+
 // Whether a distance is within a threshold; NaN never is.
 inline bool withinThreshold(float distance, float threshold) { return distance <= threshold; }
 

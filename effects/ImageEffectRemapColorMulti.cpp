@@ -31,13 +31,7 @@ void remapColorPairs(IntImage& image, const std::vector<DoubleColor>& colors, fl
   // an earlier pair wrote.
   forEachVisiblePixel(image, [&](uint8_t* p) __attribute__((always_inline)) {
     for (int k = 0; k < pairs; ++k) {
-      if (withinThreshold(pixelDistance(p, c, 2 * k), threshold)) {
-        const uint8_t* w = &to[3 * size_t(k)];
-        p[0] = w[0];
-        p[1] = w[1];
-        p[2] = w[2];
-        p[3] = 255;
-      }
+      if (withinThreshold(pixelDistance(p, c, 2 * k), threshold)) writeOpaque(p, &to[3 * size_t(k)]);
     }
   });
 }

@@ -7,6 +7,12 @@
 #include <vector>
 
 #include "effects/ColorMatch.h"
+#include "platform/ParallelFor.h"
+
+#pragma push_macro("emit")
+#undef emit
+#include <tbb/task_arena.h>
+#pragma pop_macro("emit")
 
 namespace {
 
@@ -49,16 +55,26 @@ class RgbMap {
     if (++count_ * 2 > keys_.size()) grow();
     return true;
   }
-  // The value of key, or -1 when it is not in the map.
-  int32_t find(uint32_t key) const {
-    const uint32_t k = key | kUsed;
-    uint32_t i = slot(key);
-    while (keys_[i] != 0) {
-      if (keys_[i] == k) return values_[i];
-      i = (i + 1) & mask_;
+  // A read-only copy of the table for the pixel loops (locals the compiler
+  // need not reload after every pixel write); find gives the value of a key,
+  // or -1 when it is not in the map.
+  struct View {
+    const uint32_t* keys;
+    const int32_t* values;
+    uint32_t mask;
+    int shift;
+    int32_t find(uint32_t key) const {
+      const uint32_t k = key | kUsed;
+      uint32_t i = (key * 0x9E3779B1u) >> shift;
+      while (keys[i] != 0) {
+        if (keys[i] == k) return values[i];
+        i = (i + 1) & mask;
+      }
+      return -1;
     }
-    return -1;
-  }
+  };
+  View view() const { return View{keys_.data(), values_.data(), mask_, shift_}; }
+
   // Replaces the value of a key that is in the map.
   void set(uint32_t key, int32_t value) {
     const uint32_t k = key | kUsed;
@@ -103,21 +119,43 @@ int32_t targetOfPosition(int pos, double factor, bool spread, int sourceCount, i
   return index >= 0 && index < targetCount ? index : -1;
 }
 
-// The distinct colours of the visible pixels in the order of first appearance
-// (buffer order), each with its position in that list. One pass; runs of one
-// colour cost one comparison.
-std::vector<uint32_t> collectColors(const IntImage& image, RgbMap& map) {
+// The distinct colours of the visible pixels of rows [y0, y1) in the order of
+// first appearance (buffer order), each entered in `map` with its position in
+// that list. Runs of one colour cost one comparison.
+std::vector<uint32_t> collectColors(const IntImage& image, int y0, int y1, RgbMap& map) {
   std::vector<uint32_t> colors;
-  const size_t pixels = size_t(image.width) * size_t(image.height);
-  const uint8_t* p = image.data;
+  const size_t rowBytes = size_t(image.width) * 4;
+  const uint8_t* p = image.data + size_t(y0) * rowBytes;
+  const uint8_t* const end = image.data + size_t(y1) * rowBytes;
   uint32_t last = 0xFFFFFFFFu;
-  for (size_t i = 0; i < pixels; ++i, p += 4) {
+  for (; p != end; p += 4) {
     if (p[3] == 0) continue;
     const uint32_t key = rgbKey(p);
     if (key == last) continue;
     last = key;
     if (map.insert(key, static_cast<int32_t>(colors.size()))) colors.push_back(key);
   }
+  return colors;
+}
+
+// The same list for the whole image, the rows cut into one band per worker:
+// the bands are collected in parallel, then their lists are joined in band
+// order keeping each colour's first entry, which is the order of first
+// appearance in the whole buffer.
+std::vector<uint32_t> collectColors(const IntImage& image, RgbMap& map) {
+  const int bands = std::max(1, std::min(image.height, tbb::this_task_arena::max_concurrency()));
+  if (bands == 1) return collectColors(image, 0, image.height, map);
+  std::vector<std::vector<uint32_t>> lists(static_cast<size_t>(bands));
+  qb::parallelForRows(bands, [&](int band) {
+    RgbMap local;
+    const int y0 = int(int64_t(image.height) * band / bands);
+    const int y1 = int(int64_t(image.height) * (band + 1) / bands);
+    lists[size_t(band)] = collectColors(image, y0, y1, local);
+  });
+  std::vector<uint32_t> colors;
+  for (const std::vector<uint32_t>& list : lists)
+    for (uint32_t key : list)
+      if (map.insert(key, static_cast<int32_t>(colors.size()))) colors.push_back(key);
   return colors;
 }
 
@@ -159,16 +197,19 @@ void mapPaletteOrder(const GrowArray<LxRGBColor>& palette, RgbMap& map, bool spr
   for (int i = 0; i < sourceCount; ++i) {
     const LxRGBColor& e = palette[i];
     if (e.a != 255.0f) continue;
-    uint8_t rgb[3];
-    bool whole = true;
     const float comps[3] = {e.r, e.g, e.b};
+    uint32_t key = 0;
+    bool whole = true;
     for (int c = 0; c < 3; ++c) {
       const float v = comps[c];
-      if (!(v >= 0.0f && v <= 255.0f) || v != std::trunc(v)) whole = false;
-      else rgb[c] = static_cast<uint8_t>(v);
+      if (!(v >= 0.0f && v <= 255.0f) || v != std::trunc(v)) {
+        whole = false;
+        break;
+      }
+      key |= uint32_t(v) << (8 * c);
     }
     if (!whole) continue;
-    map.insert(rgbKey(rgb), targetOfPosition(i, factor, spread, sourceCount, targetCount));
+    map.insert(key, targetOfPosition(i, factor, spread, sourceCount, targetCount));
   }
 }
 
@@ -178,11 +219,7 @@ struct TargetWriter {
   bool mask = false;
   __attribute__((always_inline)) void write(uint8_t* p, int32_t index) const {
     if (index >= 0) {
-      const uint8_t* w = &bytes[3 * size_t(index)];
-      p[0] = w[0];
-      p[1] = w[1];
-      p[2] = w[2];
-      p[3] = 255;
+      qb::writeOpaque(p, &bytes[3 * size_t(index)]);
     } else if (mask) {
       p[3] = 0;
     }
@@ -320,7 +357,10 @@ void ImageEffectRemapPalette::applyEffectInternal(IntImage* image,
   const int width = image->width;
   const size_t stride = size_t(width) * 4;
   uint8_t* const base = image->data;
-  qb::parallelForRows(image->height, [&](int y) {
+  const RgbMap::View lookup = map.view();
+  const uint8_t* const bytes = writer.bytes.data();
+  const bool mask = writer.mask;
+  qb::parallelForRows(image->height, [&, lookup, bytes, mask](int y) {
     uint8_t* p = base + size_t(y) * stride;
     uint32_t lastKey = 0xFFFFFFFFu;
     int32_t lastIndex = -1;
@@ -329,9 +369,13 @@ void ImageEffectRemapPalette::applyEffectInternal(IntImage* image,
       const uint32_t key = rgbKey(p);
       if (key != lastKey) {
         lastKey = key;
-        lastIndex = map.find(key);
+        lastIndex = lookup.find(key);
       }
-      writer.write(p, lastIndex);
+      if (lastIndex >= 0) {
+        qb::writeOpaque(p, bytes + 3 * size_t(lastIndex));
+      } else if (mask) {
+        p[3] = 0;
+      }
     }
   });
 }

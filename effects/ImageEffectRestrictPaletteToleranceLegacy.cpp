@@ -53,11 +53,7 @@ void ImageEffectRestrictPaletteToleranceLegacy::applyEffectInternal(
     float distance;
     const int i = qb::nearestColor(p, c, &distance);
     if (qb::withinThreshold(distance, threshold)) {
-      const uint8_t* w = &out[3 * size_t(i)];
-      p[0] = w[0];
-      p[1] = w[1];
-      p[2] = w[2];
-      p[3] = 255;
+      qb::writeOpaque(p, &out[3 * size_t(i)]);
     } else if (mask) {
       p[3] = 0;
     }

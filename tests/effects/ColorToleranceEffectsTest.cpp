@@ -27,6 +27,16 @@ void setTolerance(ImageEffect& e, double t) {
 const DoubleColor kBlack(0, 0, 0, 1), kWhite(1, 1, 1, 1), kRed(1, 0, 0, 1), kGreen(0, 1, 0, 1),
     kBlue(0, 0, 1, 1);
 
+std::vector<std::unique_ptr<ImageEffect>> everyEffect() {
+  std::vector<std::unique_ptr<ImageEffect>> effects;
+  effects.push_back(std::make_unique<ImageEffectRemapColorMulti>(true));
+  effects.push_back(std::make_unique<ImageEffectRemapColorSingleLegacy>(true));
+  effects.push_back(std::make_unique<ImageEffectRestrictPaletteToleranceLegacy>(true));
+  effects.push_back(std::make_unique<ImageEffectColorKey>(true));
+  effects.push_back(std::make_unique<ImageEffectAlphaFullOrNone>(true));
+  return effects;
+}
+
 TEST(ColorToleranceEffectsTest, StoredFormOfEachEffect) {
   struct Case {
     std::unique_ptr<ImageEffect> effect;
@@ -201,13 +211,7 @@ TEST(ColorToleranceEffectsTest, UncheckedStoredValuesStayInBounds) {
 }
 
 TEST(ColorToleranceEffectsTest, OtherImagesAndDisabledKeyframesAreLeftAlone) {
-  std::vector<std::unique_ptr<ImageEffect>> effects;
-  effects.push_back(std::make_unique<ImageEffectRemapColorMulti>(true));
-  effects.push_back(std::make_unique<ImageEffectRemapColorSingleLegacy>(true));
-  effects.push_back(std::make_unique<ImageEffectRestrictPaletteToleranceLegacy>(true));
-  effects.push_back(std::make_unique<ImageEffectColorKey>(true));
-  effects.push_back(std::make_unique<ImageEffectAlphaFullOrNone>(true));
-  for (auto& e : effects) {
+  for (auto& e : everyEffect()) {
     SCOPED_TRACE(e->getName());
     if (e->parameterCount() > 0) setTolerance(*e, 1.0);
     for (int format : {RGBA, RGB, MONO}) {
@@ -238,13 +242,7 @@ TEST(ColorToleranceEffectsTest, OtherImagesAndDisabledKeyframesAreLeftAlone) {
 
 TEST(ColorToleranceEffectsTest, OneThreadEqualsTheDefaultRun) {
   const IntImage in = randomImage(67, 41, RGBA, D8, 5);
-  std::vector<std::unique_ptr<ImageEffect>> effects;
-  effects.push_back(std::make_unique<ImageEffectRemapColorMulti>(true));
-  effects.push_back(std::make_unique<ImageEffectRemapColorSingleLegacy>(true));
-  effects.push_back(std::make_unique<ImageEffectRestrictPaletteToleranceLegacy>(true));
-  effects.push_back(std::make_unique<ImageEffectColorKey>(true));
-  effects.push_back(std::make_unique<ImageEffectAlphaFullOrNone>(true));
-  for (auto& e : effects) {
+  for (auto& e : everyEffect()) {
     SCOPED_TRACE(e->getName());
     if (e->parameterCount() > 0) {
       setTolerance(*e, 0.5);
