@@ -32,10 +32,11 @@ inline uint8_t shadeTint(float k, int p) {
 
 // The level of a value v in 1..range for n colours: trunc((1/range)(v n) + 1)
 // in single precision, which runs from 1 to n + 1; clamped to the colour
-// count, so the colour is number `level` counting from 1.
+// count, so the colour is number `level` counting from 1. The float stays
+// below n + 2, far inside int32 for any list that fits in memory.
 inline int levelOf(uint32_t v, float inverseRange, float n, int colorCount) {
-  const int32_t level = qb::saturatingInt(inverseRange * (static_cast<float>(v) * n) + 1.0f);
-  return std::clamp<int32_t>(level, 1, colorCount);
+  const int32_t level = static_cast<int32_t>(inverseRange * (static_cast<float>(v) * n) + 1.0f);
+  return std::min(level, colorCount);
 }
 
 // Colour components on the 0..255 scale, and tint tables for the first
@@ -71,21 +72,45 @@ struct Shades {
   }
 };
 
-// City-block distance of every pixel to the nearest transparent pixel of the
-// image (0 for transparent pixels, kUnreached when the image has none), the
-// image border not counting as transparent. Inside a rectangle the shortest
-// four-neighbour path between two pixels is their city-block distance, so
-// this is also the pass in which growing rings from the transparent pixels
-// reach a pixel. Separable: the distance along each row, then along each
-// column the minimum over rows y' of |y - y'| + the row distance, both as a
-// forward and a backward sweep. Rows, then blocks of columns, in parallel.
-void depthMap(const IntImage& image, std::vector<uint32_t>& depth) {
-  const int w = image.width;
-  const int h = image.height;
+// The pixels the shading works on: the opaque content's bounding box, grown by
+// one pixel where the image goes on, so that a transparent pixel beside the
+// content on every open side lies inside. Every pixel outside it is
+// transparent and every opaque pixel's nearest transparent pixel can be taken
+// inside it: a shortest path to one outside crosses the grown ring first.
+struct Region {
+  int x0 = 0;
+  int y0 = 0;
+  int width = 0;
+  int height = 0;
+  size_t index(int x, int y) const { return size_t(y - y0) * size_t(width) + size_t(x - x0); }
+};
+
+Region workRegion(const IntImage& image) {
+  const IntImage::Bounds b = image.getContentBounds();
+  Region r;
+  if (b.width < 1 || b.height < 1) return r;
+  r.x0 = std::max(0, b.x - 1);
+  r.y0 = std::max(0, b.y - 1);
+  r.width = std::min(image.width, b.x + b.width + 1) - r.x0;
+  r.height = std::min(image.height, b.y + b.height + 1) - r.y0;
+  return r;
+}
+
+// City-block distance of every pixel of the region to the nearest transparent
+// pixel of the image (0 for transparent pixels, kUnreached when the image has
+// none), the image border not counting as transparent. Inside a rectangle the
+// shortest four-neighbour path between two pixels is their city-block
+// distance, so this is also the pass in which rings grown from the transparent
+// pixels reach a pixel. Separable: the distance along each row, then along
+// each column the minimum over rows y' of |y - y'| + the row distance, both as
+// a forward and a backward sweep. Rows, then blocks of columns, in parallel.
+void depthMap(const IntImage& image, const Region& r, std::vector<uint32_t>& depth) {
+  const int w = r.width;
+  const int h = r.height;
   depth.resize(size_t(w) * size_t(h));
   auto step = [](uint32_t d) { return d < kUnreached ? d + 1 : kUnreached; };
   qb::parallelForRows(h, [&](int y) {
-    const uint8_t* px = image.data + image.sampleOffset(0, y);
+    const uint8_t* px = image.data + image.sampleOffset(r.x0, r.y0 + y);
     uint32_t* d = depth.data() + size_t(y) * size_t(w);
     uint32_t run = kUnreached;
     for (int x = 0; x < w; ++x) {
@@ -116,26 +141,24 @@ void depthMap(const IntImage& image, std::vector<uint32_t>& depth) {
   });
 }
 
-// "Rounded" values, 1..N for opaque pixels and 0 for transparent ones, with N
-// returned in `range`. N is the largest depth plus 1 (1 when no pixel has a
-// depth). Every opaque pixel starts at 1; a pixel of depth d sends k to the
-// pixel k steps of (ox, oy) away, for k = 2..d, when that pixel is inside the
-// image and opaque, and a pixel keeps the largest k it is sent. Walking each
-// source once over its own depths gives what sending every k in turn over the
-// whole image gives.
-void roundedValues(const IntImage& image, float ax, float ay, std::vector<uint32_t>& values,
-                   uint32_t* range) {
-  const int w = image.width;
-  const int h = image.height;
+// "Rounded" values of the region, 1..N for opaque pixels and 0 for transparent
+// ones, with N returned in `range`. N is the largest depth plus 1 (1 when no
+// pixel has a depth). Every opaque pixel starts at 1; a pixel of depth d sends
+// k to the pixel k steps of (ox, oy) away, for k = 2..d, when that pixel is
+// inside the image and opaque, and a pixel keeps the largest k it is sent.
+// Walking each source once over its own depths gives what sending every k in
+// turn over the whole image gives.
+void roundedValues(const IntImage& image, const Region& r, float ax, float ay,
+                   std::vector<uint32_t>& values, uint32_t* range) {
   std::vector<uint32_t> depth;
-  depthMap(image, depth);
+  depthMap(image, r, depth);
 
-  std::vector<uint32_t> rowMax(size_t(h), 0);
+  std::vector<uint32_t> rowMax(size_t(r.height), 0);
   values.resize(depth.size());
-  qb::parallelForRows(h, [&](int y) {
-    const size_t row = size_t(y) * size_t(w);
+  qb::parallelForRows(r.height, [&](int y) {
+    const size_t row = size_t(y) * size_t(r.width);
     uint32_t m = 0;
-    for (int x = 0; x < w; ++x) {
+    for (int x = 0; x < r.width; ++x) {
       const uint32_t d = depth[row + size_t(x)];
       values[row + size_t(x)] = d != 0 ? 1 : 0;
       if (d != kUnreached) m = std::max(m, d);
@@ -156,11 +179,12 @@ void roundedValues(const IntImage& image, float ax, float ay, std::vector<uint32
     shiftX[k] = static_cast<float>(k) * ox;
     shiftY[k] = static_cast<float>(k) * oy;
   }
-  const uint8_t* px = image.data;
-  for (int y = 0; y < h; ++y) {
+  const int w = image.width;
+  const int h = image.height;
+  for (int y = r.y0; y < r.y0 + r.height; ++y) {
     const float fy = static_cast<float>(y);
-    for (int x = 0; x < w; ++x) {
-      const uint32_t d = depth[size_t(y) * size_t(w) + size_t(x)];
+    for (int x = r.x0; x < r.x0 + r.width; ++x) {
+      const uint32_t d = depth[r.index(x, y)];
       if (d < 2) continue;
       const float fx = static_cast<float>(x);
       for (uint32_t k = 2; k <= d; ++k) {
@@ -170,22 +194,24 @@ void roundedValues(const IntImage& image, float ax, float ay, std::vector<uint32
         const int32_t ix = qb::saturatingInt(tx);
         const int32_t iy = qb::saturatingInt(ty);
         if (ix < 0 || ix >= w || iy < 0 || iy >= h) continue;
-        const size_t t = size_t(iy) * size_t(w) + size_t(ix);
-        if (px[t * 4 + 3] == 0) continue;
-        values[t] = std::max(values[t], k);
+        // Opaque pixels lie inside the region.
+        if (image.data[image.sampleOffset(ix, iy) + 3] == 0) continue;
+        uint32_t& v = values[r.index(ix, iy)];
+        v = std::max(v, k);
       }
     }
   }
 }
 
 // The "Directional" value of pixel (x, y) before the shift by the smallest:
-// y sy + x cx in double from the single-precision values (x cx fused onto the
-// rounded y sy), rounded to single precision, plus w + h in single precision,
-// truncated. The values of a w x h image lie from 2 to about 2 (w + h).
-inline int64_t directionalValue(int x, int y, double cx, double sy, float wh) {
-  const double fx = static_cast<double>(static_cast<float>(x));
-  const double fy = static_cast<double>(static_cast<float>(y));
-  return qb::saturatingInt(static_cast<float>(std::fma(fx, cx, fy * sy)) + wh);
+// y sy + x cx in double from the single-precision values, with x cx fused onto
+// the rounded y sy, rounded to single precision, plus w + h in single
+// precision, truncated. Both products of 24-bit significands are exact in
+// double, so the fused sum is the plain double sum of the two exact products,
+// rounded once: `column` holds x cx for each x and `rowTerm` is y sy. The
+// values of a w x h image lie from 2 to below 2 (w + h), well inside int32.
+inline int32_t directionalValue(double column, double rowTerm, float wh) {
+  return static_cast<int32_t>(static_cast<float>(column + rowTerm) + wh);
 }
 
 }  // namespace
@@ -228,17 +254,19 @@ void ImageEffectAutoshade::applyEffectInternal(IntImage* image,
   const int n = static_cast<int>(std::min<size_t>(colors.size(), size_t(INT32_MAX)));
   const float nf = static_cast<float>(n);
   const Shades shades(colors);
-  const size_t stride = size_t(w) * 4;
+
+  const Region region = workRegion(*image);
+  if (region.width < 1) return;  // no opaque pixel
 
   if (style == ROUNDED) {
     std::vector<uint32_t> values;
     uint32_t range = 1;
-    roundedValues(*image, angle.x, angle.y, values, &range);
+    roundedValues(*image, region, angle.x, angle.y, values, &range);
     const float inverse = 1.0f / static_cast<float>(range);
-    qb::parallelForRows(h, [&](int y) {
-      uint8_t* px = image->data + size_t(y) * stride;
-      const uint32_t* v = values.data() + size_t(y) * size_t(w);
-      for (int x = 0; x < w; ++x)
+    qb::parallelForRows(region.height, [&](int y) {
+      uint8_t* px = image->data + image->sampleOffset(region.x0, region.y0 + y);
+      const uint32_t* v = values.data() + size_t(y) * size_t(region.width);
+      for (int x = 0; x < region.width; ++x)
         if (v[x] != 0) shades.apply(px + size_t(x) * 4, levelOf(v[x], inverse, nf, n));
     });
     return;
@@ -247,36 +275,50 @@ void ImageEffectAutoshade::applyEffectInternal(IntImage* image,
   // "Directional": the smallest and largest value over the opaque pixels,
   // row by row, then each opaque pixel's value again for its level.
   const qb::EffectDirection direction = qb::effectDirection(angle.x, angle.y);
-  const double cx = direction.cx;
   const double sy = direction.sy;
   const float wh = static_cast<float>(w + h);
-  const int64_t startMin = 2 * (int64_t(w) + int64_t(h));
-  std::vector<int64_t> rowMin(size_t(h), startMin);
-  std::vector<int64_t> rowMax(size_t(h), -startMin);
-  qb::parallelForRows(h, [&](int y) {
-    const uint8_t* px = image->data + size_t(y) * stride;
-    int64_t lo = startMin;
-    int64_t hi = -startMin;
-    for (int x = 0; x < w; ++x) {
-      if (px[size_t(x) * 4 + 3] == 0) continue;
-      const int64_t v = directionalValue(x, y, cx, sy, wh);
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
+  std::vector<double> column(size_t(region.width));
+  for (int x = 0; x < region.width; ++x)
+    column[size_t(x)] = static_cast<double>(static_cast<float>(region.x0 + x)) * direction.cx;
+  auto rowTerm = [&](int y) { return static_cast<double>(static_cast<float>(y)) * sy; };
+  const int32_t startMin = static_cast<int32_t>(std::min<int64_t>(2 * (int64_t(w) + h), INT32_MAX));
+  std::vector<int32_t> rowMin(size_t(region.height), startMin);
+  std::vector<int32_t> rowMax(size_t(region.height), -startMin);
+  // Values (and then levels) of a whole row first, in loops without branches.
+  auto rowValues = [&](int y, std::vector<int32_t>& out) {
+    out.resize(size_t(region.width));
+    const double t = rowTerm(y);
+    for (int x = 0; x < region.width; ++x) out[size_t(x)] = directionalValue(column[size_t(x)], t, wh);
+  };
+  qb::parallelForRows(region.height, [&](int j) {
+    thread_local std::vector<int32_t> values;
+    const int y = region.y0 + j;
+    rowValues(y, values);
+    const uint8_t* px = image->data + image->sampleOffset(region.x0, y);
+    int32_t lo = startMin;
+    int32_t hi = -startMin;
+    for (int x = 0; x < region.width; ++x) {
+      const bool opaque = px[size_t(x) * 4 + 3] != 0;
+      lo = std::min(lo, opaque ? values[size_t(x)] : startMin);
+      hi = std::max(hi, opaque ? values[size_t(x)] : -startMin);
     }
-    rowMin[size_t(y)] = lo;
-    rowMax[size_t(y)] = hi;
+    rowMin[size_t(j)] = lo;
+    rowMax[size_t(j)] = hi;
   });
-  const int64_t smallest = *std::min_element(rowMin.begin(), rowMin.end());
-  const int64_t largest = *std::max_element(rowMax.begin(), rowMax.end());
-  if (largest < smallest) return;  // no opaque pixel
-  const float inverse = 1.0f / static_cast<float>(largest - smallest + 1);
-  qb::parallelForRows(h, [&](int y) {
-    uint8_t* px = image->data + size_t(y) * stride;
-    for (int x = 0; x < w; ++x) {
+  const int32_t smallest = *std::min_element(rowMin.begin(), rowMin.end());
+  const int32_t largest = *std::max_element(rowMax.begin(), rowMax.end());
+  const float inverse = 1.0f / static_cast<float>(int64_t(largest) - smallest + 1);
+  qb::parallelForRows(region.height, [&](int j) {
+    thread_local std::vector<int32_t> levels;
+    const int y = region.y0 + j;
+    rowValues(y, levels);
+    // Transparent pixels get a level too, which is not used; every value of
+    // an opaque pixel is at least the smallest.
+    for (int32_t& v : levels) v = levelOf(uint32_t(std::max(v + 1 - smallest, 1)), inverse, nf, n);
+    uint8_t* px = image->data + image->sampleOffset(region.x0, y);
+    for (int x = 0; x < region.width; ++x) {
       uint8_t* p = px + size_t(x) * 4;
-      if (p[3] == 0) continue;
-      const uint32_t v = uint32_t(directionalValue(x, y, cx, sy, wh) + 1 - smallest);
-      shades.apply(p, levelOf(v, inverse, nf, n));
+      if (p[3] != 0) shades.apply(p, levels[size_t(x)]);
     }
   });
 }
