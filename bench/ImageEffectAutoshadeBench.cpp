@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/EffectBenchFixtures.h"
+#include "bench/EffectBenchRun.h"
 #include "effects/ImageEffectAutoshade.h"
 
 namespace {
@@ -31,19 +32,7 @@ const IntImage& discImage() {
 void runShade(benchmark::State& state, const IntImage& fixture, int style) {
   ImageEffectAutoshade effect(true);
   effect.getParamPointerAtFrame("style", 0)->setChoiceValIndex(style);
-  EffectApplyParameters params;
-  IntImage image;
-  qbbench::BenchThreads threads(state);
-  for (auto _ : state) {
-    state.PauseTiming();
-    image = fixture;
-    state.ResumeTiming();
-    threads.run([&] { effect.applyEffectInternal(&image, &params); });
-    benchmark::DoNotOptimize(image.data);
-  }
-  state.counters["per_pixel"] = benchmark::Counter(
-      double(image.width) * double(image.height),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  qbbench::applyToCopies(state, effect, fixture);
 }
 
 void BM_AutoshadeRoundedDisc(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/EffectBenchFixtures.h"
+#include "bench/EffectBenchRun.h"
 #include "effects/ImageEffectOutline.h"
 
 namespace {
@@ -16,19 +17,7 @@ void BM_OutlineSmooth(benchmark::State& state) {
   std::vector<DoubleColor> list;
   for (int i = 0; i < colours; ++i) list.emplace_back(0.2 * i, 0.1, 0.5, 1.0);
   effect.getParamPointerAtFrame("colors", 0)->setColorListValColors(list);
-  EffectApplyParameters params;
-  IntImage image;
-  qbbench::BenchThreads threads(state);
-  for (auto _ : state) {
-    state.PauseTiming();
-    image = qbbench::spriteLike();
-    state.ResumeTiming();
-    threads.run([&] { effect.applyEffectInternal(&image, &params); });
-    benchmark::DoNotOptimize(image.data);
-  }
-  state.counters["per_pixel"] = benchmark::Counter(
-      double(image.width) * double(image.height),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  qbbench::applyToCopies(state, effect, qbbench::spriteLike());
 }
 BENCHMARK(BM_OutlineSmooth)
     ->ArgsProduct({{1, 2, 0}, {1, 3}})

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "effects/EffectImageChecks.h"
 #include "effects/EffectMath.h"
 #include "platform/ParallelFor.h"
 
@@ -236,10 +237,7 @@ ImageEffect* ImageEffectAutoshade::createNew() const {
 
 void ImageEffectAutoshade::applyEffectInternal(IntImage* image,
                                                const EffectApplyParameters* params) {
-  if (!image || !params || !image->data) return;
-  if (image->getPixelFormat() != IntImage::INT_IMG_RGBA ||
-      image->getBitDepth() != IntImage::INT_IMG_8)
-    return;
+  if (!params || !qb::holdsRgba8Pixels(image)) return;
   const int32_t frame = params->frame.frame;
   if (!isEnabledAtFrame(frame)) return;
   const std::vector<DoubleColor> colors =

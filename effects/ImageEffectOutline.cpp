@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "effects/EffectImageChecks.h"
 #include "effects/EffectMath.h"
 #include "platform/ParallelFor.h"
 
@@ -101,10 +102,7 @@ ImageEffect* ImageEffectOutline::createNew() const {
 }
 
 void ImageEffectOutline::applyEffectInternal(IntImage* image, const EffectApplyParameters* params) {
-  if (!image || !params || !image->data) return;
-  if (image->getPixelFormat() != IntImage::INT_IMG_RGBA ||
-      image->getBitDepth() != IntImage::INT_IMG_8)
-    return;
+  if (!params || !qb::holdsRgba8Pixels(image)) return;
   const int32_t frame = params->frame.frame;
   if (!isEnabledAtFrame(frame)) return;
   std::vector<DoubleColor> colors = getParamAtFrame(COLORS, frame).getColorListValData().colors;
