@@ -1,0 +1,246 @@
+#include "effects/PaletteKMeans.h"
+
+#include <immintrin.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "effects/EffectMath.h"
+#include "effects/NearestColorMap.h"
+#include "platform/ParallelFor.h"
+#include "std_core/CompositeKernels.h"
+
+namespace qb {
+
+namespace {
+
+constexpr float kMaxDistance = 195075.0f;  // 3 x 255^2
+
+struct Centres {
+  std::vector<float> r, g, b;
+  int count = 0;
+};
+
+// The cluster of pixel p (packed, red in the low byte), -1 for none.
+inline int32_t clusterOf(const Centres& c, uint32_t p) {
+  const float R = float(p & 0xFF);
+  const float G = float((p >> 8) & 0xFF);
+  const float B = float((p >> 16) & 0xFF);
+  uint32_t best = 195075u;
+  int32_t index = -1;
+  for (int j = 0; j < c.count; ++j) {
+    const float d =
+        squaredRgbDistance(R - c.r[size_t(j)], G - c.g[size_t(j)], B - c.b[size_t(j)]);
+    if (!(d <= kMaxDistance)) continue;  // too far, or NaN
+    const uint32_t u = uint32_t(d);
+    if (u <= best) {
+      best = u;
+      index = j;
+    }
+  }
+  return index;
+}
+
+// Labels of one row: the cluster of each visible pixel, -1 for transparent
+// pixels and pixels without a cluster.
+void labelRowPortable(const Centres& c, const uint8_t* row, int pixels, int32_t* labels) {
+  for (int x = 0; x < pixels; ++x) {
+    uint32_t p;
+    std::memcpy(&p, row + 4 * x, 4);
+    labels[x] = (p >> 24) == 0 ? -1 : clusterOf(c, p);
+  }
+}
+
+// Eight pixels per step with the operations of clusterOf in the same order.
+QB_AVX2_FMA void labelRowAvx2(const Centres& c, const uint8_t* row, int pixels, int32_t* labels) {
+  const __m256i byteMask = _mm256_set1_epi32(0xFF);
+  const __m256 maxDistance = _mm256_set1_ps(kMaxDistance);
+  const __m256i none = _mm256_set1_epi32(-1);
+  int x = 0;
+  for (; x + 8 <= pixels; x += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * x));
+    const __m256 R = _mm256_cvtepi32_ps(_mm256_and_si256(v, byteMask));
+    const __m256 G = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8), byteMask));
+    const __m256 B = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 16), byteMask));
+    __m256i best = _mm256_set1_epi32(195075);
+    __m256i index = none;
+    for (int j = 0; j < c.count; ++j) {
+      const __m256 dr = _mm256_sub_ps(R, _mm256_set1_ps(c.r[size_t(j)]));
+      const __m256 dg = _mm256_sub_ps(G, _mm256_set1_ps(c.g[size_t(j)]));
+      const __m256 db = _mm256_sub_ps(B, _mm256_set1_ps(c.b[size_t(j)]));
+      const __m256 d = _mm256_fmadd_ps(db, db, _mm256_fmadd_ps(dg, dg, _mm256_mul_ps(dr, dr)));
+      const __m256i qualifies = _mm256_castps_si256(_mm256_cmp_ps(d, maxDistance, _CMP_LE_OQ));
+      // Qualifying distances lie in 0..195075, so the signed comparison is exact.
+      const __m256i u = _mm256_cvttps_epi32(d);
+      const __m256i wins = _mm256_andnot_si256(_mm256_cmpgt_epi32(u, best), qualifies);
+      best = _mm256_blendv_epi8(best, u, wins);
+      index = _mm256_blendv_epi8(index, _mm256_set1_epi32(j), wins);
+    }
+    const __m256i transparent = _mm256_cmpeq_epi32(_mm256_srli_epi32(v, 24), _mm256_setzero_si256());
+    index = _mm256_blendv_epi8(index, none, transparent);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(labels + x), index);
+  }
+  labelRowPortable(c, row + 4 * x, pixels - x, labels + x);
+}
+
+// Up to four clusters' sums, advanced side by side: sum = fma(component,
+// 1 / count, sum) over each cluster's gathered pixels in order.
+constexpr int kSumLanes = 4;
+struct ClusterSums {
+  const uint32_t* src[kSumLanes] = {};
+  int32_t len[kSumLanes] = {};
+  double inv[kSumLanes] = {};
+  double r[kSumLanes] = {}, g[kSumLanes] = {}, b[kSumLanes] = {};
+};
+
+inline __attribute__((always_inline)) void sumClusters(ClusterSums& s) {
+  int32_t longest = 0;
+  for (int k = 0; k < kSumLanes; ++k) longest = std::max(longest, s.len[k]);
+  for (int32_t i = 0; i < longest; ++i) {
+    for (int k = 0; k < kSumLanes; ++k) {
+      if (i >= s.len[k]) continue;
+      const uint32_t p = s.src[k][i];
+      s.r[k] = std::fma(double(p & 0xFF), s.inv[k], s.r[k]);
+      s.g[k] = std::fma(double((p >> 8) & 0xFF), s.inv[k], s.g[k]);
+      s.b[k] = std::fma(double((p >> 16) & 0xFF), s.inv[k], s.b[k]);
+    }
+  }
+}
+
+void sumClustersPortable(ClusterSums& s) { sumClusters(s); }
+// The same operations; std::fma is one instruction here.
+QB_AVX2_FMA void sumClustersAvx2(ClusterSums& s) { sumClusters(s); }
+
+// Clusters of the rows of one block: labels (Label(-1) = none) and counts.
+template <typename Label>
+struct Block {
+  int firstRow = 0;
+  int endRow = 0;
+  std::vector<int32_t> counts;   // pixels per cluster
+  std::vector<int32_t> offsets;  // where the block's pixels of each cluster go
+};
+
+template <typename Label>
+GrowArray<LxRGBColor> quantizeWithLabels(const IntImage& image, const Centres& centres) {
+  const int m = centres.count;
+  const int width = image.width;
+  const int height = image.height;
+  const size_t stride = size_t(width) * 4;
+  const bool avx2 = bestKernelLevel() == KernelLevel::Avx2Fma;
+
+  std::vector<Label> labels(size_t(width) * size_t(height));
+  const int blockCount = std::min(height, 64);
+  std::vector<Block<Label>> blocks(static_cast<size_t>(blockCount));
+  for (int k = 0; k < blockCount; ++k) {
+    blocks[size_t(k)].firstRow = int(int64_t(height) * k / blockCount);
+    blocks[size_t(k)].endRow = int(int64_t(height) * (k + 1) / blockCount);
+  }
+
+  // 1. Labels and per-block counts, blocks in parallel.
+  parallelForRows(blockCount, [&](int k) {
+    Block<Label>& block = blocks[size_t(k)];
+    block.counts.assign(size_t(m), 0);
+    std::vector<int32_t> rowLabels(static_cast<size_t>(width));
+    for (int y = block.firstRow; y < block.endRow; ++y) {
+      const uint8_t* row = image.data + size_t(y) * stride;
+      if (avx2) {
+        labelRowAvx2(centres, row, width, rowLabels.data());
+      } else {
+        labelRowPortable(centres, row, width, rowLabels.data());
+      }
+      Label* out = labels.data() + size_t(y) * size_t(width);
+      for (int x = 0; x < width; ++x) {
+        const int32_t l = rowLabels[size_t(x)];
+        out[x] = Label(l);
+        if (l >= 0) ++block.counts[size_t(l)];
+      }
+    }
+  });
+
+  // 2. Each cluster's slice of the gathered pixels, and each block's place in it.
+  std::vector<int64_t> clusterStart(size_t(m) + 1, 0);
+  std::vector<int32_t> clusterCount(static_cast<size_t>(m), 0);
+  for (int j = 0; j < m; ++j) {
+    int64_t at = clusterStart[size_t(j)];
+    for (Block<Label>& block : blocks) {
+      block.offsets.resize(size_t(m));
+      block.offsets[size_t(j)] = int32_t(at);
+      at += block.counts[size_t(j)];
+    }
+    clusterStart[size_t(j) + 1] = at;
+    clusterCount[size_t(j)] = int32_t(at - clusterStart[size_t(j)]);
+  }
+
+  // 3. Gather the pixels cluster by cluster, in buffer order within each.
+  std::vector<uint32_t> gathered(static_cast<size_t>(clusterStart[size_t(m)]));
+  const Label none = Label(-1);
+  parallelForRows(blockCount, [&](int k) {
+    Block<Label>& block = blocks[size_t(k)];
+    std::vector<int32_t>& at = block.offsets;
+    for (int y = block.firstRow; y < block.endRow; ++y) {
+      const uint8_t* row = image.data + size_t(y) * stride;
+      const Label* rowLabels = labels.data() + size_t(y) * size_t(width);
+      for (int x = 0; x < width; ++x) {
+        const Label l = rowLabels[x];
+        if (l == none) continue;
+        uint32_t p;
+        std::memcpy(&p, row + 4 * x, 4);
+        gathered[size_t(at[size_t(l)]++)] = p;
+      }
+    }
+  });
+
+  // 4. The means. Each cluster's three sums are unbroken fma chains in buffer
+  // order; up to four clusters advance side by side so that their chains
+  // overlap, and groups of clusters run in parallel.
+  GrowArray<LxRGBColor> result;
+  for (int j = 0; j < m; ++j) result.append(LxRGBColor(0.0f, 0.0f, 0.0f, 255.0f));
+  const int concurrency = std::max(1, tbb::this_task_arena::max_concurrency());
+  const int groups = std::max((m + kSumLanes - 1) / kSumLanes, std::min(m, concurrency));
+  parallelForRows(groups, [&](int gIndex) {
+    const int first = int(int64_t(m) * gIndex / groups);
+    const int end = int(int64_t(m) * (gIndex + 1) / groups);
+    for (int c0 = first; c0 < end; c0 += kSumLanes) {
+      const int lanes = std::min(kSumLanes, end - c0);
+      ClusterSums sums;
+      for (int k = 0; k < lanes; ++k) {
+        const int j = c0 + k;
+        sums.src[k] = gathered.data() + clusterStart[size_t(j)];
+        sums.len[k] = clusterCount[size_t(j)];
+        sums.inv[k] = sums.len[k] > 0 ? 1.0 / double(sums.len[k]) : 0.0;
+      }
+      if (avx2) {
+        sumClustersAvx2(sums);
+      } else {
+        sumClustersPortable(sums);
+      }
+      for (int k = 0; k < lanes; ++k) {
+        if (sums.len[k] > 0)
+          result[c0 + k] =
+              LxRGBColor(float(sums.r[k]), float(sums.g[k]), float(sums.b[k]), 255.0f);
+      }
+    }
+  });
+  return result;
+}
+
+}  // namespace
+
+GrowArray<LxRGBColor> quantizeColors(const IntImage& image, const GrowArray<LxRGBColor>& palette) {
+  if (!isRgba8WithPixels(image) || palette.count < 1) return palette;
+  Centres centres;
+  centres.count = palette.count;
+  for (int j = 0; j < palette.count; ++j) {
+    centres.r.push_back(palette[j].r);
+    centres.g.push_back(palette[j].g);
+    centres.b.push_back(palette[j].b);
+  }
+  if (palette.count < 255) return quantizeWithLabels<uint8_t>(image, centres);
+  if (palette.count < 65535) return quantizeWithLabels<uint16_t>(image, centres);
+  return quantizeWithLabels<uint32_t>(image, centres);
+}
+
+}  // namespace qb
