@@ -35,7 +35,8 @@ void ImageEffectAutoColorLegacy::applyEffectInternal(IntImage* image,
     const float grey = float(i * 255 / levels);
     palette.append(LxRGBColor(grey, grey, grey, 255.0f));
   }
-  for (int step = 0; step < 3; ++step) palette = qb::quantizeColors(*image, palette);
+  qb::PaletteKMeans kmeans;
+  for (int step = 0; step < 3; ++step) palette = kmeans.step(*image, palette);
 
   ImageEffectRestrictPaletteLegacy mapper(true);
   mapper.mainColors = palette;

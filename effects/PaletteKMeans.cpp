@@ -4,6 +4,7 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -86,8 +87,8 @@ QB_AVX2_FMA void labelRowAvx2(const Centres& c, const uint8_t* row, int pixels, 
   labelRowPortable(c, row + 4 * x, pixels - x, labels + x);
 }
 
-// Up to four clusters' sums, advanced side by side: sum = fma(component,
-// 1 / count, sum) over each cluster's gathered pixels in order.
+// Up to four clusters' sums: sum = fma(component, 1 / count, sum) over each
+// cluster's gathered pixels in order, each cluster its own chain.
 constexpr int kSumLanes = 4;
 struct ClusterSums {
   const uint32_t* src[kSumLanes] = {};
@@ -96,44 +97,94 @@ struct ClusterSums {
   double r[kSumLanes] = {}, g[kSumLanes] = {}, b[kSumLanes] = {};
 };
 
-inline __attribute__((always_inline)) void sumClusters(ClusterSums& s) {
-  int32_t longest = 0;
-  for (int k = 0; k < kSumLanes; ++k) longest = std::max(longest, s.len[k]);
-  for (int32_t i = 0; i < longest; ++i) {
-    for (int k = 0; k < kSumLanes; ++k) {
-      if (i >= s.len[k]) continue;
+void sumClustersPortable(ClusterSums& s) {
+  for (int k = 0; k < kSumLanes; ++k) {
+    double r = 0.0, g = 0.0, b = 0.0;
+    const double inv = s.inv[k];
+    for (int32_t i = 0; i < s.len[k]; ++i) {
       const uint32_t p = s.src[k][i];
-      s.r[k] = std::fma(double(p & 0xFF), s.inv[k], s.r[k]);
-      s.g[k] = std::fma(double((p >> 8) & 0xFF), s.inv[k], s.g[k]);
-      s.b[k] = std::fma(double((p >> 16) & 0xFF), s.inv[k], s.b[k]);
+      r = std::fma(double(p & 0xFF), inv, r);
+      g = std::fma(double((p >> 8) & 0xFF), inv, g);
+      b = std::fma(double((p >> 16) & 0xFF), inv, b);
     }
+    s.r[k] = r;
+    s.g[k] = g;
+    s.b[k] = b;
   }
 }
 
-void sumClustersPortable(ClusterSums& s) { sumClusters(s); }
-// The same operations; std::fma is one instruction here.
-QB_AVX2_FMA void sumClustersAvx2(ClusterSums& s) { sumClusters(s); }
+// The four chains side by side, one per lane of a vector, so that their
+// latencies overlap. A lane whose cluster has no more pixels adds 0 x 0,
+// which leaves its sum (never -0) exactly as it is. Each lane performs the
+// same fused operations in the same order as the portable code.
+QB_AVX2_FMA void sumClustersAvx2(ClusterSums& s) {
+  static const uint32_t kNoPixel = 0;
+  const __m128i byteMask = _mm_set1_epi32(0xFF);
+  __m256d r = _mm256_setzero_pd(), g = _mm256_setzero_pd(), b = _mm256_setzero_pd();
+  int32_t done = 0;
+  for (;;) {
+    int32_t next = INT32_MAX;
+    for (int k = 0; k < kSumLanes; ++k)
+      if (s.len[k] > done) next = std::min(next, s.len[k]);
+    if (next == INT32_MAX) break;
+    // Between `done` and `next` the same lanes are running.
+    const uint32_t* src[kSumLanes];
+    int32_t indexMask[kSumLanes];
+    double inv[kSumLanes];
+    for (int k = 0; k < kSumLanes; ++k) {
+      const bool running = s.len[k] >= next;
+      src[k] = running ? s.src[k] : &kNoPixel;
+      indexMask[k] = running ? -1 : 0;
+      inv[k] = running ? s.inv[k] : 0.0;
+    }
+    const __m256d invV = _mm256_loadu_pd(inv);
+    for (int32_t i = done; i < next; ++i) {
+      const __m128i px = _mm_set_epi32(
+          int(src[3][i & indexMask[3]]), int(src[2][i & indexMask[2]]),
+          int(src[1][i & indexMask[1]]), int(src[0][i & indexMask[0]]));
+      r = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_and_si128(px, byteMask)), invV, r);
+      g = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(px, 8), byteMask)),
+                          invV, g);
+      b = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(px, 16), byteMask)),
+                          invV, b);
+    }
+    done = next;
+  }
+  _mm256_storeu_pd(s.r, r);
+  _mm256_storeu_pd(s.g, g);
+  _mm256_storeu_pd(s.b, b);
+}
 
-// Clusters of the rows of one block: labels (Label(-1) = none) and counts.
-template <typename Label>
+// Rows of one block, its pixels per cluster and where they go in the
+// gathered buffer.
 struct Block {
   int firstRow = 0;
   int endRow = 0;
-  std::vector<int32_t> counts;   // pixels per cluster
-  std::vector<int32_t> offsets;  // where the block's pixels of each cluster go
+  std::vector<int32_t> counts;
+  std::vector<int32_t> offsets;
 };
 
+}  // namespace
+
 template <typename Label>
-GrowArray<LxRGBColor> quantizeWithLabels(const IntImage& image, const Centres& centres) {
+GrowArray<LxRGBColor> PaletteKMeans::stepWithLabels(const IntImage& image,
+                                                    const GrowArray<LxRGBColor>& palette,
+                                                    Label* labels) {
+  Centres centres;
+  centres.count = palette.count;
+  for (int j = 0; j < palette.count; ++j) {
+    centres.r.push_back(palette[j].r);
+    centres.g.push_back(palette[j].g);
+    centres.b.push_back(palette[j].b);
+  }
   const int m = centres.count;
   const int width = image.width;
   const int height = image.height;
   const size_t stride = size_t(width) * 4;
   const bool avx2 = bestKernelLevel() == KernelLevel::Avx2Fma;
 
-  std::vector<Label> labels(size_t(width) * size_t(height));
   const int blockCount = std::min(height, 64);
-  std::vector<Block<Label>> blocks(static_cast<size_t>(blockCount));
+  std::vector<Block> blocks(static_cast<size_t>(blockCount));
   for (int k = 0; k < blockCount; ++k) {
     blocks[size_t(k)].firstRow = int(int64_t(height) * k / blockCount);
     blocks[size_t(k)].endRow = int(int64_t(height) * (k + 1) / blockCount);
@@ -141,7 +192,7 @@ GrowArray<LxRGBColor> quantizeWithLabels(const IntImage& image, const Centres& c
 
   // 1. Labels and per-block counts, blocks in parallel.
   parallelForRows(blockCount, [&](int k) {
-    Block<Label>& block = blocks[size_t(k)];
+    Block& block = blocks[size_t(k)];
     block.counts.assign(size_t(m), 0);
     std::vector<int32_t> rowLabels(static_cast<size_t>(width));
     for (int y = block.firstRow; y < block.endRow; ++y) {
@@ -151,7 +202,7 @@ GrowArray<LxRGBColor> quantizeWithLabels(const IntImage& image, const Centres& c
       } else {
         labelRowPortable(centres, row, width, rowLabels.data());
       }
-      Label* out = labels.data() + size_t(y) * size_t(width);
+      Label* out = labels + size_t(y) * size_t(width);
       for (int x = 0; x < width; ++x) {
         const int32_t l = rowLabels[size_t(x)];
         out[x] = Label(l);
@@ -163,10 +214,10 @@ GrowArray<LxRGBColor> quantizeWithLabels(const IntImage& image, const Centres& c
   // 2. Each cluster's slice of the gathered pixels, and each block's place in it.
   std::vector<int64_t> clusterStart(size_t(m) + 1, 0);
   std::vector<int32_t> clusterCount(static_cast<size_t>(m), 0);
+  for (Block& block : blocks) block.offsets.resize(size_t(m));
   for (int j = 0; j < m; ++j) {
     int64_t at = clusterStart[size_t(j)];
-    for (Block<Label>& block : blocks) {
-      block.offsets.resize(size_t(m));
+    for (Block& block : blocks) {
       block.offsets[size_t(j)] = int32_t(at);
       at += block.counts[size_t(j)];
     }
@@ -175,27 +226,26 @@ GrowArray<LxRGBColor> quantizeWithLabels(const IntImage& image, const Centres& c
   }
 
   // 3. Gather the pixels cluster by cluster, in buffer order within each.
-  std::vector<uint32_t> gathered(static_cast<size_t>(clusterStart[size_t(m)]));
+  uint32_t* const gathered = gatheredBuffer(size_t(clusterStart[size_t(m)]));
   const Label none = Label(-1);
   parallelForRows(blockCount, [&](int k) {
-    Block<Label>& block = blocks[size_t(k)];
+    Block& block = blocks[size_t(k)];
     std::vector<int32_t>& at = block.offsets;
     for (int y = block.firstRow; y < block.endRow; ++y) {
       const uint8_t* row = image.data + size_t(y) * stride;
-      const Label* rowLabels = labels.data() + size_t(y) * size_t(width);
+      const Label* rowLabels = labels + size_t(y) * size_t(width);
       for (int x = 0; x < width; ++x) {
         const Label l = rowLabels[x];
         if (l == none) continue;
         uint32_t p;
         std::memcpy(&p, row + 4 * x, 4);
-        gathered[size_t(at[size_t(l)]++)] = p;
+        gathered[at[size_t(l)]++] = p;
       }
     }
   });
 
-  // 4. The means. Each cluster's three sums are unbroken fma chains in buffer
-  // order; up to four clusters advance side by side so that their chains
-  // overlap, and groups of clusters run in parallel.
+  // 4. The means. Up to four clusters advance side by side, and groups of
+  // clusters run in parallel.
   GrowArray<LxRGBColor> result;
   for (int j = 0; j < m; ++j) result.append(LxRGBColor(0.0f, 0.0f, 0.0f, 255.0f));
   const int concurrency = std::max(1, tbb::this_task_arena::max_concurrency());
@@ -208,7 +258,7 @@ GrowArray<LxRGBColor> quantizeWithLabels(const IntImage& image, const Centres& c
       ClusterSums sums;
       for (int k = 0; k < lanes; ++k) {
         const int j = c0 + k;
-        sums.src[k] = gathered.data() + clusterStart[size_t(j)];
+        sums.src[k] = gathered + clusterStart[size_t(j)];
         sums.len[k] = clusterCount[size_t(j)];
         sums.inv[k] = sums.len[k] > 0 ? 1.0 / double(sums.len[k]) : 0.0;
       }
@@ -227,20 +277,42 @@ GrowArray<LxRGBColor> quantizeWithLabels(const IntImage& image, const Centres& c
   return result;
 }
 
-}  // namespace
+uint32_t* PaletteKMeans::gatheredBuffer(size_t count) {
+  if (count > gatheredCapacity_) {
+    gathered_.reset(new uint32_t[count]);
+    gatheredCapacity_ = count;
+  }
+  return gathered_.get();
+}
+
+GrowArray<LxRGBColor> PaletteKMeans::step(const IntImage& image,
+                                          const GrowArray<LxRGBColor>& palette) {
+  if (!isRgba8WithPixels(image) || palette.count < 1) return palette;
+  const size_t pixels = size_t(image.width) * size_t(image.height);
+  if (palette.count < 255) {
+    if (pixels > labels8Capacity_) {
+      labels8_.reset(new uint8_t[pixels]);
+      labels8Capacity_ = pixels;
+    }
+    return stepWithLabels(image, palette, labels8_.get());
+  }
+  if (palette.count < 65535) {
+    if (pixels > labels16Capacity_) {
+      labels16_.reset(new uint16_t[pixels]);
+      labels16Capacity_ = pixels;
+    }
+    return stepWithLabels(image, palette, labels16_.get());
+  }
+  if (pixels > labels32Capacity_) {
+    labels32_.reset(new uint32_t[pixels]);
+    labels32Capacity_ = pixels;
+  }
+  return stepWithLabels(image, palette, labels32_.get());
+}
 
 GrowArray<LxRGBColor> quantizeColors(const IntImage& image, const GrowArray<LxRGBColor>& palette) {
-  if (!isRgba8WithPixels(image) || palette.count < 1) return palette;
-  Centres centres;
-  centres.count = palette.count;
-  for (int j = 0; j < palette.count; ++j) {
-    centres.r.push_back(palette[j].r);
-    centres.g.push_back(palette[j].g);
-    centres.b.push_back(palette[j].b);
-  }
-  if (palette.count < 255) return quantizeWithLabels<uint8_t>(image, centres);
-  if (palette.count < 65535) return quantizeWithLabels<uint16_t>(image, centres);
-  return quantizeWithLabels<uint32_t>(image, centres);
+  PaletteKMeans kmeans;
+  return kmeans.step(image, palette);
 }
 
 }  // namespace qb

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
 #include "std_core/GrowArray.h"
 #include "std_core/IntImage.h"
 #include "std_core/LxRGBColor.h"
@@ -27,6 +31,30 @@ namespace qb {
 // each cluster's pixels in buffer order, and the clusters' sums run side by
 // side, each as its own unbroken chain, so the result does not depend on the
 // thread count.
+//
+// A PaletteKMeans keeps its working buffers (one label per pixel, the
+// gathered pixels) from step to step; quantizeColors makes one for one step.
+class PaletteKMeans {
+ public:
+  GrowArray<LxRGBColor> step(const IntImage& image, const GrowArray<LxRGBColor>& palette);
+
+ private:
+  template <typename Label>
+  GrowArray<LxRGBColor> stepWithLabels(const IntImage& image,
+                                       const GrowArray<LxRGBColor>& palette, Label* labels);
+  uint32_t* gatheredBuffer(size_t count);
+
+  // Labels as narrow as the palette allows; the largest value means none.
+  std::unique_ptr<uint8_t[]> labels8_;
+  std::unique_ptr<uint16_t[]> labels16_;
+  std::unique_ptr<uint32_t[]> labels32_;
+  size_t labels8Capacity_ = 0;
+  size_t labels16Capacity_ = 0;
+  size_t labels32Capacity_ = 0;
+  std::unique_ptr<uint32_t[]> gathered_;
+  size_t gatheredCapacity_ = 0;
+};
+
 GrowArray<LxRGBColor> quantizeColors(const IntImage& image, const GrowArray<LxRGBColor>& palette);
 
 }  // namespace qb
