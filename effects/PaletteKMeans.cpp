@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -193,22 +194,36 @@ GrowArray<LxRGBColor> PaletteKMeans::stepWithLabels(const IntImage& image,
   // 1. Labels and per-block counts, blocks in parallel.
   parallelForRows(blockCount, [&](int k) {
     Block& block = blocks[size_t(k)];
-    block.counts.assign(size_t(m), 0);
+    // Four sets of counters taken in turn, so that runs of one label do not
+    // wait on each other's increments; label -1 counts in a spare slot.
+    const size_t lanes = size_t(m) + 1;
+    std::vector<int32_t> counts(4 * lanes, 0);
     std::vector<int32_t> rowLabels(static_cast<size_t>(width));
     for (int y = block.firstRow; y < block.endRow; ++y) {
       const uint8_t* row = image.data + size_t(y) * stride;
+      int32_t* const rl = rowLabels.data();
       if (avx2) {
-        labelRowAvx2(centres, row, width, rowLabels.data());
+        labelRowAvx2(centres, row, width, rl);
       } else {
-        labelRowPortable(centres, row, width, rowLabels.data());
+        labelRowPortable(centres, row, width, rl);
       }
       Label* out = labels + size_t(y) * size_t(width);
-      for (int x = 0; x < width; ++x) {
-        const int32_t l = rowLabels[size_t(x)];
-        out[x] = Label(l);
-        if (l >= 0) ++block.counts[size_t(l)];
+      for (int x = 0; x < width; ++x) out[x] = Label(rl[x]);
+      int32_t* const c = counts.data() + 1;
+      const ptrdiff_t set = ptrdiff_t(lanes);
+      int x = 0;
+      for (; x + 4 <= width; x += 4) {
+        ++c[rl[x]];
+        ++c[set + rl[x + 1]];
+        ++c[2 * set + rl[x + 2]];
+        ++c[3 * set + rl[x + 3]];
       }
+      for (; x < width; ++x) ++c[rl[x]];
     }
+    block.counts.assign(size_t(m), 0);
+    for (size_t j = 0; j < size_t(m); ++j)
+      block.counts[j] = counts[j + 1] + counts[lanes + j + 1] + counts[2 * lanes + j + 1] +
+                        counts[3 * lanes + j + 1];
   });
 
   // 2. Each cluster's slice of the gathered pixels, and each block's place in it.
@@ -230,7 +245,8 @@ GrowArray<LxRGBColor> PaletteKMeans::stepWithLabels(const IntImage& image,
   const Label none = Label(-1);
   parallelForRows(blockCount, [&](int k) {
     Block& block = blocks[size_t(k)];
-    std::vector<int32_t>& at = block.offsets;
+    // Offsets of a type the pixel stores cannot alias.
+    std::vector<size_t> at(block.offsets.begin(), block.offsets.end());
     for (int y = block.firstRow; y < block.endRow; ++y) {
       const uint8_t* row = image.data + size_t(y) * stride;
       const Label* rowLabels = labels + size_t(y) * size_t(width);
