@@ -6,9 +6,8 @@
 #include "effects/EffectMath.h"
 #include "effects/ImageEffectRestrictPaletteLegacy.h"
 #include "effects/MajorityFilter.h"
-#include "effects/NearestColorMap.h"
+#include "effects/PaletteWork.h"
 #include "effects/PaletteKMeans.h"
-#include "platform/ParallelFor.h"
 
 ImageEffectAutoColor2::ImageEffectAutoColor2(bool enabled) : ImageEffect(enabled) {
   addIntParam("levels", "Color Count", IntValData{4, true, true, 0, 64});
@@ -32,14 +31,11 @@ void ImageEffectAutoColor2::countColorCells(const IntImage& image, int32_t count
   if (!qb::isRgba8WithPixels(image)) return;
   // Counters per block of rows, summed afterwards (integer sums do not depend
   // on their order).
-  const int height = image.height;
   const int width = image.width;
-  const int blocks = std::min(height, 64);
+  const int blocks = qb::rowBlockCount(image.height);
   std::vector<int32_t> partial(size_t(blocks) * 512, 0);
-  qb::parallelForRows(blocks, [&](int k) {
+  qb::forEachRowBlock(image.height, [&](int k, int first, int end) {
     int32_t* mine = partial.data() + size_t(k) * 512;
-    const int first = int(int64_t(height) * k / blocks);
-    const int end = int(int64_t(height) * (k + 1) / blocks);
     for (int y = first; y < end; ++y) {
       const uint8_t* p = image.data + image.sampleOffset(0, y);
       for (int x = 0; x < width; ++x, p += 4)

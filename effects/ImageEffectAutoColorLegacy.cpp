@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "effects/ImageEffectRestrictPaletteLegacy.h"
-#include "effects/NearestColorMap.h"
+#include "effects/PaletteWork.h"
 #include "effects/PaletteKMeans.h"
 
 ImageEffectAutoColorLegacy::ImageEffectAutoColorLegacy(bool enabled) : ImageEffect(enabled) {

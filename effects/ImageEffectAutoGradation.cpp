@@ -6,7 +6,7 @@
 
 #include "effects/EffectMath.h"
 #include "effects/MajorityFilter.h"
-#include "effects/NearestColorMap.h"
+#include "effects/PaletteWork.h"
 #include "platform/ParallelFor.h"
 #include "std_core/CompositeKernels.h"
 
@@ -135,13 +135,11 @@ void ImageEffectAutoGradation::applyEffectInternal(IntImage* image,
       rowLuminancePortable(p, pixels, out);
     }
   };
-  const int blocks = std::min(height, 64);
+  const int blocks = qb::rowBlockCount(height);
   std::vector<int32_t> partial(size_t(blocks) * 256, 0);
-  qb::parallelForRows(blocks, [&](int k) {
+  qb::forEachRowBlock(height, [&](int k, int first, int end) {
     int32_t* mine = partial.data() + size_t(k) * 256;
     std::vector<uint8_t> lum(static_cast<size_t>(width));
-    const int first = int(int64_t(height) * k / blocks);
-    const int end = int(int64_t(height) * (k + 1) / blocks);
     for (int y = first; y < end; ++y) {
       const uint8_t* p = data + size_t(y) * stride;
       rowLuminance(p, width, lum.data());

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "effects/NearestColorMap.h"
+#include "effects/PaletteWork.h"
 #include "platform/ParallelFor.h"
 #include "std_core/CompositeKernels.h"
 

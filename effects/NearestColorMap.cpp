@@ -13,12 +13,16 @@ namespace qb {
 
 namespace {
 
-// The palette as three component arrays plus the output colour of each entry
-// as a packed pixel with alpha 0 (the pixel's own alpha is or-ed in).
-struct MapTables {
-  std::vector<float> r, g, b;
+inline uint32_t packRgb(const LxRGBColor& c);
+
+// The palette's components plus the output colour of each entry as a packed
+// pixel with alpha 0 (the pixel's own alpha is or-ed in).
+struct MapTables : PaletteChannels {
   std::vector<uint32_t> out;
-  int count = 0;
+  MapTables(const GrowArray<LxRGBColor>& palette, const GrowArray<LxRGBColor>& output)
+      : PaletteChannels(palette) {
+    for (int i = 0; i < palette.count; ++i) out.push_back(packRgb(output[i]));
+  }
 };
 
 inline uint32_t packRgb(const LxRGBColor& c) {
@@ -111,14 +115,7 @@ void mapToNearestColors(IntImage& image, const GrowArray<LxRGBColor>& palette,
     });
     return;
   }
-  MapTables t;
-  t.count = palette.count;
-  for (int i = 0; i < palette.count; ++i) {
-    t.r.push_back(palette[i].r);
-    t.g.push_back(palette[i].g);
-    t.b.push_back(palette[i].b);
-    t.out.push_back(packRgb(output[i]));
-  }
+  const MapTables t(palette, output);
   const bool avx2 = bestKernelLevel() == KernelLevel::Avx2Fma;
   parallelForRows(image.height, [&](int y) {
     uint8_t* row = base + size_t(y) * stride;

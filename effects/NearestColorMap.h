@@ -2,18 +2,12 @@
 
 #include <cstdint>
 
+#include "effects/PaletteWork.h"
 #include "std_core/GrowArray.h"
 #include "std_core/IntImage.h"
 #include "std_core/LxRGBColor.h"
 
 namespace qb {
-
-// True for the images the palette effects work on: 8-bit RGBA with pixels.
-// Every other image is handed back unchanged by them.
-inline bool isRgba8WithPixels(const IntImage& image) {
-  return image.data != nullptr && image.getPixelFormat() == IntImage::INT_IMG_RGBA &&
-         image.getBitDepth() == IntImage::INT_IMG_8 && image.width > 0 && image.height > 0;
-}
 
 // Replaces the red, green and blue of every pixel of an 8-bit RGBA image (alpha
 // neither read nor written, so transparent pixels are mapped too) by output

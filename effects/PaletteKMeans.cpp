@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "effects/EffectMath.h"
-#include "effects/NearestColorMap.h"
+#include "effects/PaletteWork.h"
 #include "platform/ParallelFor.h"
 #include "std_core/CompositeKernels.h"
 
@@ -21,10 +21,7 @@ namespace {
 
 constexpr float kMaxDistance = 195075.0f;  // 3 x 255^2
 
-struct Centres {
-  std::vector<float> r, g, b;
-  int count = 0;
-};
+using Centres = PaletteChannels;
 
 // The cluster of pixel p (packed, red in the low byte), -1 for none.
 inline int32_t clusterOf(const Centres& c, uint32_t p) {
@@ -171,29 +168,20 @@ template <typename Label>
 GrowArray<LxRGBColor> PaletteKMeans::stepWithLabels(const IntImage& image,
                                                     const GrowArray<LxRGBColor>& palette,
                                                     Label* labels) {
-  Centres centres;
-  centres.count = palette.count;
-  for (int j = 0; j < palette.count; ++j) {
-    centres.r.push_back(palette[j].r);
-    centres.g.push_back(palette[j].g);
-    centres.b.push_back(palette[j].b);
-  }
+  const Centres centres(palette);
   const int m = centres.count;
   const int width = image.width;
   const int height = image.height;
   const size_t stride = size_t(width) * 4;
   const bool avx2 = bestKernelLevel() == KernelLevel::Avx2Fma;
 
-  const int blockCount = std::min(height, 64);
-  std::vector<Block> blocks(static_cast<size_t>(blockCount));
-  for (int k = 0; k < blockCount; ++k) {
-    blocks[size_t(k)].firstRow = int(int64_t(height) * k / blockCount);
-    blocks[size_t(k)].endRow = int(int64_t(height) * (k + 1) / blockCount);
-  }
+  std::vector<Block> blocks(static_cast<size_t>(rowBlockCount(height)));
 
   // 1. Labels and per-block counts, blocks in parallel.
-  parallelForRows(blockCount, [&](int k) {
+  forEachRowBlock(height, [&](int k, int firstRow, int endRow) {
     Block& block = blocks[size_t(k)];
+    block.firstRow = firstRow;
+    block.endRow = endRow;
     // Four sets of counters taken in turn, so that runs of one label do not
     // wait on each other's increments; label -1 counts in a spare slot.
     const size_t lanes = size_t(m) + 1;
@@ -243,7 +231,7 @@ GrowArray<LxRGBColor> PaletteKMeans::stepWithLabels(const IntImage& image,
   // 3. Gather the pixels cluster by cluster, in buffer order within each.
   uint32_t* const gathered = gatheredBuffer(size_t(clusterStart[size_t(m)]));
   const Label none = Label(-1);
-  parallelForRows(blockCount, [&](int k) {
+  parallelForRows(int(blocks.size()), [&](int k) {
     Block& block = blocks[size_t(k)];
     // Offsets of a type the pixel stores cannot alias.
     std::vector<size_t> at(block.offsets.begin(), block.offsets.end());
