@@ -28,7 +28,7 @@ ImageEffect* ImageEffectAutoColor2::createNew() const {
 
 void ImageEffectAutoColor2::countColorCells(const IntImage& image, int32_t counts[512]) {
   std::fill(counts, counts + 512, 0);
-  if (!qb::isRgba8WithPixels(image)) return;
+  if (!qb::isRgba8Image(image)) return;
   // Counters per block of rows, summed afterwards (integer sums do not depend
   // on their order).
   const int width = image.width;
@@ -68,7 +68,7 @@ void ImageEffectAutoColor2::applyEffectInternal(IntImage* image,
                                                 const EffectApplyParameters* params) {
   if (!image || !params) return;
   const int32_t frame = params->frame.frame;
-  if (!isEnabledAtFrame(frame) || !qb::isRgba8WithPixels(*image)) return;
+  if (!isEnabledAtFrame(frame) || !qb::isRgba8Image(*image)) return;
 
   // Stored counts are not limited: keep them to the control's range.
   const int levels = std::clamp(getParamAtFrameByName("levels", frame).getIntVal(), 0, 64);

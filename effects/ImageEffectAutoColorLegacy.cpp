@@ -24,7 +24,7 @@ void ImageEffectAutoColorLegacy::applyEffectInternal(IntImage* image,
                                                      const EffectApplyParameters* params) {
   if (!image || !params) return;
   const int32_t frame = params->frame.frame;
-  if (!isEnabledAtFrame(frame) || !qb::isRgba8WithPixels(*image)) return;
+  if (!isEnabledAtFrame(frame) || !qb::isRgba8Image(*image)) return;
 
   // Stored counts are not limited: keep them to the control's range (at least
   // one seed).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effects/ColorMatch.h"
 #include "effects/EffectMath.h"
 #include "effects/MajorityFilter.h"
 #include "effects/PaletteWork.h"
@@ -66,10 +67,7 @@ ImageEffect* ImageEffectAutoGradation::createNew() const {
 }
 
 int ImageEffectAutoGradation::luminance(uint8_t r, uint8_t g, uint8_t b) {
-  double y = 0.299 * double(r);
-  y = std::fma(0.587, double(g), y);
-  y = std::fma(0.114, double(b), y);
-  return int(y);
+  return int(qb::luminance(double(r), double(g), double(b)));
 }
 
 std::vector<int32_t> ImageEffectAutoGradation::thresholds(const int32_t counts[255], int levels) {
@@ -109,7 +107,7 @@ void ImageEffectAutoGradation::applyEffectInternal(IntImage* image,
                                                    const EffectApplyParameters* params) {
   if (!image || !params) return;
   const int32_t frame = params->frame.frame;
-  if (!isEnabledAtFrame(frame) || !qb::isRgba8WithPixels(*image)) return;
+  if (!isEnabledAtFrame(frame) || !qb::isRgba8Image(*image)) return;
 
   const int levels = getParamAtFrameByName("levels", frame).getIntVal();
   const std::vector<DoubleColor> colors =

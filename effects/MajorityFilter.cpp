@@ -123,7 +123,7 @@ QB_AVX2_FMA void filterInteriorAvx2(const uint8_t* src, uint8_t* dst, int w, int
 }  // namespace
 
 void smoothImageByMajority(IntImage* image, float strength) {
-  if (!image || !isRgba8WithPixels(*image)) return;
+  if (!image || !isRgba8Image(*image)) return;
   // Stored values are not limited; beyond 2 every pass already has the lowest
   // threshold, and a huge float would never drop by 1.
   float s = strength > 0.0f ? std::min(strength, 2.0f) : 0.0f;

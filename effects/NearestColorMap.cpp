@@ -98,7 +98,7 @@ QB_AVX2_FMA void mapRowAvx2(const MapTables& t, uint8_t* row, int pixels) {
 
 void mapToNearestColors(IntImage& image, const GrowArray<LxRGBColor>& palette,
                         const GrowArray<LxRGBColor>& output) {
-  if (!isRgba8WithPixels(image) || palette.count < 1 || output.count < palette.count) return;
+  if (!isRgba8Image(image) || palette.count < 1 || output.count < palette.count) return;
   const int width = image.width;
   uint8_t* const base = image.data;
   const size_t stride = size_t(width) * 4;

@@ -291,7 +291,7 @@ uint32_t* PaletteKMeans::gatheredBuffer(size_t count) {
 
 GrowArray<LxRGBColor> PaletteKMeans::step(const IntImage& image,
                                           const GrowArray<LxRGBColor>& palette) {
-  if (!isRgba8WithPixels(image) || palette.count < 1) return palette;
+  if (!isRgba8Image(image) || palette.count < 1) return palette;
   const size_t pixels = size_t(image.width) * size_t(image.height);
   if (palette.count < 255) {
     if (pixels > labels8Capacity_) {

@@ -7,19 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "effects/ColorMatch.h"  // isRgba8Image: the format these effects change
 #include "platform/ParallelFor.h"
 #include "std_core/GrowArray.h"
 #include "std_core/IntImage.h"
 #include "std_core/LxRGBColor.h"
 
 namespace qb {
-
-// True for the images the palette effects work on: 8-bit RGBA with pixels.
-// Every other image is handed back unchanged by them.
-inline bool isRgba8WithPixels(const IntImage& image) {
-  return image.data != nullptr && image.getPixelFormat() == IntImage::INT_IMG_RGBA &&
-         image.getBitDepth() == IntImage::INT_IMG_8 && image.width > 0 && image.height > 0;
-}
 
 // A palette's red, green and blue as separate arrays, for the pixel loops.
 struct PaletteChannels {
