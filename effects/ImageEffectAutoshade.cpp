@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/EffectImageChecks.h"
+#include "effects/ColorMatch.h"
 #include "effects/EffectMath.h"
 #include "platform/ParallelFor.h"
 
@@ -237,7 +237,7 @@ ImageEffect* ImageEffectAutoshade::createNew() const {
 
 void ImageEffectAutoshade::applyEffectInternal(IntImage* image,
                                                const EffectApplyParameters* params) {
-  if (!params || !qb::holdsRgba8Pixels(image)) return;
+  if (!params || !image || !qb::isRgba8Image(*image)) return;
   const int32_t frame = params->frame.frame;
   if (!isEnabledAtFrame(frame)) return;
   const std::vector<DoubleColor> colors =

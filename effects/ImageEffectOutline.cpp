@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "effects/EffectImageChecks.h"
+#include "effects/ColorMatch.h"
 #include "effects/EffectMath.h"
 #include "platform/ParallelFor.h"
 
@@ -102,7 +102,7 @@ ImageEffect* ImageEffectOutline::createNew() const {
 }
 
 void ImageEffectOutline::applyEffectInternal(IntImage* image, const EffectApplyParameters* params) {
-  if (!params || !qb::holdsRgba8Pixels(image)) return;
+  if (!params || !image || !qb::isRgba8Image(*image)) return;
   const int32_t frame = params->frame.frame;
   if (!isEnabledAtFrame(frame)) return;
   std::vector<DoubleColor> colors = getParamAtFrame(COLORS, frame).getColorListValData().colors;
