@@ -30,12 +30,6 @@ std::vector<int> haloAlphas(const IntImage& img) {
   return alphas;
 }
 
-IntImage applied(ImageEffectGlow& glow, IntImage img) {
-  const EffectApplyParameters rec = recordAtFrame(0);
-  glow.applyEffectInternal(&img, &rec);
-  return img;
-}
-
 TEST(ImageEffectGlow, StoredFormat) {
   ImageEffectGlow glow(true);
   EXPECT_STREQ("Glow", glow.getName());
@@ -56,7 +50,7 @@ TEST(ImageEffectGlow, StoredFormat) {
 
 TEST(ImageEffectGlow, DefaultsStepTheHaloIntoThirds) {
   ImageEffectGlow glow(true);
-  const IntImage out = applied(glow, squareImage());
+  const IntImage out = appliedAtFrame0(glow, squareImage());
   // t = 0.5 at ceil-distances 1-2, 1/3 at 3-4, 1/6 at 5; untouched beyond.
   EXPECT_EQ((std::vector<int>{127, 127, 85, 85, 42, 0}), haloAlphas(out));
   // Over transparency at t = 0.5 the colour comes back: 255, 127.5 -> 127, 0.
@@ -73,7 +67,7 @@ TEST(ImageEffectGlow, FlatHalos) {
   for (const Case& c : cases) {
     ImageEffectGlow glow(true);
     setDouble(glow, c.key, c.value);
-    EXPECT_EQ((std::vector<int>{127, 127, 127, 127, 127, 0}), haloAlphas(applied(glow, squareImage())))
+    EXPECT_EQ((std::vector<int>{127, 127, 127, 127, 127, 0}), haloAlphas(appliedAtFrame0(glow, squareImage())))
         << c.key << " " << c.value;
   }
 }
@@ -81,7 +75,7 @@ TEST(ImageEffectGlow, FlatHalos) {
 TEST(ImageEffectGlow, FullOpacityNextToTheContentTakesTheColourExactly) {
   ImageEffectGlow glow(true);
   setDouble(glow, "opacity", 1.0);
-  const IntImage out = applied(glow, squareImage());
+  const IntImage out = appliedAtFrame0(glow, squareImage());
   EXPECT_EQ((Samples{255, 127, 0, 255}), samplesAt(out, 9, 14));
   // Further out the steps are below 1 and blend.
   EXPECT_EQ(170, samplesAt(out, 7, 14)[3]);
@@ -90,7 +84,7 @@ TEST(ImageEffectGlow, FullOpacityNextToTheContentTakesTheColourExactly) {
 TEST(ImageEffectGlow, InnerPaintsInsideOverOpaquePixels) {
   ImageEffectGlow glow(true);
   glow.getParamPointerAtFrame("style", 0)->setChoiceValIndex(1);
-  const IntImage out = applied(glow, squareImage());
+  const IntImage out = appliedAtFrame0(glow, squareImage());
   EXPECT_EQ((Samples{0, 0, 0, 0}), samplesAt(out, 9, 14));
   // p = 1, t = 0.5: A = 1, c = 255 (0.5 colour + 0.5 x 255 / 255).
   EXPECT_EQ((Samples{255, 191, 127, 255}), samplesAt(out, 10, 14));
@@ -102,34 +96,34 @@ TEST(ImageEffectGlow, NothingToGlowLeavesTheImage) {
   {
     ImageEffectGlow outer(true);
     outer.getParamPointerAtFrame("radius", 0)->setIntVal(1000);
-    EXPECT_TRUE(sameImage(empty, applied(outer, empty)));
+    EXPECT_TRUE(sameImage(empty, appliedAtFrame0(outer, empty)));
   }
   {
     ImageEffectGlow inner(true);
     inner.getParamPointerAtFrame("style", 0)->setChoiceValIndex(1);
     inner.getParamPointerAtFrame("radius", 0)->setIntVal(1000);
-    EXPECT_TRUE(sameImage(empty, applied(inner, empty)));
-    EXPECT_TRUE(sameImage(opaque, applied(inner, opaque)));
+    EXPECT_TRUE(sameImage(empty, appliedAtFrame0(inner, empty)));
+    EXPECT_TRUE(sameImage(opaque, appliedAtFrame0(inner, opaque)));
   }
   for (int radius : {0, -3}) {
     ImageEffectGlow glow(true);
     glow.getParamPointerAtFrame("radius", 0)->setIntVal(radius);
-    EXPECT_TRUE(sameImage(squareImage(), applied(glow, squareImage()))) << radius;
+    EXPECT_TRUE(sameImage(squareImage(), appliedAtFrame0(glow, squareImage()))) << radius;
   }
   ImageEffectGlow disabled(false);
-  EXPECT_TRUE(sameImage(squareImage(), applied(disabled, squareImage())));
+  EXPECT_TRUE(sameImage(squareImage(), appliedAtFrame0(disabled, squareImage())));
   ImageEffectGlow glow(true);
   const IntImage rgb = filledImage(8, 8, RGB, D8, {1, 2, 3});
-  EXPECT_TRUE(sameImage(rgb, applied(glow, rgb)));
+  EXPECT_TRUE(sameImage(rgb, appliedAtFrame0(glow, rgb)));
   glow.getParamPointerAtFrame("color", 0)->setColorListValColors({});
-  EXPECT_TRUE(sameImage(squareImage(), applied(glow, squareImage())));
+  EXPECT_TRUE(sameImage(squareImage(), appliedAtFrame0(glow, squareImage())));
 }
 
 TEST(ImageEffectGlow, HugeRadiusAndNanDivisionsStayBounded) {
   ImageEffectGlow glow(true);
   glow.getParamPointerAtFrame("radius", 0)->setIntVal(2147483647);
   setDouble(glow, "divisions", std::nan(""));
-  const IntImage out = applied(glow, squareImage());
+  const IntImage out = appliedAtFrame0(glow, squareImage());
   // One flat step: every pixel off the square gets t = 0.5.
   EXPECT_EQ(127, samplesAt(out, 0, 0)[3]);
 }

@@ -21,12 +21,6 @@ IntImage spriteImage(int x0 = 22) {
   return img;
 }
 
-IntImage applied(ImageEffectGroundShadow& effect, IntImage img) {
-  const EffectApplyParameters rec = recordAtFrame(0);
-  effect.applyEffectInternal(&img, &rec);
-  return img;
-}
-
 void set(ImageEffectGroundShadow& effect, const char* key, double v) {
   effect.getParamPointerAtFrame(key, 0)->setDoubleVal(v);
 }
@@ -64,7 +58,7 @@ TEST(ImageEffectGroundShadow, StoredFormat) {
 TEST(ImageEffectGroundShadow, DefaultsDrawAnEllipseOnTheBottomRows) {
   ImageEffectGroundShadow effect(true);
   const IntImage src = spriteImage();
-  const IntImage out = applied(effect, src);
+  const IntImage out = appliedAtFrame0(effect, src);
   // sh = 6: rows 58..63 about row 60.5, half 3.5. Widths 12, 18, 20, 20, 18,
   // 12 (parity kept), centred on the sprite's columns 22..41.
   EXPECT_EQ(std::make_pair(-1, -1), shadowSpan(out, 57, 51));
@@ -84,7 +78,7 @@ TEST(ImageEffectGroundShadow, OffsetsAndWidth) {
   {
     ImageEffectGroundShadow effect(true);
     set(effect, "offsety", 1.0);
-    const IntImage out = applied(effect, spriteImage());
+    const IntImage out = appliedAtFrame0(effect, spriteImage());
     EXPECT_EQ(std::make_pair(22, 41), shadowSpan(out, 2, 51));
     EXPECT_EQ(std::make_pair(26, 37), shadowSpan(out, 5, 51));
     EXPECT_EQ(std::make_pair(-1, -1), shadowSpan(out, 63, 51));
@@ -93,14 +87,14 @@ TEST(ImageEffectGroundShadow, OffsetsAndWidth) {
     // Image-wide and centred on the content: from -20 to 43, clipped.
     ImageEffectGroundShadow effect(true);
     set(effect, "widthscale", 1.0);
-    const IntImage out = applied(effect, spriteImage(2));
+    const IntImage out = appliedAtFrame0(effect, spriteImage(2));
     EXPECT_EQ(std::make_pair(0, 43), shadowSpan(out, 60, 51));
   }
   {
     ImageEffectGroundShadow effect(true);
     set(effect, "widthscale", 0.25);
     set(effect, "offsetx", 0.75);  // 0.25 x 2 x 64 = 32 to the right
-    const IntImage out = applied(effect, spriteImage());
+    const IntImage out = appliedAtFrame0(effect, spriteImage());
     EXPECT_EQ(std::make_pair(59, 63), shadowSpan(out, 60, 51));  // 10 wide from 59
   }
 }
@@ -108,7 +102,7 @@ TEST(ImageEffectGroundShadow, OffsetsAndWidth) {
 TEST(ImageEffectGroundShadow, SoftRadiusOneAddsAFaintRing) {
   ImageEffectGroundShadow effect(true);
   effect.getParamPointerAtFrame("softradius", 0)->setIntVal(1);
-  const IntImage out = applied(effect, spriteImage());
+  const IntImage out = appliedAtFrame0(effect, spriteImage());
   // Alpha 0.1 x 255 = 25 on the four neighbours of the ellipse.
   EXPECT_EQ(std::make_pair(26, 37), shadowSpan(out, 57, 25));
   EXPECT_EQ((Samples{0, 0, 0, 25}), samplesAt(out, 25, 58));
@@ -122,7 +116,7 @@ TEST(ImageEffectGroundShadow, TheSpriteCoversTheShadow) {
   IntImage src = spriteImage();
   for (int y = 58; y < 64; ++y)
     for (int x = 30; x < 34; ++x) setSamples(src, x, y, {1, 2, 3, 255});
-  const IntImage out = applied(effect, src);
+  const IntImage out = appliedAtFrame0(effect, src);
   EXPECT_EQ((Samples{1, 2, 3, 255}), samplesAt(out, 31, 60));
   EXPECT_EQ((Samples{0, 0, 0, 51}), samplesAt(out, 29, 60));
 }
@@ -131,12 +125,12 @@ TEST(ImageEffectGroundShadow, StoredValuesBeyondTheirRangeStayInTheImage) {
   {
     ImageEffectGroundShadow effect(true);
     set(effect, "offsety", 1.5);  // the ellipse lies above the image
-    EXPECT_TRUE(sameImage(spriteImage(), applied(effect, spriteImage())));
+    EXPECT_TRUE(sameImage(spriteImage(), appliedAtFrame0(effect, spriteImage())));
   }
   {
     ImageEffectGroundShadow effect(true);
     set(effect, "height", 2.0);  // rows -64..63, drawn from 0
-    const IntImage out = applied(effect, spriteImage());
+    const IntImage out = appliedAtFrame0(effect, spriteImage());
     EXPECT_EQ(std::make_pair(22, 41), shadowSpan(out, 0, 51));
     // Row 63 is 63.5 from the centre row -0.5 with half 64.5: 3 -> 2 wide.
     EXPECT_EQ(std::make_pair(31, 32), shadowSpan(out, 63, 51));
@@ -146,7 +140,7 @@ TEST(ImageEffectGroundShadow, StoredValuesBeyondTheirRangeStayInTheImage) {
     set(effect, "widthscale", bad);
     set(effect, "offsetx", bad);
     set(effect, "height", bad);
-    applied(effect, spriteImage());  // AddressSanitizer watches the writes
+    appliedAtFrame0(effect, spriteImage());  // AddressSanitizer watches the writes
   }
 }
 
@@ -155,9 +149,9 @@ TEST(ImageEffectGroundShadow, EmptyOrDisabledLayersStay) {
   ImageEffectGroundShadow effect(true);
   effect.getParamPointerAtFrame("softradius", 0)->setIntVal(3);
   set(effect, "widthscale", 1.0);
-  EXPECT_TRUE(sameImage(empty, applied(effect, empty)));
+  EXPECT_TRUE(sameImage(empty, appliedAtFrame0(effect, empty)));
   ImageEffectGroundShadow disabled(false);
-  EXPECT_TRUE(sameImage(spriteImage(), applied(disabled, spriteImage())));
+  EXPECT_TRUE(sameImage(spriteImage(), appliedAtFrame0(disabled, spriteImage())));
 }
 
 TEST(ImageEffectGroundShadowDeathTest, EnabledEffectsStopOnOtherFormats) {

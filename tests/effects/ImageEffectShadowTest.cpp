@@ -19,12 +19,6 @@ IntImage squareImage() {
   return img;
 }
 
-IntImage applied(ImageEffectShadow& shadow, IntImage img) {
-  const EffectApplyParameters rec = recordAtFrame(0);
-  shadow.applyEffectInternal(&img, &rec);
-  return img;
-}
-
 TEST(ImageEffectShadow, StoredFormat) {
   ImageEffectShadow shadow(true);
   EXPECT_STREQ("Drop Shadow", shadow.getName());
@@ -50,7 +44,7 @@ TEST(ImageEffectShadow, StoredFormat) {
 
 TEST(ImageEffectShadow, DefaultsCastASoftShadowOneDownOneRight) {
   ImageEffectShadow shadow(true);
-  const IntImage out = applied(shadow, squareImage());
+  const IntImage out = appliedAtFrame0(shadow, squareImage());
   // Offset (1, 1); inside the moved silhouette alpha 0.5 of black, its
   // one-pixel ring 0.25; diagonal corners lie beyond the ring.
   EXPECT_EQ((Samples{0, 0, 0, 127}), samplesAt(out, 8, 8));
@@ -66,7 +60,7 @@ TEST(ImageEffectShadow, DefaultsCastASoftShadowOneDownOneRight) {
 TEST(ImageEffectShadow, ShadowOnlyRemovesTheLayer) {
   ImageEffectShadow shadow(true);
   shadow.getParamPointerAtFrame("shadowonly", 0)->setBoolVal(true);
-  const IntImage out = applied(shadow, squareImage());
+  const IntImage out = appliedAtFrame0(shadow, squareImage());
   EXPECT_EQ((Samples{0, 0, 0, 127}), samplesAt(out, 5, 5));
   EXPECT_EQ((Samples{255, 255, 255, 0}), samplesAt(out, 4, 4));  // a ring pixel of nothing
   EXPECT_EQ((Samples{0, 0, 0, 63}), samplesAt(out, 5, 4));
@@ -78,7 +72,7 @@ TEST(ImageEffectShadow, NoOffsetShowsOnlyTheSoftBand) {
   ImageEffectShadow byDirection(true);
   byDirection.getParamPointerAtFrame("direction", 0)->setPoint2DVal(0.0f, 0.0f);
   for (ImageEffectShadow* shadow : {&byDistance, &byDirection}) {
-    const IntImage out = applied(*shadow, squareImage());
+    const IntImage out = appliedAtFrame0(*shadow, squareImage());
     EXPECT_EQ((Samples{0, 0, 0, 63}), samplesAt(out, 3, 5));
     EXPECT_EQ((Samples{0, 0, 0, 63}), samplesAt(out, 8, 5));
     EXPECT_EQ((Samples{0, 0, 0, 0}), samplesAt(out, 8, 8));
@@ -108,7 +102,7 @@ TEST(ImageEffectShadow, FewerStepsThanRadiusQuantiseTheRamp) {
   IntImage img = filledImage(16, 16, RGBA, D8, {0, 0, 0, 0});
   for (int y = 0; y < 16; ++y)
     for (int x = 6; x < 16; ++x) setSamples(img, x, y, {255, 255, 255, 255});
-  const IntImage out = applied(shadow, img);
+  const IntImage out = appliedAtFrame0(shadow, img);
   // R = 3: Hb = 2, f = 1/4, S = 2 <= R. Outside at b = 1: t = 2/4 -> 1/3;
   // at b = 4: t = 1/4 -> 1/3; beyond: nothing.
   EXPECT_EQ(85, samplesAt(out, 5, 3)[3]);
@@ -124,31 +118,31 @@ TEST(ImageEffectShadow, UnsoundStoredValuesAreContained) {
     negative.getParamPointerAtFrame("radius", 0)->setIntVal(-5);
     ImageEffectShadow zero(true);
     zero.getParamPointerAtFrame("radius", 0)->setIntVal(0);
-    EXPECT_TRUE(sameImage(applied(zero, square), applied(negative, square)));
+    EXPECT_TRUE(sameImage(appliedAtFrame0(zero, square), appliedAtFrame0(negative, square)));
   }
   {
     ImageEffectShadow huge(true);
     huge.getParamPointerAtFrame("radius", 0)->setIntVal(2147483647);
     huge.getParamPointerAtFrame("distance", 0)->setDoubleVal(1e30);
     huge.getParamPointerAtFrame("divisions", 0)->setDoubleVal(std::nan(""));
-    EXPECT_TRUE(sameImage(square, applied(huge, square)));  // moved out of the image
+    EXPECT_TRUE(sameImage(square, appliedAtFrame0(huge, square)));  // moved out of the image
   }
   {
     // No opaque pixel: no shadow, but "shadowonly" still clears the layer.
     const IntImage soft = filledImage(8, 8, RGBA, D8, {10, 20, 30, 200});
     ImageEffectShadow shadow(true);
     shadow.getParamPointerAtFrame("radius", 0)->setIntVal(100);
-    EXPECT_TRUE(sameImage(soft, applied(shadow, soft)));
+    EXPECT_TRUE(sameImage(soft, appliedAtFrame0(shadow, soft)));
     shadow.getParamPointerAtFrame("shadowonly", 0)->setBoolVal(true);
-    EXPECT_TRUE(sameImage(filledImage(8, 8, RGBA, D8, {10, 20, 30, 0}), applied(shadow, soft)));
+    EXPECT_TRUE(sameImage(filledImage(8, 8, RGBA, D8, {10, 20, 30, 0}), appliedAtFrame0(shadow, soft)));
   }
   ImageEffectShadow disabled(false);
-  EXPECT_TRUE(sameImage(square, applied(disabled, square)));
+  EXPECT_TRUE(sameImage(square, appliedAtFrame0(disabled, square)));
   ImageEffectShadow shadow(true);
   const IntImage rgb = filledImage(4, 4, RGB, D8, {1, 2, 3});
-  EXPECT_TRUE(sameImage(rgb, applied(shadow, rgb)));
+  EXPECT_TRUE(sameImage(rgb, appliedAtFrame0(shadow, rgb)));
   shadow.getParamPointerAtFrame("color", 0)->setColorListValColors({});
-  EXPECT_TRUE(sameImage(square, applied(shadow, square)));
+  EXPECT_TRUE(sameImage(square, appliedAtFrame0(shadow, square)));
 }
 
 TEST(ImageEffectShadow, UpgradeFlipsVersionOneDirections) {

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "std_core/IntImage.h"
+
 #include "effects/EffectApplyParameters.h"
 
 namespace qbtest {
@@ -11,6 +13,14 @@ inline EffectApplyParameters recordAtFrame(int frame) {
   EffectApplyParameters p;
   p.frame.frame = frame;
   return p;
+}
+
+// A copy of img after the effect's application at frame 0.
+template <typename Effect>
+IntImage appliedAtFrame0(Effect& effect, IntImage img) {
+  const EffectApplyParameters rec = recordAtFrame(0);
+  effect.applyEffectInternal(&img, &rec);
+  return img;
 }
 
 // `text` as a regular expression matching it literally (death-test messages).
