@@ -222,7 +222,13 @@ static void BM_MovieFrameConversion(benchmark::State& state) {
   }
   const AVPixelFormat format = prores ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV420P;
   MovieFrameConverter converter;
-  if (!converter.setup(kWidth, kHeight, format, prores, prores, threads)) {
+  MoviePictureSpec spec;
+  spec.width = spec.movieWidth = kWidth;
+  spec.height = spec.movieHeight = kHeight;
+  spec.format = format;
+  spec.deepBuffers = prores;
+  spec.keepAlpha = prores;
+  if (!converter.setup(spec, threads)) {
     state.SkipWithError("no conversion");
     return;
   }
