@@ -19,8 +19,6 @@ void standardRowPortable(typename Traits::Sample* dst, const typename Traits::Sa
 // a row's end go through standardOverPixel itself (inlined here, so its fmaf is
 // the FMA instruction too, which rounds exactly as the library call).
 
-#define QB_AVX2_FMA __attribute__((target("avx2,fma")))
-
 // 8-bit: eight pixels per step, one channel per vector (structure of arrays).
 QB_AVX2_FMA void standardRowRGBA8Avx2(uint8_t* dst, const uint8_t* src, int pixels) {
   const __m256i byteMask = _mm256_set1_epi32(0xFF);
@@ -128,8 +126,6 @@ QB_AVX2_FMA void standardRowRGBA16Avx2(uint16_t* dst, const uint16_t* src, int p
   }
   for (; i < pixels; ++i) standardOverPixel<StandardRGBA16Traits>(dst + 4 * i, src + 4 * i);
 }
-
-#undef QB_AVX2_FMA
 
 }  // namespace
 

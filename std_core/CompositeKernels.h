@@ -22,6 +22,14 @@
 //     alpha  = trunc(outA * M)
 // k and outA are the same product formed two ways; they are kept as they are
 // because results are compared bit for bit.
+// Marks a function compiled for AVX2 and FMA whatever the build flags say. Such
+// a function may only be called after kernelLevelSupported(Avx2Fma) (or
+// bestKernelLevel() == Avx2Fma) has said yes. Hot pixel kernels come as a
+// portable clone and one marked with this, chosen once with bestKernelLevel();
+// both perform the same operations in the same order, so their results are
+// bit-identical (std::fmaf rounds exactly as the FMA instruction does).
+#define QB_AVX2_FMA __attribute__((target("avx2,fma")))
+
 namespace qb {
 
 struct StandardRGBA8Traits {
