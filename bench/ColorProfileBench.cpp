@@ -2,15 +2,11 @@
 
 #include <lcms2.h>
 
-#include <QDir>
-#include <QTemporaryDir>
-
 #include <cstdint>
 #include <vector>
 
 #include "platform/DisplayProfile.h"
 #include "std_core/ColorProfileManager.h"
-#include "std_core/ImageFile.h"
 #include "std_core/IntImage.h"
 
 // Converting every displayed frame from the working space to the display:
@@ -100,35 +96,5 @@ void BM_WholeImageCmsDoTransform(benchmark::State& state) {
   cmsDeleteTransform(transform);
 }
 BENCHMARK(BM_WholeImageCmsDoTransform)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// PNG files of a 2048 x 2048 RGBA image, for reference.
-IntImage pngImage() {
-  IntImage image(2048, 2048, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
-  for (int y = 0; y < 2048; ++y)
-    for (int x = 0; x < 2048; ++x) {
-      const uint8_t rgba[4] = {uint8_t(x / 8), uint8_t(y / 8), uint8_t((x ^ y) / 64 * 16),
-                               uint8_t(255 - (x / 512) * 40)};
-      image.setPixel(x, y, rgba);
-    }
-  return image;
-}
-
-void BM_SavePng2048(benchmark::State& state) {
-  QTemporaryDir dir;
-  const std::string path = QDir(dir.path()).filePath("bench.png").toStdString();
-  const IntImage image = pngImage();
-  for (auto _ : state) benchmark::DoNotOptimize(saveImageFile(path, &image, nullptr, 93));
-}
-BENCHMARK(BM_SavePng2048)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_LoadPng2048(benchmark::State& state) {
-  QTemporaryDir dir;
-  const std::string path = QDir(dir.path()).filePath("bench.png").toStdString();
-  const IntImage image = pngImage();
-  saveImageFile(path, &image, nullptr, 93);
-  IntImage loaded;
-  for (auto _ : state) benchmark::DoNotOptimize(loadImageFile(path, &loaded));
-}
-BENCHMARK(BM_LoadPng2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/QtImageCodec.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QColorSpace>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/StraightAlpha.h"
 #include "std_core/ImageFile.h"
 #include "std_core/ImageLimits.h"
 #include "std_core/IntImage.h"
@@ -23,67 +25,6 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Reading
-
-// The EXIF orientation (1 to 8) that Qt reports as a transformation.
-int exifOrientation(QImageIOHandler::Transformations transformation) {
-  switch (int(transformation)) {
-    case QImageIOHandler::TransformationMirror: return 2;
-    case QImageIOHandler::TransformationRotate180: return 3;
-    case QImageIOHandler::TransformationFlip: return 4;
-    case QImageIOHandler::TransformationFlipAndRotate90: return 5;
-    case QImageIOHandler::TransformationRotate90: return 6;
-    case QImageIOHandler::TransformationMirrorAndRotate90: return 7;
-    case QImageIOHandler::TransformationRotate270: return 8;
-    default: return 1;
-  }
-}
-
-// Where each stored pixel goes in the loaded image. Orientations 5 to 8 turn
-// the picture a quarter clockwise (stored pixel (x, y) of a W x H picture to
-// (H - 1 - y, x)); then 3, 4, 7 and 8 flip it top to bottom and 2, 3, 5 and 8
-// left to right:
-//   1 as stored, 2 mirrored, 3 half a turn, 4 upside down, 5 transposed,
-//   6 a quarter clockwise, 7 a quarter clockwise and upside down,
-//   8 a quarter counter-clockwise.
-// The destination index is linear in x and y: origin + x stepX + y stepY.
-struct Placement {
-  int width, height;  // of the loaded image
-  int64_t origin, stepX, stepY;
-};
-
-Placement placementFor(int orientation, int width, int height) {
-  const bool turned = orientation >= 5;
-  const bool flipRows = orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
-  const bool flipColumns =
-      orientation == 2 || orientation == 3 || orientation == 5 || orientation == 8;
-  const int outWidth = turned ? height : width;
-  const int outHeight = turned ? width : height;
-  const auto index = [&](int64_t x, int64_t y) {
-    int64_t dx = turned ? height - 1 - y : x;
-    int64_t dy = turned ? x : y;
-    if (flipRows) dy = outHeight - 1 - dy;
-    if (flipColumns) dx = outWidth - 1 - dx;
-    return dy * outWidth + dx;
-  };
-  const int64_t origin = index(0, 0);
-  return {outWidth, outHeight, origin, index(1, 0) - origin, index(0, 1) - origin};
-}
-
-// Premultiplied colour made straight: f = 1 / (A x (1/255)) in single
-// precision and the colour becomes trunc(c x f). Alpha 0 leaves the colour as
-// it is (0 in valid data); colour above alpha (invalid data) saturates.
-inline uint8_t straightSample(uint8_t c, uint8_t a) {
-  if (a == 0) return c;
-  const float f = 1.0f / (float(a) * (1.0f / 255.0f));
-  return uint8_t(std::min(float(c) * f, 255.0f));
-}
-
-// The same at 16 bits: f = 1 / (A x (1/65535)).
-inline uint16_t straightSample(uint16_t c, uint16_t a) {
-  if (a == 0) return c;
-  const float f = 1.0f / (float(a) * (1.0f / 65535.0f));
-  return uint16_t(std::min(float(c) * f, 65535.0f));
-}
 
 // How a decoded picture becomes an IntImage: the Qt format it is brought to
 // first (whose samples are laid out R, G, B[, A or X]) and the image's shape.
@@ -151,42 +92,39 @@ bool chooseTarget(const QImage& picture, Target* target) {
 }
 
 // Copies the picture's samples (InSamples per pixel in the picture, the first
-// OutSamples of them kept) to their places in the image.
+// OutSamples of them kept) into the image, which has the picture's size.
 template <typename Sample, int InSamples, int OutSamples, bool Premultiplied>
-void copyPicture(const QImage& picture, const Placement& place, Sample* out) {
+void copyPicture(const QImage& picture, Sample* out) {
   for (int y = 0; y < picture.height(); ++y) {
     const Sample* in = reinterpret_cast<const Sample*>(picture.constScanLine(y));
-    int64_t index = place.origin + y * place.stepY;
-    for (int x = 0; x < picture.width(); ++x, in += InSamples, index += place.stepX) {
-      Sample* pixel = out + index * OutSamples;
-      for (int k = 0; k < OutSamples; ++k) pixel[k] = in[k];
+    for (int x = 0; x < picture.width(); ++x, in += InSamples, out += OutSamples) {
+      for (int k = 0; k < OutSamples; ++k) out[k] = in[k];
       if constexpr (Premultiplied) {
-        for (int k = 0; k < 3; ++k) pixel[k] = straightSample(in[k], in[3]);
+        for (int k = 0; k < 3; ++k) out[k] = qb::straightSample(in[k], in[3]);
       }
     }
   }
 }
 
-void copyPicture(const QImage& picture, const Target& target, const Placement& place,
-                 IntImage& image) {
+void copyPicture(const QImage& picture, const Target& target, IntImage& image) {
   switch (target.layout) {
     case QImage::Format_RGBA8888:
-      copyPicture<uint8_t, 4, 4, false>(picture, place, image.data);
+      copyPicture<uint8_t, 4, 4, false>(picture, image.data);
       break;
     case QImage::Format_RGBA8888_Premultiplied:
-      copyPicture<uint8_t, 4, 4, true>(picture, place, image.data);
+      copyPicture<uint8_t, 4, 4, true>(picture, image.data);
       break;
     case QImage::Format_RGB888:
-      copyPicture<uint8_t, 3, 3, false>(picture, place, image.data);
+      copyPicture<uint8_t, 3, 3, false>(picture, image.data);
       break;
     case QImage::Format_RGBA64:
-      copyPicture<uint16_t, 4, 4, false>(picture, place, image.data16());
+      copyPicture<uint16_t, 4, 4, false>(picture, image.data16());
       break;
     case QImage::Format_RGBA64_Premultiplied:
-      copyPicture<uint16_t, 4, 4, true>(picture, place, image.data16());
+      copyPicture<uint16_t, 4, 4, true>(picture, image.data16());
       break;
     default:  // Format_RGBX64
-      copyPicture<uint16_t, 4, 3, false>(picture, place, image.data16());
+      copyPicture<uint16_t, 4, 3, false>(picture, image.data16());
       break;
   }
 }
@@ -221,15 +159,17 @@ void setAlphaFull(Sample* samples, size_t pixels, Sample full) {
 
 namespace qb {
 
-bool readImageWithQt(const std::string& path, IntImage* image) {
-  QImageReader reader(QFile::decodeName(QByteArray::fromStdString(path)));
+bool readImageWithQt(const uint8_t* bytes, size_t size, const char* format, IntImage* image) {
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), int(size));
+  QBuffer buffer(&data);
+  if (size > size_t(INT_MAX) || !buffer.open(QIODevice::ReadOnly)) return false;
+  // Only the plug-in of the named type reads: Qt must not pick another by
+  // the content. Nothing asks the reader for the size before reading, since
+  // some plug-ins decode to learn it.
+  QImageReader reader(&buffer, format);
+  reader.setAutoDetectImageFormat(false);
+  reader.setDecideFormatFromContent(false);
   reader.setAutoTransform(false);
-  // Qt 5 sets no allocation limit of its own: a PNG header can announce
-  // gigabytes. Check the announced size before decoding, the real one after.
-  const QSize announced = reader.size();
-  if (announced.isValid() && !imageSizeAllowed(announced.width(), announced.height()))
-    return false;
-  const int orientation = exifOrientation(reader.transformation());
 
   QImage picture;
   if (!reader.read(&picture)) return false;
@@ -241,9 +181,9 @@ bool readImageWithQt(const std::string& path, IntImage* image) {
     if (picture.isNull()) return false;
   }
 
-  const Placement place = placementFor(orientation, picture.width(), picture.height());
-  image->recreate(place.width, place.height, target.pixelFormat, target.bitDepth);
-  copyPicture(picture, target, place, *image);
+  IntImage decoded(picture.width(), picture.height(), target.pixelFormat, target.bitDepth);
+  copyPicture(picture, target, decoded);
+  *image = std::move(decoded);
   return true;
 }
 

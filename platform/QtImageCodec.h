@@ -1,23 +1,26 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 class IntImage;
 struct ImageSaveOptions;
 
-// Image files other than raw layer images, through Qt's image reader and
-// writer (built-in PNG, JPEG, BMP and the rest; TIFF, WebP and more from the
-// qt5-image-formats-plugins package). loadImageFile and saveImageFile choose
-// this road; other code calls those.
+// Image types left to Qt's image reader and writer: GIF (first frame) and
+// WebP for reading, and every type Qt writes that has no writer of our own
+// (BMP, WebP and the rest). Other code goes through loadImageFile and
+// saveImageFile.
 namespace qb {
 
-// Reads the first picture of the file: 8-bit RGBA or RGB, or 16-bit RGBA or
-// RGB for 16-bit files, with straight alpha and the file's EXIF or TIFF
-// orientation applied; no colour conversion, and the file's profile is not
-// kept. Grey, palette and bilevel pictures load as 8-bit RGB, or as 8-bit RGBA
-// when they carry transparency. Pictures larger than the project's image size
-// limit are refused before decoding. On failure the image is left as it was.
-bool readImageWithQt(const std::string& path, IntImage* image);
+// Decodes a whole file held in memory with the plug-in of `format` alone
+// ("gif", "webp"; Qt guesses no type from the content): 8-bit RGBA or RGB, or
+// 16 bits for 16-bit pictures, with straight alpha (premultiplied colour
+// made straight with rounding); no colour conversion. Grey, palette and
+// bilevel pictures load as 8-bit RGB, or RGBA when they carry transparency.
+// The caller checks the header first (platform/ImageHeaderChecks.h). On
+// failure the image is left as it was.
+bool readImageWithQt(const uint8_t* bytes, size_t size, const char* format, IntImage* image);
 
 // Writes the image in the type named by the path's extension, with straight
 // alpha, 16 bits per sample when options ask for 9 or more bits (where the

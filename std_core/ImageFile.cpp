@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/QtImageCodec.h"
+#include "platform/ImageCodecs.h"
 #include "std_core/ImageLimits.h"
 #include "std_core/IntImage.h"
 #include "std_core/StringFunctions.h"
@@ -119,11 +119,12 @@ bool saveRawImage(const std::string& path, const IntImage& image) {
 
 bool loadImageFile(const std::string& path, IntImage* image) {
   if (isRawImagePath(path)) return loadRawImage(path, image);
-  return qb::readImageWithQt(path, image);
+  return qb::readImageWithPlatform(path, toAsciiLower(getFileExtension(path)), image);
 }
 
 bool saveImageFile(const std::string& path, const IntImage* image,
                    const ImageSaveOptions* options, float quality) {
   if (isRawImagePath(path)) return saveRawImage(path, *image);
-  return qb::writeImageWithQt(path, *image, options, quality);
+  return qb::writeImageWithPlatform(path, toAsciiLower(getFileExtension(path)), *image, options,
+                                    quality);
 }

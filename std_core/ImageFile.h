@@ -28,8 +28,9 @@ struct ImageSaveOptions {
 //   offset 20  width x height x 4 bytes R, G, B, A, straight alpha, rows from
 //              the top; nothing follows.
 //
-// Every other path goes through the image reader and writer of Qt
-// (platform/QtImageCodec.h).
+// Every other path goes to the image decoders and encoders of
+// platform/ImageCodecs.h: PNG, JPEG, TIFF, GIF, BMP and WebP are read, each
+// only when the file's bytes agree with its extension.
 
 // Reads the first picture of the file into image, reshaped to its size,
 // format (RGBA or RGB) and depth (8 or 16 bits). On failure, or for a picture

@@ -102,25 +102,16 @@ TEST(QtImageFile, SixteenBitsOnlyWhenTheOptionsAskForThem) {
   }
 }
 
-TEST(QtImageFile, TiffWithPartialAlphaLoadsStraightWithinOnePremultipliedStep) {
+TEST(QtImageFile, TiffWithPartialAlphaLoadsExactly) {
   TempFolder folder;
   const std::string path = folder.path("layer.tif");
   IntImage image = patternImage(32, 8, RGBA, D8);
   for (int i = 3; i < 32 * 8 * 4; i += 4) image.data[i] = uint8_t(64 + image.data[i] % 192);
   ASSERT_TRUE(saveImageFile(path, &image, nullptr, 100));
-  // Qt's TIFF reader hands premultiplied samples; the loader makes them
-  // straight again, which can be off by one step of the premultiplied value.
+  // Stored as unassociated alpha and read back as stored.
   IntImage loaded;
   ASSERT_TRUE(loadImageFile(path, &loaded));
-  ASSERT_EQ(loaded.pixelFormat, RGBA);
-  ASSERT_EQ(loaded.bitDepth, D8);
-  ASSERT_EQ(loaded.width, 32);
-  for (int i = 0; i < 32 * 8 * 4; i += 4) {
-    const int alpha = image.data[i + 3];
-    ASSERT_EQ(loaded.data[i + 3], alpha) << i;
-    for (int k = 0; k < 3; ++k)
-      ASSERT_LE(std::abs(loaded.data[i + k] - image.data[i + k]), 255 / alpha + 1) << i + k;
-  }
+  EXPECT_TRUE(sameImage(loaded, image));
 }
 
 TEST(QtImageFile, GreyAndPaletteFilesLoadAsRgbUnlessTheyCarryTransparency) {

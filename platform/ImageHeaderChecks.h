@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Cheap checks of GIF and WebP files before Qt decodes them: Qt 5 allocates
+// whatever a header announces, some of it already when asked for the size.
+namespace qb {
+
+// Walks a GIF file up to the end of its first picture's data: every block
+// must lie inside the file, and neither the logical screen (the size Qt
+// makes the frame) nor the first picture may be over the project's limit or
+// hold more pixels than its compressed data could give under LZW's largest
+// ratio. False for a file without a picture.
+bool gifFitsItsData(const uint8_t* bytes, size_t size);
+
+// Reads the canvas size of a WebP file (lossy, lossless or extended) and
+// checks it against the project's limit. Neither kind has a useful bound on
+// its compression ratio: a lossless file can give a uniform picture from
+// zero-bit codes, and a lossy one skips blocks in a fraction of a bit each.
+bool webpSizeAllowed(const uint8_t* bytes, size_t size);
+
+}  // namespace qb

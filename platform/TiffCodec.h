@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class IntImage;
+struct ImageSaveOptions;
+
+// TIFF files through libtiff.
+namespace qb {
+
+// Decodes the first picture of a TIFF file held in memory, with its
+// orientation tag applied. Grey and RGB strips of 8 or 16 bits are read as
+// stored: unassociated alpha as it is, associated alpha made straight with
+// rounding, grey + alpha kept. Other layouts (tiles, palettes, fewer bits,
+// YCbCr, CMYK, separate planes) go through libtiff's RGBA reader as 8-bit
+// RGB or RGBA. Refused before the image is allocated: a size over the
+// project's limit or larger than the file could hold under its compression's
+// largest ratio. Truncated or corrupt data fails; the image is then left as
+// it was.
+bool readTiff(const uint8_t* bytes, size_t size, IntImage* image);
+
+// Writes grey, RGB or RGBA (unassociated alpha) strips, 16 bits per sample
+// when the options ask for 9 or more, uncompressed, with the options' ICC
+// profile and their "Description" property as the image description.
+bool writeTiff(const std::string& path, const IntImage& image, const ImageSaveOptions* options);
+
+}  // namespace qb
