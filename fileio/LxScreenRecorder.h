@@ -41,8 +41,8 @@ struct ScreenRecordingServices {
 // before the thread starts, afterwards touched only by the thread, and read
 // by the owner only once threadRunning has fallen. An empty outputPath then
 // says that no movie was written. The recorder must outlive its thread: stop
-// with stopAndWait before destroying it, also at program exit, which finishes
-// the movie.
+// with stopAndWait (the destructor does it too), also at program exit, which
+// finishes the movie.
 //
 // States: idle (both flags clear), recording (both set), stopping (recording
 // clear, threadRunning set: the movie is being finished), ended (both clear).
@@ -51,6 +51,13 @@ class LxScreenRecorder {
   std::atomic<bool> recording{false};
   std::atomic<bool> threadRunning{false};
   std::string outputPath;
+
+  LxScreenRecorder() = default;
+  // A recorder destroyed while its thread runs stops it first (stopAndWait),
+  // so the thread never touches a destroyed recorder.
+  ~LxScreenRecorder() { stopAndWait(); }
+  LxScreenRecorder(const LxScreenRecorder&) = delete;
+  LxScreenRecorder& operator=(const LxScreenRecorder&) = delete;
 
   // Stores the path, sets recording, then threadRunning, and starts a
   // detached capture thread with copies of the arguments. Does nothing and
