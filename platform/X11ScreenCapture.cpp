@@ -113,8 +113,18 @@ bool convertXImageToRGB(const XImage& ximage, IntImage& image) {
     const uint8_t* in = reinterpret_cast<const uint8_t*>(ximage.data) +
                         size_t(y) * size_t(ximage.bytes_per_line);
     uint8_t* out = image.data + image.sampleOffset(0, y);
+    if (bytes && red.shift == 16 && green.shift == 8 && blue.shift == 0) {
+      // The usual 24-bit visual, bytes B, G, R, X: constant offsets let the
+      // compiler turn the loop into byte shuffles.
+      for (int x = 0; x < width; ++x, in += 4, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+      }
+      return;
+    }
     if (bytes) {
-      // The common 24-bit visual: each channel is one byte of the word.
+      // Any other 24-bit visual: each channel is one byte of the word.
       for (int x = 0; x < width; ++x, in += 4, out += 3) {
         uint32_t p;
         std::memcpy(&p, in, 4);
