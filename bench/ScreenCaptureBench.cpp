@@ -49,7 +49,8 @@ static void BM_X11CaptureWholeScreen(benchmark::State& state) {
     return;
   }
   qb::installScreenCaptureErrorHandler();
-  X11ScreenCapture capture;
+  // One connection for every run of the benchmark, as a recording has.
+  static X11ScreenCapture capture;
   IntImage frame;
   for (auto _ : state)
     if (!capture.capture(frame, false)) state.SkipWithError("no capture");
