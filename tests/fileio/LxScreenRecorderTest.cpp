@@ -137,6 +137,8 @@ struct World {
     settings.secondsBetweenCaptures = seconds;
     settings.quality = 0.95f;
     runScreenRecording(recorder, settings, services());
+    // As the capture thread does after the loop.
+    recorder.threadRunning.store(false);
   }
 };
 
