@@ -130,7 +130,14 @@ void textEffect200LinesOnOneBaseline(benchmark::State& state) {
 void textEffectOneLineOfTheSameLetters(benchmark::State& state) {
   applyTextEffect(state, repeatedWord(""), 0.0f);
 }
+// The same 200 words separated by spaces: the box wraps them into fewer,
+// longer lines, also stacked on one baseline, so the same glyphs land on the
+// image and only the number of lines differs.
+void textEffectSameWordsWrapped(benchmark::State& state) {
+  applyTextEffect(state, repeatedWord(" "), 0.0f);
+}
 BENCHMARK(textEffect200LinesOnOneBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(textEffectSameWordsWrapped)->Unit(benchmark::kMillisecond);
 BENCHMARK(textEffectOneLineOfTheSameLetters)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -429,9 +429,19 @@ void LxTypeEngine::drawText(Sample* pixels, int width, int height, int channels,
           return mono ? ((row[j >> 3] >> (7 - (j & 7))) & 1u) * 255u : row[j];
         };
         if (hardTables) {
-          for (int64_t j = j0; j < j1; ++j, out += channels) {
+          for (int64_t j = j0; j < j1;) {
+            // Eight weak samples in a row leave their pixels as they are.
+            uint64_t eight;
+            if (!mono && j + 8 <= j1 &&
+                (std::memcpy(&eight, row + j, 8), (eight & 0x8080808080808080ull) == 0)) {
+              j += 8;
+              out += 8 * channels;
+              continue;
+            }
             const auto& mix = hardMix[sampleAt(j) > 127];
             for (int k = 0; k < colourSamples; ++k) out[k] = Sample(mix[k][out[k]]);
+            ++j;
+            out += channels;
           }
           continue;
         }
