@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "fileio/LxScreenRecorder.h"
@@ -89,12 +91,30 @@ TEST(ScreenCaptureX11, RecordingOfAnOddWindowPlays) {
 
   TempFolder folder;
   const std::string path = folder.path("session.mov");
+  // The real capture, counted: on a busy machine the first second can go to
+  // starting the encoder, so the recording runs until the third capture
+  // (two frames appended) and at least about a second.
+  auto captures = std::make_shared<std::atomic<int>>(0);
+  ScreenRecordingServices services;
+  services.capture = [captures, screen = std::shared_ptr<X11ScreenCapture>()](
+                         IntImage& image, bool crop) mutable {
+    if (!screen) screen = std::make_shared<X11ScreenCapture>();  // on the capture thread
+    ++*captures;
+    return screen->capture(image, crop);
+  };
+  ScreenRecordingSettings settings;
+  settings.secondsBetweenCaptures = 0.1f;
+  settings.cropToWindow = true;
+  settings.quality = 0.95f;
+  settings.codec = LxMediaSaver::SavingCodecH264;
+  settings.frameDuration = {1000, 30000};
+  qb::installScreenCaptureErrorHandler();
   LxScreenRecorder recorder;
-  ASSERT_TRUE(recorder.startRecordingScreen(path, 0.1f, true, 0.95f,
-                                            LxMediaSaver::SavingCodecH264, {1000, 30000}));
+  ASSERT_TRUE(recorder.startRecordingScreen(path, settings, services));
   QElapsedTimer timer;
   timer.start();
-  while (timer.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while ((timer.elapsed() < 1000 || captures->load() < 3) && timer.elapsed() < 60000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
   recorder.stopAndWait();
   ASSERT_EQ(recorder.outputPath, path);
 
