@@ -90,9 +90,8 @@ void ImageEffectAutoColor2::applyEffectInternal(IntImage* image,
                      qb::storeByte(c.b * 255.0))] = -1;
   GrowArray<LxRGBColor> palette = seedPalette(counts, forced, size);
 
-  qb::PaletteKMeans kmeans;
   for (int step = 0; step < 3; ++step) {
-    palette = kmeans.step(*image, palette);
+    palette = kmeans_.step(*image, palette);
     for (int i = 0; i < forced.count; ++i) palette[i] = forced[i];
   }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "effects/ImageEffect.h"
+#include "effects/PaletteKMeans.h"
 #include "std_core/GrowArray.h"
 #include "std_core/LxRGBColor.h"
 
@@ -46,4 +47,9 @@ class ImageEffectAutoColor2 : public ImageEffect {
   // holds `size` colours. `counts` is used up.
   static GrowArray<LxRGBColor> seedPalette(int32_t counts[512], const GrowArray<LxRGBColor>& forced,
                                            int size);
+ private:
+  // The k-means working buffers (a label and a copy of each visible pixel),
+  // kept from one application to the next: fresh pages for them cost more
+  // than the steps themselves. Not copied with the effect.
+  qb::PaletteKMeans kmeans_;
 };

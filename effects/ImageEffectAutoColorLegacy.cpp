@@ -35,8 +35,7 @@ void ImageEffectAutoColorLegacy::applyEffectInternal(IntImage* image,
     const float grey = float(i * 255 / levels);
     palette.append(LxRGBColor(grey, grey, grey, 255.0f));
   }
-  qb::PaletteKMeans kmeans;
-  for (int step = 0; step < 3; ++step) palette = kmeans.step(*image, palette);
+  for (int step = 0; step < 3; ++step) palette = kmeans_.step(*image, palette);
 
   ImageEffectRestrictPaletteLegacy mapper(true);
   mapper.mainColors = palette;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/ImageEffect.h"
+#include "effects/PaletteKMeans.h"
 
 // The layer effect "Auto Limit Colors" (type id 8, version 1): the older form
 // of Auto Palette. Its palette starts as a ramp of greys, is refined by three
@@ -20,4 +21,9 @@ class ImageEffectAutoColorLegacy : public ImageEffect {
   // 8-bit RGBA images only; others are left unchanged.
   void applyEffectInternal(IntImage* image, const EffectApplyParameters* params) override;
   ImageEffect* createNew() const override;
+ private:
+  // The k-means working buffers (a label and a copy of each visible pixel),
+  // kept from one application to the next: fresh pages for them cost more
+  // than the steps themselves. Not copied with the effect.
+  qb::PaletteKMeans kmeans_;
 };
