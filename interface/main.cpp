@@ -6,8 +6,12 @@
 #include <ctime>
 
 #include "interface/ApplicationLook.h"
+#include "platform/X11ScreenCapture.h"
 
 int main(int argc, char** argv) {
+  // Before any other Xlib call: the time-lapse capture thread has an Xlib
+  // connection of its own.
+  qb::initXlibThreads();
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   QCoreApplication::setApplicationName(kApplicationIdentifier);
 

@@ -13,7 +13,9 @@ __attribute__((visibility("default"), used)) const char* __lsan_default_suppress
   // past the application object (the widget tests run on it).
   return "leak:libqoffscreen.so\n"
          // fontconfig keeps its configuration caches for the life of the process.
-         "leak:libfontconfig.so\n";
+         "leak:libfontconfig.so\n"
+         // Qt's xcb platform (the X11 tests) keeps a D-Bus message buffer.
+         "leak:libdbus-1.so\n";
 }
 
 #ifdef QB_SLOW_UNWIND_FOR_LEAKS
