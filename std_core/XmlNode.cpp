@@ -61,11 +61,13 @@ std::string decodeReferences(const std::string& in) {
 }
 
 void appendNode(std::string& out, const XmlNode& node, int depth) {
+  if (!isWritableXmlName(node.name)) return;
   const std::string indent(2 * static_cast<size_t>(depth), ' ');
   out += indent;
   out += '<';
   out += node.name;
   for (size_t i = 0; i < node.attributeNames.size(); ++i) {
+    if (!isWritableXmlName(node.attributeNames[i])) continue;
     out += ' ';
     out += node.attributeNames[i];
     out += "=\"";
@@ -120,7 +122,7 @@ void skipComment(const std::string& in, size_t& pos) {
 // Sets the attributes written in the rest of a tag after its name. Each token
 // is split at its first '='; the value loses its first and last byte, the
 // quotes the writer puts around it (a value of one byte yields the empty
-// value). Tokens without a name are ignored.
+// value). Tokens whose name could not be written back are ignored.
 void readAttributes(XmlNode& element, const std::string& rest) {
   size_t pos = 0;
   while (pos < rest.size()) {
@@ -131,7 +133,7 @@ void readAttributes(XmlNode& element, const std::string& rest) {
     pos += bounds.end;
     const size_t equals = token.find('=');
     const std::string attributeName = token.substr(0, equals);
-    if (attributeName.empty()) continue;
+    if (!isWritableXmlName(attributeName)) continue;
     std::string value;
     if (equals != std::string::npos && token.size() - equals - 1 >= 2) {
       value = token.substr(equals + 2, token.size() - equals - 3);
@@ -184,7 +186,9 @@ void parseInto(XmlNode& root, const std::string& in) {
     if (selfClosing) content.pop_back();
 
     const std::string tagName = popFirstToken(content, false);
-    if (tagName.empty() || tagName[0] == '?') continue;
+    // Declarations, processing instructions and other '<!' constructs than
+    // comments are skipped as tags; nothing opens.
+    if (tagName.empty() || tagName[0] == '?' || tagName[0] == '!') continue;
 
     if (tagName[0] == '/') {
       if (discardedDepth > 0) {
@@ -203,7 +207,10 @@ void parseInto(XmlNode& root, const std::string& in) {
       continue;
     }
 
-    if (discardedDepth > 0 || open.size() >= static_cast<size_t>(XmlNode::kMaxDepth)) {
+    // An element whose name the writer could not write back is dropped with
+    // everything inside it, like one nested too deep.
+    if (discardedDepth > 0 || !isWritableXmlName(tagName) ||
+        open.size() >= static_cast<size_t>(XmlNode::kMaxDepth)) {
       if (!selfClosing) ++discardedDepth;
       continue;
     }
@@ -218,6 +225,12 @@ void parseInto(XmlNode& root, const std::string& in) {
 }
 
 }  // namespace
+
+bool isWritableXmlName(const std::string& name) {
+  if (name.empty() || name[0] == '!' || name[0] == '?' || name[0] == '/' || name.back() == '/')
+    return false;
+  return name.find_first_of(" \t\n\"=<>") == std::string::npos;
+}
 
 XmlNode::XmlNode(const std::string& name, const std::string& text) : text(text), name(name) {}
 
