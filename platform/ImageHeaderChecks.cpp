@@ -49,6 +49,7 @@ bool gifFitsItsData(const uint8_t* b, size_t size) {
       if (!skipSubBlocks(&ignored)) return false;
     } else if (introducer == 0x2C) {  // the first picture
       if (size - pos < 10) return false;
+      const uint32_t left = u16(b + pos), top = u16(b + pos + 2);
       const uint32_t width = u16(b + pos + 4), height = u16(b + pos + 6);
       const uint8_t flags = b[pos + 8];
       pos += 9;
@@ -57,12 +58,13 @@ bool gifFitsItsData(const uint8_t* b, size_t size) {
       ++pos;  // LZW minimum code size
       uint64_t data = 0;
       if (!skipSubBlocks(&data)) return false;
+      // Qt makes the frame the logical screen's size, and a screen side of
+      // 0 the first picture's reach on that side (its offset plus its size).
+      const uint64_t frameWidth = screenWidth ? screenWidth : left + width;
+      const uint64_t frameHeight = screenHeight ? screenHeight : top + height;
       const uint64_t reach = (data + 1) * kLzwMaxPixelsPerByte;
-      const uint64_t screen = uint64_t(screenWidth) * screenHeight;
-      const uint64_t picture = uint64_t(width) * height;
-      return imageSizeAllowed(width, height) &&
-             (screen == 0 || imageSizeAllowed(screenWidth, screenHeight)) && screen <= reach &&
-             picture <= reach;
+      return imageSizeAllowed(width, height) && imageSizeAllowed(frameWidth, frameHeight) &&
+             frameWidth * frameHeight <= reach && uint64_t(width) * height <= reach;
     } else {  // the trailer, or anything else: no picture
       return false;
     }

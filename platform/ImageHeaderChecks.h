@@ -8,10 +8,11 @@
 namespace qb {
 
 // Walks a GIF file up to the end of its first picture's data: every block
-// must lie inside the file, and neither the logical screen (the size Qt
-// makes the frame) nor the first picture may be over the project's limit or
-// hold more pixels than its compressed data could give under LZW's largest
-// ratio. False for a file without a picture.
+// must lie inside the file, and neither the frame Qt makes (the logical
+// screen, a side of 0 taken from the first picture's offset and size) nor the
+// first picture may be over the project's limit or hold more pixels than its
+// compressed data could give under LZW's largest ratio. False for a file
+// without a picture.
 bool gifFitsItsData(const uint8_t* bytes, size_t size);
 
 // Reads the canvas size of a WebP file (lossy, lossless or extended) and
