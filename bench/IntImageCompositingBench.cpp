@@ -3,7 +3,12 @@
 // worker threads and on all of them, next to pixman's premultiplied OVER of
 // the same pixels on one thread, so the ratio is read from one run:
 //   mode-0 composite on 1 thread within 2x of pixman, on 2 threads no slower;
-//   distance field of 1024 x 1024 under 40 ms; a radius-32 disc under 100 us.
+//   modes 1, 2, 4, 5 and 7-11 at most 2 ns per pixel on 1 thread (about 3.5x
+//   pixman), modes 3 (Hue) and 6 (Soft Light) at most 4 ns (about 7x);
+//   16-bit at most twice the 8-bit time of the same mode; 2 threads at most
+//   0.6x the 1-thread time;
+//   distance field of 1024 x 1024 under 40 ms, on 2 threads at most 0.6x the
+//   1-thread time; a radius-32 disc under 100 us.
 #include <tbb/task_arena.h>
 
 #include <benchmark/benchmark.h>
@@ -12,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "std_core/BlendModes.h"
 #include "std_core/IntImage.h"
 
 #ifdef QB_HAVE_PIXMAN
@@ -49,10 +55,18 @@ IntImage opaqueFrame() {
   return img;
 }
 
+// The same image at 16 bits (each sample times 257).
+IntImage sixteenBit(const IntImage& img) {
+  IntImage wide(img.width, img.height, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_16);
+  for (size_t i = 0; i < size_t(img.width) * img.height * 4; ++i)
+    wide.data16()[i] = static_cast<uint16_t>(img.data[i] * 257);
+  return wide;
+}
+
 // Arg: worker threads (0 = all).
-void drawImageBench(benchmark::State& state, int blendMode) {
-  const IntImage layer = halfTransparentLayer();
-  IntImage frame = opaqueFrame();
+void drawImageBench(benchmark::State& state, int blendMode, bool wide) {
+  const IntImage layer = wide ? sixteenBit(halfTransparentLayer()) : halfTransparentLayer();
+  IntImage frame = wide ? sixteenBit(opaqueFrame()) : opaqueFrame();
   const int threads = static_cast<int>(state.range(0));
   tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
   for (auto _ : state) {
@@ -62,12 +76,30 @@ void drawImageBench(benchmark::State& state, int blendMode) {
   state.SetItemsProcessed(state.iterations() * kLayerW * kLayerH);
 }
 
-void BM_DrawImageRGBA8Standard(benchmark::State& state) { drawImageBench(state, 0); }
+void BM_DrawImageRGBA8Standard(benchmark::State& state) { drawImageBench(state, 0, false); }
 BENCHMARK(BM_DrawImageRGBA8Standard)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_DrawImageRGBA8Multiply(benchmark::State& state) { drawImageBench(state, 5); }
-BENCHMARK(BM_DrawImageRGBA8Multiply)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)
+// Every other mode. Args: mode, worker threads. The frame is composited
+// again each iteration; modes that change an opaque frame's alpha (Erase,
+// Opacity Mask) settle after the first pass but take the same arithmetic.
+void BM_DrawImageRGBA8Mode(benchmark::State& state) {
+  drawImageBench(state, static_cast<int>(state.range(0)), false);
+  state.SetLabel(blendModeNames[state.range(0)]);
+}
+
+void BM_DrawImageRGBA16Mode(benchmark::State& state) {
+  drawImageBench(state, static_cast<int>(state.range(0)), true);
+  state.SetLabel(blendModeNames[state.range(0)]);
+}
+
+void blendModeArgs(benchmark::internal::Benchmark* b) {
+  for (int mode = 1; mode <= 11; ++mode)
+    for (int threads : {1, 2}) b->Args({mode, threads});
+}
+BENCHMARK(BM_DrawImageRGBA8Mode)->Apply(blendModeArgs)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DrawImageRGBA16Mode)->Apply(blendModeArgs)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 #ifdef QB_HAVE_PIXMAN
@@ -114,6 +146,7 @@ void BM_CopyScaledFrom1024To4096(benchmark::State& state) {
 BENCHMARK(BM_CopyScaledFrom1024To4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A sprite-like shape: opaque blobs on a transparent 1024 x 1024 image.
+// Arg: worker threads.
 void BM_DistanceField1024(benchmark::State& state) {
   IntImage img(1024, 1024, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
   img.fillRect(0, 0, 1024, 1024, 1, 0, 0, 0, 0);
@@ -124,13 +157,14 @@ void BM_DistanceField1024(benchmark::State& state) {
                      1, r, r);
   }
   std::vector<float> field;
+  tbb::task_arena arena(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    img.calculateDistanceField(field, false, 128);
+    arena.execute([&] { img.calculateDistanceField(field, false, 128); });
     benchmark::DoNotOptimize(field.data());
   }
   state.SetItemsProcessed(state.iterations() * 1024 * 1024);
 }
-BENCHMARK(BM_DistanceField1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistanceField1024)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DrawSoftDiscRadius32(benchmark::State& state) {
   IntImage img(256, 256, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);

@@ -2,13 +2,19 @@
 //   layoutLines of a 20,000-character caption under 2 us per character;
 //   one 40-character line drawn into an opaque 2048 x 2048 8-bit RGBA image
 //   under 1 ns per image pixel;
-//   building the installed-font list under 1 ms per listed face.
+//   building the installed-font list under 1 ms per listed face;
+//   the default Text effect on an opaque 2048 x 2048 8-bit RGBA image under
+//   1 ns per image pixel (the effect runs on the caller's thread only);
+//   a 200-line caption with line height 0 on that image under 3x the time of
+//   one line of the same characters.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <random>
 #include <string>
 
+#include "bench/EffectBenchFixtures.h"
+#include "effects/ImageEffectText.h"
 #include "effects/LxTypeEngine.h"
 #include "platform/InstalledFonts.h"
 #include "std_core/IntImage.h"
@@ -83,5 +89,55 @@ void buildInstalledFontList(benchmark::State& state) {
       double(faces), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(buildInstalledFontList)->Unit(benchmark::kMillisecond);
+
+// The Text effect with its default settings but the given caption and line
+// height, in DejaVu Sans, applied again and again to a photo-like image.
+void applyTextEffect(benchmark::State& state, const std::string& caption, float lineHeight) {
+  const qb::InstalledFont* font = sansBook();
+  if (!font) return state.SkipWithError("DejaVu Sans Book is not installed");
+  ImageEffectText effect(true);
+  const int index = effect.fontIndexOfName(font->displayName());
+  if (index < 0) return state.SkipWithError("DejaVu Sans Book is not in the effect's list");
+  effect.fontIndex = index;
+  effect.displayText = caption;
+  effect.lineHeight = lineHeight;
+  IntImage image = qbbench::photoLike();
+  EffectApplyParameters params;
+  params.width = image.width;
+  params.height = image.height;
+  for (auto _ : state) {
+    effect.applyEffectInternal(&image, &params);
+    benchmark::DoNotOptimize(image.data);
+  }
+  state.counters["per_pixel"] = benchmark::Counter(
+      double(image.width) * image.height,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void textEffectDefault(benchmark::State& state) { applyTextEffect(state, "Lorem ipsum", 1.0f); }
+BENCHMARK(textEffectDefault)->Unit(benchmark::kMillisecond);
+
+// 200 lines of "Lorem" on one baseline, against the same 1,000 letters as one
+// line (a single word wider than the box stays one line).
+std::string repeatedWord(const char* separator) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += std::string(i ? separator : "") + "Lorem";
+  return text;
+}
+void textEffect200LinesOnOneBaseline(benchmark::State& state) {
+  applyTextEffect(state, repeatedWord("\n"), 0.0f);
+}
+void textEffectOneLineOfTheSameLetters(benchmark::State& state) {
+  applyTextEffect(state, repeatedWord(""), 0.0f);
+}
+// The same 200 words separated by spaces: the box wraps them into fewer,
+// longer lines, also stacked on one baseline, so the same glyphs land on the
+// image and only the number of lines differs.
+void textEffectSameWordsWrapped(benchmark::State& state) {
+  applyTextEffect(state, repeatedWord(" "), 0.0f);
+}
+BENCHMARK(textEffect200LinesOnOneBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(textEffectSameWordsWrapped)->Unit(benchmark::kMillisecond);
+BENCHMARK(textEffectOneLineOfTheSameLetters)->Unit(benchmark::kMillisecond);
 
 }  // namespace

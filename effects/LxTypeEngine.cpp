@@ -3,6 +3,7 @@
 #include "effects/EffectMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -143,7 +144,12 @@ int64_t countAlphaDiffers(const Sample* pixels, int width, int height, int chann
   if (maxValue > std::numeric_limits<Sample>::max()) return int64_t(pixelCount);
   const Sample full = static_cast<Sample>(maxValue);
   int64_t count = 0;
-  for (size_t i = 0; i < pixelCount; ++i) count += pixels[i * size_t(channels) + 3] != full;
+  if (channels == 4) {
+    // A constant stride lets the compiler vectorise the count.
+    for (size_t i = 0; i < pixelCount; ++i) count += pixels[i * 4 + 3] != full;
+  } else {
+    for (size_t i = 0; i < pixelCount; ++i) count += pixels[i * size_t(channels) + 3] != full;
+  }
   return count;
 }
 
@@ -218,6 +224,13 @@ bool LxTypeEngine::prepareFace() {
   const int32_t charSize = qb::saturatingInt(size * 64.0f);
   if (charSize < 1 || double(size) * 100.0 / 72.0 > kMaxTextEmPixels) return false;
   return FT_Set_Char_Size(face, 0, charSize, 100, 0) == 0;
+}
+
+LxTypeEngine::VerticalBounds LxTypeEngine::glyphVerticalBounds() const {
+  if (!face || !face->size) return {};
+  const FT_Fixed scale = face->size->metrics.y_scale;
+  return {float(FT_MulFix(face->bbox.yMax, scale)) * kUnit26_6,
+          float(FT_MulFix(face->bbox.yMin, scale)) * kUnit26_6};
 }
 
 LxTypeEngine::Extent LxTypeEngine::measureText(const std::u32string& text) {
@@ -357,6 +370,38 @@ void LxTypeEngine::drawText(Sample* pixels, int width, int height, int channels,
   const double alpha = unitClamp(color.a);
   const int colourSamples = std::min(channels, 3);
 
+  // Everything that depends only on the glyph sample, computed once per call
+  // as the same doubles the per-pixel formulas give: the text's opacity a,
+  // and for the opaque mix 1 - a and a M colour_k.
+  struct Coverage {
+    double a;
+    double keep;
+    double add[3];
+  };
+  std::array<Coverage, 256> coverage;
+  for (unsigned s = 0; s < 256; ++s) {
+    double cov = double(s) / 255.0;
+    if (!antiAliasing) cov = cov > 0.5 ? 1.0 : 0.0;
+    Coverage& c = coverage[s];
+    c.a = alpha * cov;
+    c.keep = 1.0 - c.a;
+    for (int k = 0; k < 3; ++k) c.add[k] = c.a * M * colour[k];
+  }
+
+  // Hard edges over an opaque 8-bit image know two opacities only, 0 (below
+  // one half) and alpha: each colour channel then maps through one of two
+  // tables made from the formula above, so the results are the formula's own
+  // (the table of opacity 0 maps every byte to itself).
+  const bool hardTables = sizeof(Sample) == 1 && opaque && !antiAliasing;
+  uint8_t hardMix[2][3][256];
+  if (hardTables)
+    for (int strong = 0; strong < 2; ++strong) {
+      const Coverage& cv = coverage[strong ? 255 : 0];
+      for (int k = 0; k < 3; ++k)
+        for (unsigned d = 0; d < 256; ++d)
+          hardMix[strong][k][d] = qb::storeByte(cv.keep * double(d) + cv.add[k]);
+    }
+
   for (char32_t c : chars) {
     FT_Set_Transform(face, &matrix, &pen);
     if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
@@ -380,17 +425,37 @@ void LxTypeEngine::drawText(Sample* pixels, int width, int height, int channels,
             bitmap.buffer + (pitch >= 0 ? i * pitch : (rows - 1 - i) * -pitch);
         Sample* out = pixels + (size_t(top + i) * size_t(width) + size_t(left + j0)) *
                                    size_t(channels);
+        auto sampleAt = [&](int64_t j) -> unsigned {
+          return mono ? ((row[j >> 3] >> (7 - (j & 7))) & 1u) * 255u : row[j];
+        };
+        if (hardTables) {
+          for (int64_t j = j0; j < j1;) {
+            // Eight weak samples in a row leave their pixels as they are.
+            uint64_t eight;
+            if (!mono && j + 8 <= j1 &&
+                (std::memcpy(&eight, row + j, 8), (eight & 0x8080808080808080ull) == 0)) {
+              j += 8;
+              out += 8 * channels;
+              continue;
+            }
+            const auto& mix = hardMix[sampleAt(j) > 127];
+            for (int k = 0; k < colourSamples; ++k) out[k] = Sample(mix[k][out[k]]);
+            ++j;
+            out += channels;
+          }
+          continue;
+        }
         for (int64_t j = j0; j < j1; ++j, out += channels) {
-          const unsigned sample = mono ? ((row[j >> 3] >> (7 - (j & 7))) & 1u) * 255u : row[j];
-          double cov = double(sample) / 255.0;
-          if (!antiAliasing) cov = cov > 0.5 ? 1.0 : 0.0;
-          const double a = alpha * cov;
+          const unsigned sample = sampleAt(j);
+          const Coverage& cv = coverage[sample];
+          const double a = cv.a;
+          // With a = 0 both blends give the destination back unchanged.
+          if (a == 0.0) continue;
           if (opaque) {
             for (int k = 0; k < colourSamples; ++k)
-              out[k] = storeSample<Sample>((1.0 - a) * double(out[k]) + a * M * colour[k]);
+              out[k] = storeSample<Sample>(cv.keep * double(out[k]) + cv.add[k]);
             continue;
           }
-          if (a == 0.0) continue;
           const Sample oldAlpha = out[3];
           if (a == 1.0) {
             for (int k = 0; k < 3; ++k) out[k] = storeSample<Sample>(colour[k] * M);

@@ -70,6 +70,16 @@ class LxTypeEngine {
   // or the size is not drawable (see above).
   bool prepareFace();
 
+  // How far ink of any glyph of the face can reach above (positive) and below
+  // (negative) the baseline, in pixels at the size last set: the face's
+  // global box scaled. Unrotated text only; hinting may add up to a pixel.
+  // Zero when there is no face.
+  struct VerticalBounds {
+    float above = 0.0f;
+    float below = 0.0f;
+  };
+  VerticalBounds glyphVerticalBounds() const;
+
   // The extent of one line in pixels at the current size: the width ends at the
   // ink of the last glyph rather than at its advance. Empty text is (0, 0).
   Extent measureText(const std::u32string& text);

@@ -4,8 +4,6 @@
 
 #include <utility>
 
-#include "std_core/ColorProfileManager.h"
-
 namespace {
 
 qb::DisplayProfileProvider& provider() {
@@ -46,10 +44,8 @@ std::vector<uint8_t> readX11DisplayProfile(const char* displayName) {
   return bytes;
 }
 
-}  // namespace qb
-
-std::vector<uint8_t> getDisplayProfileData() {
-  std::vector<uint8_t> bytes = provider() ? provider()() : qb::readX11DisplayProfile();
-  if (bytes.empty()) bytes = getSRGBProfileData();
-  return bytes;
+std::vector<uint8_t> readDisplayProfile() {
+  return provider() ? provider()() : readX11DisplayProfile();
 }
+
+}  // namespace qb

@@ -4,19 +4,18 @@
 #include <functional>
 #include <vector>
 
-// The ICC profile of the main display's colour space. On X11 a colour manager
-// publishes it as the _ICC_PROFILE property of the root window of the default
-// screen. Wayland sessions, the offscreen platform and untagged screens have
-// none; the built-in sRGB profile then stands in for the display, as is the
-// custom on Linux, so conversions to and from the display stay correct.
-// Never empty.
-std::vector<uint8_t> getDisplayProfileData();
-
 namespace qb {
 
-// Where getDisplayProfileData takes the display's bytes from before the sRGB
-// fallback. The default reads X11; tests install their own. Set it on the
-// user-interface thread while no colour profile is being set up.
+// The ICC profile of the main display's colour space, as the display provider
+// gives it: by default the X11 reader below. On X11 a colour manager publishes
+// the profile as the _ICC_PROFILE property of the root window of the default
+// screen; Wayland sessions, the offscreen platform and untagged screens have
+// none, and then this is empty.
+std::vector<uint8_t> readDisplayProfile();
+
+// Where readDisplayProfile takes the display's bytes from. The default reads
+// X11; tests install their own. Set it on the user-interface thread while no
+// colour profile is being set up.
 using DisplayProfileProvider = std::function<std::vector<uint8_t>()>;
 
 // Installs provider; an empty function restores the X11 reader.

@@ -75,10 +75,10 @@ void print(const char* name, cmsHPROFILE profile, const char* description) {
 }  // namespace
 
 int main() {
-  print("kSrgbProfileBase64", cmsCreate_sRGBProfile(), "sRGB IEC61966-2.1");
+  print("kSrgbProfileBase64", cmsCreate_sRGBProfile(), "sRGB2014");
   const cmsCIExyYTRIPLE adobe = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
   print("kAdobeRgbProfileBase64", gammaProfile(adobe, 563.0 / 256.0),
-        "Adobe RGB (1998) compatible");
+        "Adobe RGB (1998)");
   const cmsCIExyYTRIPLE bt709 = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
   print("kBt709ProfileBase64", gammaProfile(bt709, 2.4), "ITU-R BT.709 Reference Display");
   return 0;

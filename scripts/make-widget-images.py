@@ -10,6 +10,13 @@ Images:
   combo_dropdown.png       10 x 6   the combo box's down arrow
   text_button_bg_up.png    200 x 52 text button background, released (2x pixels)
   text_button_bg_down.png  200 x 52 text button background, pressed (2x pixels)
+  slider_bg.png            300 x 44 the value slider's track (2x pixels), its ends 16
+                                    pixels in from each side, for a border image with
+                                    50-pixel end slices
+  slider_handle.png        30 x 44  the value slider's knob, centred (2x pixels)
+  color_dropper_up.png     36 x 36  the colour chooser's pipette button (2x pixels)
+  color_dropper_down.png   36 x 36  the same, pressed: highlighted
+  button_palette_add_up.png 30 x 30 the palette's add button: a "+" on a swatch (2x pixels)
 The button backgrounds keep their rounded corners inside 8 pixels, so they can be
 used as 8-pixel nine-slice border images.
 """
@@ -116,6 +123,79 @@ def down_arrow(width, height, colour):
     return [[to_bytes(colour[:3] + (cov[y][x],)) for x in range(width)] for y in range(height)]
 
 
+def in_capsule(x, y, ax, ay, bx, by, radius):
+    """Inside the segment a-b widened by radius (round ends)."""
+    dx, dy = bx - ax, by - ay
+    t = ((x - ax) * dx + (y - ay) * dy) / float(dx * dx + dy * dy)
+    t = min(max(t, 0.0), 1.0)
+    px, py = ax + t * dx, ay + t * dy
+    return (x - px) ** 2 + (y - py) ** 2 <= radius * radius
+
+
+def layered(width, height, layers):
+    """layers: (inside(x, y), colour) pairs, painted first to last."""
+    covers = [(coverage(width, height, inside), colour) for inside, colour in layers]
+    pixels = []
+    for py in range(height):
+        row = []
+        for px in range(width):
+            result = (0.0, 0.0, 0.0, 0.0)
+            for cov, colour in covers:
+                result = over(colour[:3] + (colour[3] * cov[py][px],), result)
+            row.append(to_bytes(result))
+        pixels.append(row)
+    return pixels
+
+
+def slider_track(width, height, margin):
+    """A groove between x = margin and width - margin, centred vertically."""
+    top, bottom = height / 2.0 - 5, height / 2.0 + 5
+    return layered(width, height, [
+        (lambda x, y: in_rounded_rect(x, y, margin, top, width - margin, bottom, 5),
+         hex_colour("#1e1e1e")),
+        (lambda x, y: in_rounded_rect(x, y, margin + 2, top + 2, width - margin - 2,
+                                      bottom - 2, 3), hex_colour("#2c2c2c")),
+    ])
+
+
+def slider_knob(width, height):
+    """A rounded knob with a light rim, centred in the image."""
+    cx = width / 2.0
+    return layered(width, height, [
+        (lambda x, y: in_rounded_rect(x, y, cx - 11, 4, cx + 11, height - 4, 8),
+         hex_colour("#8a8a8a")),
+        (lambda x, y: in_rounded_rect(x, y, cx - 9, 6, cx + 9, height - 6, 6),
+         hex_colour("#c8c8c8")),
+        (lambda x, y: abs(x - cx) <= 1.0 and 14 <= y <= height - 14, hex_colour("#7a7a7a")),
+    ])
+
+
+def pipette(size, colour, background=None):
+    """A pipette from the lower left (tip) to the upper right (bulb)."""
+    layers = []
+    if background:
+        layers.append((lambda x, y: in_rounded_rect(x, y, 1, 1, size - 1, size - 1, 6),
+                       background))
+    layers += [
+        (lambda x, y: in_capsule(x, y, 7, 29, 14, 22, 1.6), colour),
+        (lambda x, y: in_capsule(x, y, 13, 23, 22, 14, 3.6), colour),
+        (lambda x, y: in_capsule(x, y, 19, 11, 25, 17, 2.0), colour),
+        (lambda x, y: in_capsule(x, y, 24, 12, 28, 8, 4.5), colour),
+    ]
+    return layered(size, size, layers)
+
+
+def palette_add(size):
+    """A '+' on a rounded swatch-shaped square."""
+    c = size / 2.0
+    return layered(size, size, [
+        (lambda x, y: in_rounded_rect(x, y, 1, 1, size - 1, size - 1, 5), hex_colour("#6a6a6a")),
+        (lambda x, y: in_rounded_rect(x, y, 3, 3, size - 3, size - 3, 3), hex_colour("#454545")),
+        (lambda x, y: abs(x - c) <= 2 and abs(y - c) <= 8, hex_colour("#e0e0e0")),
+        (lambda x, y: abs(y - c) <= 2 and abs(x - c) <= 8, hex_colour("#e0e0e0")),
+    ])
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources")
@@ -129,6 +209,13 @@ def main():
     write_png(os.path.join(out, "text_button_bg_down.png"), 200, 52,
               button_background(200, 52, hex_colour("#4f9ccc"),
                                 hex_colour("#2f6c93"), hex_colour("#3b7fab")))
+    write_png(os.path.join(out, "slider_bg.png"), 300, 44, slider_track(300, 44, 16))
+    write_png(os.path.join(out, "slider_handle.png"), 30, 44, slider_knob(30, 44))
+    write_png(os.path.join(out, "color_dropper_up.png"), 36, 36,
+              pipette(36, hex_colour("#d0d0d0")))
+    write_png(os.path.join(out, "color_dropper_down.png"), 36, 36,
+              pipette(36, hex_colour("#ffffff"), hex_colour("#3b7fab")))
+    write_png(os.path.join(out, "button_palette_add_up.png"), 30, 30, palette_add(30))
 
 
 if __name__ == "__main__":

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/DisplayProfile.h"  // getDisplayProfileData
-
 class IntImage;
 
 // Colour-management state of one view: the working profile, the display's
@@ -59,6 +57,13 @@ class ColorProfileManager {
 // not valid, and for grey images. Alpha is never touched. Rows in parallel.
 void convertImageToDisplay(IntImage& image, const ColorProfileManager& manager);
 void convertImageFromDisplay(IntImage& image, const ColorProfileManager& manager);
+
+// The ICC profile of the main display's colour space, read afresh on each
+// call. Where the display has none (Wayland sessions, the offscreen platform,
+// untagged screens) the built-in sRGB profile stands in for it, as is the
+// custom on Linux, so conversions to and from the display stay correct.
+// Never empty.
+std::vector<uint8_t> getDisplayProfileData();
 
 // ICC bytes of the built-in profiles; never empty.
 std::vector<uint8_t> getSRGBProfileData();

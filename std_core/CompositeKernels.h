@@ -95,4 +95,15 @@ KernelLevel bestKernelLevel();
 StandardRowRGBA8 standardRowRGBA8(KernelLevel level);
 StandardRowRGBA16 standardRowRGBA16(KernelLevel level);
 
+// Row kernels of every blend mode through the blend functions' arithmetic:
+// each source pixel, its samples times 1/M in double precision, is blended into
+// the destination pixel exactly as blendPixelRGBA8/16 blend that colour with
+// the mode (a transparent source pixel included). Mode numbers outside 1..11,
+// 0 among them, give that arithmetic's "Standard", not the single-precision
+// one above. Four pixels per step; the kernel is chosen once per mode.
+using BlendRowRGBA8 = void (*)(uint8_t* dst, const uint8_t* src, int pixels);
+using BlendRowRGBA16 = void (*)(uint16_t* dst, const uint16_t* src, int pixels);
+BlendRowRGBA8 blendRowRGBA8(KernelLevel level, int blendMode);
+BlendRowRGBA16 blendRowRGBA16(KernelLevel level, int blendMode);
+
 }  // namespace qb

@@ -13,9 +13,6 @@
 
 namespace {
 
-// 1/255 and 1/65535 as doubles: a source sample becomes a colour component.
-constexpr double kInv255 = 0.00392156862745098;
-constexpr double kInv65535 = 1.5259021896696422e-05;
 // The general path takes wide samples to 0..1 in single precision.
 constexpr float kInv65535F = 1.5259022e-5f;
 
@@ -87,39 +84,24 @@ void gatherPixels(const uint8_t* srow, const int* col, int count, uint8_t* drow)
 
 // ---- drawImage paths ----------------------------------------------------------
 
-// Both images RGBA at one depth (Sample uint8_t or uint16_t).
+// Both images RGBA at one depth (Sample uint8_t or uint16_t). Mode 0 has its
+// own single-precision arithmetic; every other mode blends the source pixel,
+// as a colour on 0..1, with the mode's blend arithmetic, a transparent source
+// pixel included. The row kernel is chosen once per call.
 template <typename Sample>
 void drawRGBA(const IntImage& src, IntImage& dst, const Overlap& o, int blendMode) {
   const auto* s = reinterpret_cast<const Sample*>(src.data);
   auto* d = reinterpret_cast<Sample*>(dst.data);
-  if (blendMode == 0) {
-    const qb::KernelLevel level = qb::bestKernelLevel();
-    qb::parallelForRows(o.rows, [&](int r) {
-      const Sample* sp = s + src.sampleOffset(o.srcX, o.srcY + r);
-      Sample* dp = d + dst.sampleOffset(o.dstX, o.dstY + r);
-      if constexpr (sizeof(Sample) == 1) {
-        qb::standardRowRGBA8(level)(dp, sp, o.cols);
-      } else {
-        qb::standardRowRGBA16(level)(dp, sp, o.cols);
-      }
-    });
-    return;
+  const qb::KernelLevel level = qb::bestKernelLevel();
+  void (*row)(Sample*, const Sample*, int);
+  if constexpr (sizeof(Sample) == 1) {
+    row = blendMode == 0 ? qb::standardRowRGBA8(level) : qb::blendRowRGBA8(level, blendMode);
+  } else {
+    row = blendMode == 0 ? qb::standardRowRGBA16(level) : qb::blendRowRGBA16(level, blendMode);
   }
-  // Every other mode blends the source pixel, as a colour on 0..1, through the
-  // mode's reference function; a transparent source pixel goes through it too.
   qb::parallelForRows(o.rows, [&](int r) {
-    const Sample* sp = s + src.sampleOffset(o.srcX, o.srcY + r);
-    Sample* dp = d + dst.sampleOffset(o.dstX, o.dstY + r);
-    for (int i = 0; i < o.cols; ++i, sp += 4, dp += 4) {
-      if constexpr (sizeof(Sample) == 1) {
-        const DoubleColor c(sp[0] * kInv255, sp[1] * kInv255, sp[2] * kInv255, sp[3] * kInv255);
-        blendPixelRGBA8(dp, c, blendMode);
-      } else {
-        const DoubleColor c(sp[0] * kInv65535, sp[1] * kInv65535, sp[2] * kInv65535,
-                            sp[3] * kInv65535);
-        blendPixelRGBA16(dp, c, blendMode);
-      }
-    }
+    row(d + dst.sampleOffset(o.dstX, o.dstY + r), s + src.sampleOffset(o.srcX, o.srcY + r),
+        o.cols);
   });
 }
 

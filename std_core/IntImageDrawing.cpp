@@ -62,6 +62,43 @@ inline float squaredDistance(int cx, int cy, int px, int py) {
   return static_cast<float>(dx * dx) + static_cast<float>(dy * dy);
 }
 
+// Seeds rows y0 to y1 - 1 of the field: 0 on seed pixels, big elsewhere.
+template <typename Sample>
+void seedRows(const IntImage& img, float* field, bool invertField, int alphaThreshold, float big,
+              int y0, int y1) {
+  const size_t begin = static_cast<size_t>(y0) * img.width;
+  const size_t end = static_cast<size_t>(y1) * img.width;
+  const Sample* p = reinterpret_cast<const Sample*>(img.data) + (img.channels - 1) +
+                    begin * img.channels;
+  for (size_t i = begin; i < end; ++i, p += img.channels) {
+    const bool reaches = static_cast<int>(*p) >= alphaThreshold;
+    field[i] = reaches != invertField ? 0.0f : big;
+  }
+}
+
+// One half of the line walk: `major` runs from its start up to `end` in unit
+// steps, and `minor` moves by `step` whenever the error term has reached
+// `threshold` (0 for x-major lines, 1 for y-major ones). emit(major, minor)
+// records each point, the first included.
+template <typename Emit>
+void walkLine(int major, int minor, int end, int majorDelta, int minorDelta, int step,
+              int threshold, Emit emit) {
+  emit(major, minor);
+  int D = 2 * minorDelta - majorDelta;
+  while (major < end) {
+    ++major;
+    if (D >= threshold) {
+      minor += step;
+      D += 2 * (minorDelta - majorDelta);
+    } else {
+      D += 2 * minorDelta;
+    }
+    emit(major, minor);
+  }
+}
+
+}  // namespace
+
 // One line f[0..m-1] of the squared-distance transform, in place: the lower
 // envelope of the parabolas (q - v)^2 + f[v]. `line` and `v` hold m entries,
 // `z` m + 1. BIG stands for infinity: no result exceeds it. In exact
@@ -94,40 +131,6 @@ void distanceTransformLine(float* f, int m, float big, float* line, int* v, floa
     f[q] = std::min(static_cast<float>(d * d) + line[v[k]], big);
   }
 }
-
-template <typename Sample>
-void seedField(const IntImage& img, std::vector<float>& field, bool invertField,
-               int alphaThreshold, float big) {
-  const Sample* p = reinterpret_cast<const Sample*>(img.data) + (img.channels - 1);
-  const size_t count = field.size();
-  for (size_t i = 0; i < count; ++i, p += img.channels) {
-    const bool reaches = static_cast<int>(*p) >= alphaThreshold;
-    field[i] = reaches != invertField ? 0.0f : big;
-  }
-}
-
-// One half of the line walk: `major` runs from its start up to `end` in unit
-// steps, and `minor` moves by `step` whenever the error term has reached
-// `threshold` (0 for x-major lines, 1 for y-major ones). emit(major, minor)
-// records each point, the first included.
-template <typename Emit>
-void walkLine(int major, int minor, int end, int majorDelta, int minorDelta, int step,
-              int threshold, Emit emit) {
-  emit(major, minor);
-  int D = 2 * minorDelta - majorDelta;
-  while (major < end) {
-    ++major;
-    if (D >= threshold) {
-      minor += step;
-      D += 2 * (minorDelta - majorDelta);
-    } else {
-      D += 2 * minorDelta;
-    }
-    emit(major, minor);
-  }
-}
-
-}  // namespace
 
 void IntImage::fillRect(int x, int y, int w, int h, int mode, double r, double g, double b,
                         double a) {
@@ -209,39 +212,63 @@ void IntImage::calculateDistanceField(std::vector<float>& field, bool invertFiel
     field.clear();
     return;
   }
-  field.assign(static_cast<size_t>(width) * height, 0.0f);
+  // Every entry is seeded below.
+  field.resize(static_cast<size_t>(width) * height);
   const int n = std::max(width, height);
   const float big = static_cast<float>(int64_t(n) * n + 1);
-  if (bitDepth == INT_IMG_8) {
-    seedField<uint8_t>(*this, field, invertField, alphaThreshold, big);
-  } else {
-    seedField<uint16_t>(*this, field, invertField, alphaThreshold, big);
-  }
-  std::vector<float> line(static_cast<size_t>(n));
-  std::vector<int> v(static_cast<size_t>(n));
-  std::vector<float> z(static_cast<size_t>(n) + 1);
+  float* const f = field.data();
+  // Every line is transformed on its own, so the seeding, the column pass and
+  // the row pass each split over the worker threads; each task has its own
+  // scratch arrays. The results are those of one thread, line by line.
+  constexpr int kRowsPerTask = 32;
+  const int rowTasks = (height + kRowsPerTask - 1) / kRowsPerTask;
+  qb::parallelForRows(rowTasks, [&](int task) {
+    const int y0 = task * kRowsPerTask;
+    const int y1 = std::min(height, y0 + kRowsPerTask);
+    if (bitDepth == INT_IMG_8) {
+      seedRows<uint8_t>(*this, f, invertField, alphaThreshold, big, y0, y1);
+    } else {
+      seedRows<uint16_t>(*this, f, invertField, alphaThreshold, big, y0, y1);
+    }
+  });
   // Columns go through a block of kColumns contiguous columns: gathering and
   // scattering whole cache lines is far faster than walking each column down
-  // the field.
+  // the field. A task takes kBlocksPerTask neighbouring blocks, so that tasks
+  // seldom write the same cache line.
   constexpr int kColumns = 16;
-  std::vector<float> block(static_cast<size_t>(kColumns) * height);
-  for (int x0 = 0; x0 < width; x0 += kColumns) {
-    const int cols = std::min(kColumns, width - x0);
-    for (int y = 0; y < height; ++y) {
-      const float* src = field.data() + static_cast<size_t>(y) * width + x0;
-      for (int c = 0; c < cols; ++c) block[static_cast<size_t>(c) * height + y] = src[c];
+  constexpr int kBlocksPerTask = 4;
+  constexpr int kColumnsPerTask = kColumns * kBlocksPerTask;
+  qb::parallelForRows((width + kColumnsPerTask - 1) / kColumnsPerTask, [&](int task) {
+    std::vector<float> block(static_cast<size_t>(kColumns) * height);
+    std::vector<float> line(static_cast<size_t>(height));
+    std::vector<int> v(static_cast<size_t>(height));
+    std::vector<float> z(static_cast<size_t>(height) + 1);
+    const int end = std::min(width, (task + 1) * kColumnsPerTask);
+    for (int x0 = task * kColumnsPerTask; x0 < end; x0 += kColumns) {
+      const int cols = std::min(kColumns, end - x0);
+      for (int y = 0; y < height; ++y) {
+        const float* src = f + static_cast<size_t>(y) * width + x0;
+        for (int c = 0; c < cols; ++c) block[static_cast<size_t>(c) * height + y] = src[c];
+      }
+      for (int c = 0; c < cols; ++c)
+        distanceTransformLine(block.data() + static_cast<size_t>(c) * height, height, big,
+                              line.data(), v.data(), z.data());
+      for (int y = 0; y < height; ++y) {
+        float* dst = f + static_cast<size_t>(y) * width + x0;
+        for (int c = 0; c < cols; ++c) dst[c] = block[static_cast<size_t>(c) * height + y];
+      }
     }
-    for (int c = 0; c < cols; ++c)
-      distanceTransformLine(block.data() + static_cast<size_t>(c) * height, height, big,
-                            line.data(), v.data(), z.data());
-    for (int y = 0; y < height; ++y) {
-      float* dst = field.data() + static_cast<size_t>(y) * width + x0;
-      for (int c = 0; c < cols; ++c) dst[c] = block[static_cast<size_t>(c) * height + y];
-    }
-  }
-  for (int y = 0; y < height; ++y)
-    distanceTransformLine(field.data() + static_cast<size_t>(y) * width, width, big, line.data(),
-                          v.data(), z.data());
+  });
+  qb::parallelForRows(rowTasks, [&](int task) {
+    const int y0 = task * kRowsPerTask;
+    const int y1 = std::min(height, y0 + kRowsPerTask);
+    std::vector<float> line(static_cast<size_t>(width));
+    std::vector<int> v(static_cast<size_t>(width));
+    std::vector<float> z(static_cast<size_t>(width) + 1);
+    for (int y = y0; y < y1; ++y)
+      distanceTransformLine(f + static_cast<size_t>(y) * width, width, big, line.data(),
+                            v.data(), z.data());
+  });
 }
 
 void getCirclePixels(int cx, int cy, int radius, std::vector<int>& points) {

@@ -24,3 +24,10 @@ void getLinePixels(float x0, float y0, float x1, float y1, std::vector<int>& poi
 // 2 R, G, B keeping the pixel's alpha; other modes nothing. 8-bit RGBA only.
 void drawPixelsRGBA8(const std::vector<int>& points, const uint8_t rgba[4], IntImage* img,
                      int mode);
+
+// One line f[0..m-1] of the squared-distance transform of
+// IntImage::calculateDistanceField, in place: the lower envelope of the
+// parabolas (q - v)^2 + f[v], in single precision, no result above `big`.
+// `line` and `v` are scratch of m entries, `z` of m + 1. The field is this
+// applied to every column and then to every row.
+void distanceTransformLine(float* f, int m, float big, float* line, int* v, float* z);

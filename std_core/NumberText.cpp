@@ -46,12 +46,32 @@ bool parseInt(std::string_view text, int& value) {
   return true;
 }
 
-bool parseDouble(std::string_view text, double& value) {
+namespace {
+
+// Reads a double from the start of the number; false when there is none.
+// `end` receives where the reading stopped.
+bool readDouble(std::string_view text, double& value, const char*& end) {
   const std::string_view number = numberStart(text);
   double parsed = 0.0;
   const auto result = std::from_chars(number.data(), number.data() + number.size(), parsed,
                                       std::chars_format::general);
   if (result.ec != std::errc()) return false;
+  value = parsed;
+  end = result.ptr;
+  return true;
+}
+
+}  // namespace
+
+bool parseDouble(std::string_view text, double& value) {
+  const char* end = nullptr;
+  return readDouble(text, value, end);
+}
+
+bool parseWholeDouble(std::string_view text, double& value) {
+  double parsed = 0.0;
+  const char* end = nullptr;
+  if (!readDouble(text, parsed, end) || end != text.data() + text.size()) return false;
   value = parsed;
   return true;
 }

@@ -33,4 +33,8 @@ bool parseInt(std::string_view text, int& value);
 // it is out of the range of a double.
 bool parseDouble(std::string_view text, double& value);
 
+// parseDouble that also requires the number to run to the end of the text:
+// "1.5" and " 2" read, "0 x", "1.5." and "" do not.
+bool parseWholeDouble(std::string_view text, double& value);
+
 }  // namespace qb

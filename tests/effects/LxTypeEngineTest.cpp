@@ -393,6 +393,13 @@ TEST_F(LxTypeEngineDrawing, HardEdgesSetExactlyTheStronglyCoveredPixels) {
     draw(image, {1, 1, 1, 1}, false);
     expectHardEdges(before, image, {255, 255, 255, 255});
   }
+  // Half-opaque hard-edged text mixes the strongly covered pixels half way.
+  IntImage image = filledImage(W, H, RGBA, D8, {10, 20, 30, 255});
+  const IntImage before = image;
+  draw(image, {1, 0.5, 0, 0.5}, false);
+  expectHardEdges(before, image,
+                  {int(0.5 * 10 + 0.5 * 255.0 * 1.0), int(0.5 * 20 + 0.5 * 255.0 * 0.5),
+                   int(0.5 * 30 + 0.5 * 255.0 * 0.0), 255});
 }
 
 TEST_F(LxTypeEngineDrawing, SmoothEdgesBlendPartialCoverage) {

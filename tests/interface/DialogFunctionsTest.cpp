@@ -15,20 +15,11 @@
 #include <vector>
 
 #include "interface/DialogFunctions.h"
+#include "support/ModalDialogs.h"
 
 namespace {
 
-// Runs `action` on the modal dialog once it is up (the call that shows it
-// blocks in its own event loop).
-void whenModal(std::function<void(QWidget*)> action) {
-  QTimer::singleShot(10, [action]() {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      action(modal);
-    } else {
-      whenModal(action);
-    }
-  });
-}
+using qbtest::whenModal;
 
 std::vector<std::string> buttonTexts(const QMessageBox* box) {
   std::vector<std::string> texts;

@@ -93,12 +93,13 @@ TEST(DisplayProfile, NoDisplayGivesNothing) {
   EXPECT_TRUE(qb::readX11DisplayProfile("unix:/nonexistent/socket:99").empty());
 }
 
-TEST(DisplayProfile, ProviderReplacesTheSourceAndSrgbStandsInForNothing) {
-  const std::vector<uint8_t> injected = getBT709ProfileData();
+// The reader passes on what the provider has, nothing included: standing in
+// for a missing profile is the colour manager's business.
+TEST(DisplayProfile, ProviderReplacesTheSourceAndNothingStaysNothing) {
+  const std::vector<uint8_t> injected = {1, 2, 3};
   qb::setDisplayProfileProvider([&] { return injected; });
-  EXPECT_EQ(getDisplayProfileData(), injected);
+  EXPECT_EQ(qb::readDisplayProfile(), injected);
   qb::setDisplayProfileProvider([] { return std::vector<uint8_t>(); });
-  EXPECT_EQ(getDisplayProfileData(), getSRGBProfileData());
+  EXPECT_TRUE(qb::readDisplayProfile().empty());
   qb::setDisplayProfileProvider({});
-  EXPECT_FALSE(getDisplayProfileData().empty());
 }

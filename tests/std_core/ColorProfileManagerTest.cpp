@@ -134,25 +134,28 @@ TEST_F(ColorProfiles, BuiltInProfilesDescribeTheirColourSpaces) {
     return profile;
   };
   const struct {
-    const char* name;
+    const char* description;
     std::vector<uint8_t> bytes;
     cmsHPROFILE reference;
   } cases[] = {
-      {"sRGB", getSRGBProfileData(), cmsCreate_sRGBProfile()},
+      {"sRGB2014", getSRGBProfileData(), cmsCreate_sRGBProfile()},
       {"Adobe RGB (1998)", getAdobeRGBProfileData(),
        gammaProfile({{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}}, 563.0 / 256.0)},
-      {"ITU-R BT.709", getBT709ProfileData(),
+      {"ITU-R BT.709 Reference Display", getBT709ProfileData(),
        gammaProfile({{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}}, 2.4)},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.description);
     ASSERT_FALSE(c.bytes.empty());
     cmsHPROFILE profile = cmsOpenProfileFromMem(c.bytes.data(), cmsUInt32Number(c.bytes.size()));
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(cmsGetColorSpace(profile), cmsSigRgbData);
     EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigDisplayClass);
     EXPECT_LT(cmsGetEncodedICCversion(profile), 0x3000000u);
-    EXPECT_GT(cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", nullptr, 0), 1u);
+    char description[64] = {};
+    cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", description,
+                           sizeof description);
+    EXPECT_STREQ(description, c.description);
 
     cmsHTRANSFORM toReference = cmsCreateTransform(profile, TYPE_RGB_8, c.reference, TYPE_RGB_8,
                                                    INTENT_RELATIVE_COLORIMETRIC, 0);

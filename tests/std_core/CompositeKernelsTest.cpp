@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "std_core/BlendModes.h"
 #include "std_core/CompositeKernels.h"
 
 namespace {
@@ -80,6 +81,45 @@ TEST(CompositeKernelsTest, EveryLevelMatchesThePixelReferenceBitForBit) {
     SCOPED_TRACE(static_cast<int>(level));
     EXPECT_EQ(runInPieces(qb::standardRowRGBA8(level), src8, dst8), expected8);
     EXPECT_EQ(runInPieces(qb::standardRowRGBA16(level), src16, dst16), expected16);
+  }
+  if (!qb::kernelLevelSupported(KernelLevel::Avx2Fma))
+    GTEST_SKIP() << "this CPU lacks AVX2 or FMA: only the portable kernels were compared";
+}
+
+// The blend-mode kernels give the bits of blendPixelRGBA8/16 with the source
+// pixel as a colour (samples times 1/M in double precision), for every mode
+// number, 0 and the out-of-range -1 and 12 included, at every level: on every
+// pair of source and destination alpha, on random pixels and at every tail
+// length. Pairs with a transparent source check the modes that change the
+// destination there (Darken, Lighten, Opacity Mask) and those that keep it.
+TEST(CompositeKernelsTest, EveryBlendModeMatchesTheBlendFunctionBitForBit) {
+  std::vector<uint8_t> src8, dst8;
+  makeRows<uint8_t>(255, 5000, src8, dst8);
+  std::vector<uint16_t> src16, dst16;
+  makeRows<uint16_t>(65535, 5000, src16, dst16);
+  const double inv8 = 0.00392156862745098;
+  const double inv16 = 1.5259021896696422e-05;
+
+  for (int mode = -1; mode <= 12; ++mode) {
+    SCOPED_TRACE(::testing::Message() << "mode " << mode);
+    std::vector<uint8_t> expected8 = dst8;
+    for (size_t i = 0; i < src8.size(); i += 4) {
+      const uint8_t* s = &src8[i];
+      blendPixelRGBA8(&expected8[i], DoubleColor(s[0] * inv8, s[1] * inv8, s[2] * inv8, s[3] * inv8),
+                      mode);
+    }
+    std::vector<uint16_t> expected16 = dst16;
+    for (size_t i = 0; i < src16.size(); i += 4) {
+      const uint16_t* s = &src16[i];
+      blendPixelRGBA16(&expected16[i],
+                       DoubleColor(s[0] * inv16, s[1] * inv16, s[2] * inv16, s[3] * inv16), mode);
+    }
+    for (KernelLevel level : {KernelLevel::Portable, KernelLevel::Avx2Fma}) {
+      if (!qb::kernelLevelSupported(level)) continue;
+      SCOPED_TRACE(static_cast<int>(level));
+      EXPECT_EQ(runInPieces(qb::blendRowRGBA8(level, mode), src8, dst8), expected8);
+      EXPECT_EQ(runInPieces(qb::blendRowRGBA16(level, mode), src16, dst16), expected16);
+    }
   }
   if (!qb::kernelLevelSupported(KernelLevel::Avx2Fma))
     GTEST_SKIP() << "this CPU lacks AVX2 or FMA: only the portable kernels were compared";

@@ -221,18 +221,20 @@ TEST(IntImageCompositing, SelfDrawWorksFromACopy) {
     for (int y = 0; y < 300; ++y)
       for (int x = 0; x < 40; ++x)
         setSamples(img, x, y, {y % 256 * (depth == D8 ? 1 : 257), x, 7, fullScale(depth) / 2});
-    for (bool paste : {false, true}) {
+    // -1 stands for paste; the modes take the single-precision Standard kernel
+    // and two of the blend-mode kernels.
+    for (int mode : {-1, 0, 3, 5}) {
       IntImage self = img;
       IntImage other = img;
       const IntImage copy = img;
-      if (paste) {
+      if (mode < 0) {
         self.paste(self, 1, 1);
         other.paste(copy, 1, 1);
       } else {
-        self.drawImage(self, 1, 1, 0);
-        other.drawImage(copy, 1, 1, 0);
+        self.drawImage(self, 1, 1, mode);
+        other.drawImage(copy, 1, 1, mode);
       }
-      EXPECT_TRUE(sameImage(self, other)) << depth << " " << paste;
+      EXPECT_TRUE(sameImage(self, other)) << depth << " " << mode;
     }
   }
 }

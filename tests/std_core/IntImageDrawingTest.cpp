@@ -334,6 +334,60 @@ TEST(IntImageDrawing, DistanceFieldIsTheSquaredDistanceToTheNearestSeed) {
   }
 }
 
+// The field as one thread makes it: seeds, then the line transform on every
+// column and then on every row, one line after the other.
+std::vector<float> lineByLineDistanceField(const IntImage& img, bool invert, int threshold) {
+  const int w = img.width, h = img.height, n = std::max(w, h);
+  const float big = static_cast<float>(int64_t(n) * n + 1);
+  std::vector<float> field(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      field[size_t(y) * w + x] = (samplesAt(img, x, y).back() >= threshold) != invert ? 0.0f : big;
+  std::vector<float> line(n), scratch(n), z(n + 1);
+  std::vector<int> v(n);
+  for (int x = 0; x < w; ++x) {
+    for (int y = 0; y < h; ++y) line[y] = field[size_t(y) * w + x];
+    distanceTransformLine(line.data(), h, big, scratch.data(), v.data(), z.data());
+    for (int y = 0; y < h; ++y) field[size_t(y) * w + x] = line[y];
+  }
+  for (int y = 0; y < h; ++y)
+    distanceTransformLine(field.data() + size_t(y) * w, w, big, scratch.data(), v.data(),
+                          z.data());
+  return field;
+}
+
+// Images large enough to be split over many tasks in both passes (column
+// blocks with a partial last block, row groups with a partial last group)
+// give the field of one line after the other, bit for bit: random shapes, a
+// square with one seed in a corner, whose far corner lies beyond the cap, and
+// a 4200-wide image with two seeds, where n x n + 1 is past 2^24 and float
+// sums round.
+TEST(IntImageDrawing, DistanceFieldSplitOverTasksMatchesLineByLine) {
+  struct Case {
+    IntImage img;
+    int threshold;
+    bool invert;
+  };
+  IntImage corner = filledImage(300, 300, RGBA, D8, {0, 0, 0, 0});
+  setSamples(corner, 0, 0, {0, 0, 0, 255});
+  IntImage wide = filledImage(4200, 9, MONO, D8, {0});
+  setSamples(wide, 17, 2, {255});
+  setSamples(wide, 3900, 8, {255});
+  const Case cases[] = {{randomImage(203, 150, RGBA, D8, 23), 250, false},
+                        {randomImage(97, 260, MONO, D16, 24), 60000, true},
+                        {corner, 1, false},
+                        {wide, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.img.width << "x" << c.img.height);
+    std::vector<float> field;
+    c.img.calculateDistanceField(field, c.invert, c.threshold);
+    EXPECT_EQ(field, lineByLineDistanceField(c.img, c.invert, c.threshold));
+  }
+  std::vector<float> field;
+  corner.calculateDistanceField(field, false, 1);
+  EXPECT_EQ(field.back(), 300.0f * 300.0f + 1.0f);  // capped
+}
+
 TEST(IntImageDrawing, DistanceFieldOfAnImageWithoutPixelsIsEmpty) {
   for (const int format : {RGBA, MONO}) {
     IntImage img(0, 5, format, D8);

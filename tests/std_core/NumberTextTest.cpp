@@ -105,4 +105,17 @@ TEST(NumberTextTest, ParsesFloatingPointWithAPointWhateverTheLocale) {
   });
 }
 
+TEST(NumberTextTest, WholeTextNumbers) {
+  const struct {
+    const char* text;
+    bool ok;
+  } cases[] = {{"1.5", true}, {"-3", true}, {" 2", true}, {"1e30", true}, {"inf", true},
+               {"0 x", false}, {"1.5.", false}, {"2 ", false}, {"", false}, {"x", false}};
+  for (const auto& c : cases) {
+    double value = -7.0;
+    EXPECT_EQ(qb::parseWholeDouble(c.text, value), c.ok) << c.text;
+    if (!c.ok) EXPECT_EQ(value, -7.0) << c.text;
+  }
+}
+
 }  // namespace

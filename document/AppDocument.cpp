@@ -1,0 +1,41 @@
+#include "document/AppDocument.h"
+
+AppDocument::AppDocument(int documentWidth, int documentHeight)
+    : DocumentLayersManager(documentWidth, documentHeight) {}
+
+AppDocument::~AppDocument() {
+  palette.clear();
+  history.clear();
+  delete pendingImageUndo;
+  pendingImageUndo = nullptr;
+}
+
+DocumentList::~DocumentList() { deleteAll(); }
+
+void DocumentList::addDocument(AppDocument* document) {
+  if (count >= capacity) {
+    const int32_t bigger = capacity == 0 ? 2 : capacity * 2;
+    AppDocument** grown = new AppDocument*[static_cast<size_t>(bigger)]();
+    for (int32_t i = 0; i < count; ++i) grown[i] = data[i];
+    delete[] data;
+    data = grown;
+    capacity = bigger;
+  }
+  data[count] = document;
+  currentIndex = count;
+  ++count;
+}
+
+AppDocument* DocumentList::addNewDocument(int width, int height) {
+  AppDocument* document = new AppDocument(width, height);
+  addDocument(document);
+  return document;
+}
+
+void DocumentList::deleteAll() {
+  for (int32_t i = 0; i < count; ++i) delete data[i];
+  delete[] data;
+  data = nullptr;
+  count = 0;
+  capacity = 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+#include "document/DocumentLayersManager.h"
+#include "document/UndoCommand.h"
+#include "document/UndoHistory.h"
+#include "std_core/GrowArray.h"
+#include "std_core/LxRGBColor.h"
+
+// One open document: the layer tree and animation state, its undo history,
+// its palette and its file-level settings.
+class AppDocument : public DocumentLayersManager {
+ public:
+  static constexpr int32_t kFormatVersion = 7;
+
+  UndoHistory history;
+  // The image step of a pixel edit in progress, handed to the history when
+  // the edit ends. Owned.
+  UndoCommand* pendingImageUndo = nullptr;
+  GrowArray<LxRGBColor> palette;
+  int32_t version = kFormatVersion;
+  // Reference layers drawn above or below the rendering; -1: the user's
+  // preference decides.
+  int32_t referencePosition = -1;
+  int32_t colorProfileId = -1;  // -1: none chosen
+
+  // A new document of one frame with the master alone; no current layer.
+  // The size must be one imageSizeAllowed accepts (checked).
+  AppDocument(int documentWidth, int documentHeight);
+  // Frees the palette and the history's steps before the tree (steps delete
+  // the layers they hold outside it), then the pending step, then the rest.
+  ~AppDocument();
+};
+
+// The open documents shared by the main window and the canvas.
+class DocumentList {
+ public:
+  AppDocument** data = nullptr;  // owned, as are the documents
+  int32_t count = 0;
+  int32_t capacity = 0;
+  int32_t currentIndex = -1;  // -1: no current document
+  LxRGBColor backgroundColor;  // the workspace around the document
+
+  DocumentList() = default;
+  DocumentList(const DocumentList&) = delete;
+  DocumentList& operator=(const DocumentList&) = delete;
+  ~DocumentList();
+
+  // Appends a document (the list owns it) and makes it current.
+  void addDocument(AppDocument* document);
+  // A new document of that size, appended and made current.
+  AppDocument* addNewDocument(int width, int height);
+  // Deletes every document and frees the storage; currentIndex stays.
+  void deleteAll();
+};
