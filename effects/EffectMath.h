@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "std_core/StoreSample.h"  // storeByte, storeSample16
+
 namespace qb {
 
 // The 31-bit integer hash of the noise, random-dither and particle effects:
@@ -37,27 +39,6 @@ inline float hashUnit(uint32_t v) { return static_cast<float>(v) * 4.65661287307
 // in double, then rounded to float.
 inline float colorTo255(double c) { return static_cast<float>(c * 255.0); }
 
-// A computed value stored into an 8-bit sample: truncated toward zero and
-// clamped to 0..255; NaN gives 0. For values already in range this is the
-// plain truncation of the pixel conventions.
-inline uint8_t storeByte(float v) {
-  if (!(v > 0.0f)) return 0;  // negatives, -0 and NaN
-  if (v >= 255.0f) return 255;
-  return static_cast<uint8_t>(static_cast<int32_t>(v));
-}
-inline uint8_t storeByte(double v) {
-  if (!(v > 0.0)) return 0;
-  if (v >= 255.0) return 255;
-  return static_cast<uint8_t>(static_cast<int32_t>(v));
-}
-
-// The 16-bit twin of storeByte: truncated toward zero and clamped to
-// 0..65535; NaN gives 0.
-inline uint16_t storeSample16(double v) {
-  if (!(v > 0.0)) return 0;
-  if (v >= 65535.0) return 65535;
-  return static_cast<uint16_t>(static_cast<int32_t>(v));
-}
 
 // A floating-point value as int32 by truncation toward zero, saturating:
 // NaN gives 0, values beyond the range give INT32_MIN or INT32_MAX. Every

@@ -108,6 +108,14 @@ class GrowArray {
     capacity = slotCount;
   }
 
+  // Appends value unless an element equals it.
+  void addUnique(const T& value) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (data[i] == value) return;
+    }
+    add(value);
+  }
+
   // Removes the element at index, moving the later ones down; the freed last
   // slot keeps its old content.
   void removeAt(int index) {

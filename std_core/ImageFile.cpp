@@ -1,60 +1,23 @@
 #include "std_core/ImageFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "platform/ImageCodecs.h"
+#include "std_core/FileFunctions.h"
 #include "std_core/ImageLimits.h"
 #include "std_core/IntImage.h"
+#include "std_core/LittleEndian.h"
 #include "std_core/StringFunctions.h"
 
 namespace {
 
 constexpr char kRawTag[12] = {'R', 'G', 'B', 'A', '8', 'X', 'X', 'X', 'X', 'X', 'X', 'X'};
-constexpr size_t kRawHeaderSize = 20;
-
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 bool isRawImagePath(const std::string& path) {
   return toAsciiLower(getFileExtension(path)) == "kfi";
-}
-
-void putUint32LE(uint8_t* bytes, uint32_t value) {
-  bytes[0] = uint8_t(value);
-  bytes[1] = uint8_t(value >> 8);
-  bytes[2] = uint8_t(value >> 16);
-  bytes[3] = uint8_t(value >> 24);
-}
-
-uint32_t getUint32LE(const uint8_t* bytes) {
-  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-         uint32_t(bytes[3]) << 24;
-}
-
-bool loadRawImage(const std::string& path, IntImage* image) {
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) return false;
-  // Bytes past the end of the file read as 255, in the header as in the
-  // pixels; a header cut short therefore announces a size beyond the limit.
-  uint8_t header[kRawHeaderSize];
-  const size_t headerRead = std::fread(header, 1, kRawHeaderSize, file.get());
-  std::memset(header + headerRead, 255, kRawHeaderSize - headerRead);
-  if (std::memcmp(header, kRawTag, sizeof kRawTag) != 0) return false;
-  const uint32_t width = getUint32LE(header + 12);
-  const uint32_t height = getUint32LE(header + 16);
-  // A 20-byte file may announce 4 billion squared pixels: refuse what is over
-  // the limit before allocating anything.
-  if (!imageSizeAllowed(width, height)) return false;
-
-  image->recreate(int(width), int(height), IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
-  const size_t total = size_t(width) * size_t(height) * 4;
-  const size_t read = std::fread(image->data, 1, total, file.get());
-  std::memset(image->data + read, 255, total - read);
-  return true;
 }
 
 // One row of Channels samples per pixel as 8-bit R, G, B, A: samples by their
@@ -87,21 +50,71 @@ RowToRgba8 rowConverterFor(int format) {
   }
 }
 
-bool saveRawImage(const std::string& path, const IntImage& image) {
-  File file(std::fopen(path.c_str(), "wb"));
+bool loadRawImage(const std::string& path, IntImage* image) {
+  UniqueFile file(std::fopen(path.c_str(), "rb"));
   if (!file) return false;
-  uint8_t header[kRawHeaderSize];
+  return decodeRawImage(
+      [&file](uint8_t* buffer, size_t count) { return std::fread(buffer, 1, count, file.get()); },
+      image);
+}
+
+bool saveRawImage(const std::string& path, const IntImage& image) {
+  UniqueFile file(std::fopen(path.c_str(), "wb"));
+  if (!file) return false;
+  // A failed write does not make the result false: the file could be made.
+  encodeRawImage(image, [&file](const uint8_t* bytes, size_t count) {
+    std::fwrite(bytes, 1, count, file.get());
+  });
+  return true;
+}
+
+}  // namespace
+
+bool decodeRawImage(const RawImageSource& source, IntImage* image) {
+  // Bytes past the end of the data read as 255, in the header as in the
+  // pixels; a header cut short therefore announces a size beyond the limit.
+  uint8_t header[kRawImageHeaderSize];
+  const size_t headerRead = source(header, kRawImageHeaderSize);
+  std::memset(header + headerRead, 255, kRawImageHeaderSize - headerRead);
+  if (std::memcmp(header, kRawTag, sizeof kRawTag) != 0) return false;
+  const uint32_t width = qb::getUint32LE(header + 12);
+  const uint32_t height = qb::getUint32LE(header + 16);
+  // 20 bytes may announce 4 billion squared pixels: refuse what is over the
+  // limit before allocating anything.
+  if (!imageSizeAllowed(width, height)) return false;
+
+  image->recreate(int(width), int(height), IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+  const size_t total = size_t(width) * size_t(height) * 4;
+  const size_t read = source(image->data, total);
+  std::memset(image->data + read, 255, total - read);
+  return true;
+}
+
+bool decodeRawImage(const uint8_t* bytes, size_t size, IntImage* image) {
+  size_t at = 0;
+  return decodeRawImage(
+      [&](uint8_t* buffer, size_t count) {
+        const size_t taken = std::min(count, size - at);
+        if (taken > 0) std::memcpy(buffer, bytes + at, taken);
+        at += taken;
+        return taken;
+      },
+      image);
+}
+
+void encodeRawImage(const IntImage& image, const RawImageSink& sink) {
+  uint8_t header[kRawImageHeaderSize];
   std::memcpy(header, kRawTag, sizeof kRawTag);
-  putUint32LE(header + 12, uint32_t(image.width));
-  putUint32LE(header + 16, uint32_t(image.height));
-  std::fwrite(header, 1, kRawHeaderSize, file.get());
-  if (!image.data) return true;
+  qb::putUint32LE(header + 12, uint32_t(image.width));
+  qb::putUint32LE(header + 16, uint32_t(image.height));
+  sink(header, kRawImageHeaderSize);
+  if (!image.data) return;
 
   const size_t width = size_t(image.width);
   if (image.getPixelFormat() == IntImage::INT_IMG_RGBA &&
       image.getBitDepth() == IntImage::INT_IMG_8) {
-    std::fwrite(image.data, 1, width * size_t(image.height) * 4, file.get());
-    return true;
+    sink(image.data, width * size_t(image.height) * 4);
+    return;
   }
   const bool deep = image.getBitDepth() == IntImage::INT_IMG_16;
   const RowToRgba8 convert = deep ? rowConverterFor<uint16_t, 8>(image.getPixelFormat())
@@ -110,12 +123,18 @@ bool saveRawImage(const std::string& path, const IntImage& image) {
   std::vector<uint8_t> row(width * 4);
   for (int y = 0; y < image.height; ++y) {
     convert(image.data + image.sampleOffset(0, y) * bytesPerSample, image.width, row.data());
-    std::fwrite(row.data(), 1, row.size(), file.get());
+    sink(row.data(), row.size());
   }
-  return true;
 }
 
-}  // namespace
+std::vector<uint8_t> encodeRawImage(const IntImage& image) {
+  std::vector<uint8_t> bytes;
+  if (image.data) bytes.reserve(kRawImageHeaderSize + size_t(image.width) * size_t(image.height) * 4);
+  encodeRawImage(image, [&bytes](const uint8_t* data, size_t count) {
+    bytes.insert(bytes.end(), data, data + count);
+  });
+  return bytes;
+}
 
 bool loadImageFile(const std::string& path, IntImage* image) {
   if (isRawImagePath(path)) return loadRawImage(path, image);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,3 +47,25 @@ bool loadImageFile(const std::string& path, IntImage* image);
 // (for a raw layer image: once the file could be created).
 bool saveImageFile(const std::string& path, const IntImage* image,
                    const ImageSaveOptions* options, float quality);
+
+// The raw layer image in memory, the one implementation of the layout above;
+// the ".kfi" road of the two functions above is these two on a file.
+constexpr size_t kRawImageHeaderSize = 20;
+
+// Delivers up to count bytes into buffer and returns how many; fewer than
+// count only at the end of the data.
+using RawImageSource = std::function<size_t(uint8_t* buffer, size_t count)>;
+// Takes the next count bytes of the encoding.
+using RawImageSink = std::function<void(const uint8_t* bytes, size_t count)>;
+
+// Reads a raw layer image from the source into an 8-bit RGBA image. Bytes
+// past the end of the data read as 255, so a short pixel area still loads.
+// False, with the image as it was, for a wrong tag, a zero width or height or
+// a size over the project's image limit (refused before any allocation).
+bool decodeRawImage(const RawImageSource& source, IntImage* image);
+bool decodeRawImage(const uint8_t* bytes, size_t size, IntImage* image);
+
+// Encodes the image as a raw layer image, converted as saveImageFile says;
+// an image without pixels gives the 20-byte header alone.
+void encodeRawImage(const IntImage& image, const RawImageSink& sink);
+std::vector<uint8_t> encodeRawImage(const IntImage& image);

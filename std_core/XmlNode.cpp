@@ -1,7 +1,9 @@
 #include "std_core/XmlNode.h"
 
 #include <cstring>
+#include <memory>
 
+#include "std_core/FileFunctions.h"
 #include "std_core/FileReplace.h"
 #include "std_core/StringFunctions.h"
 
@@ -96,14 +98,14 @@ bool isXmlSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool readWholeFile(const std::string& path, std::string& contents) {
-  FILE* file = std::fopen(path.c_str(), "r");
+bool readFileText(const std::string& path, std::string& contents) {
+  FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents.append(buffer, got);
+  size_t size = 0;
+  const std::unique_ptr<uint8_t[]> bytes = readWholeFile(file, size);
   const bool failed = std::ferror(file);
   std::fclose(file);
+  if (bytes) contents.assign(reinterpret_cast<const char*>(bytes.get()), size);
   return !failed;
 }
 
@@ -285,7 +287,7 @@ bool saveXmlFile(const std::vector<XmlNode>& elements, const std::string& path) 
 bool loadXmlFile(XmlNode& root, const std::string& path) {
   if (path.empty()) return false;
   std::string contents;
-  if (!readWholeFile(path, contents) || contents.empty()) return false;
+  if (!readFileText(path, contents) || contents.empty()) return false;
   parseInto(root, contents);
   return true;
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "std_core/FileFunctions.h"
@@ -80,6 +82,46 @@ TEST_F(FileFunctionsTest, RemoveFileNeverFollowsSymbolicLinks) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link")));
   EXPECT_FALSE(fs::exists(root / "holder"));
   EXPECT_TRUE(fs::is_regular_file(root / "target/keep.txt"));
+}
+
+TEST_F(FileFunctionsTest, RemoveFileIfNotDirectoryKeepsFolders) {
+  writeFile("folder/keep.txt");
+  writeFile("plain.txt");
+  fs::create_directory_symlink(root / "folder", root / "folderlink");
+
+  removeFileIfNotDirectory(at("folder"));
+  removeFileIfNotDirectory(at("plain.txt"));
+  removeFileIfNotDirectory(at("folderlink"));
+  removeFileIfNotDirectory(at("missing.txt"));
+  EXPECT_TRUE(fs::is_regular_file(root / "folder/keep.txt"));
+  EXPECT_FALSE(fs::exists(root / "plain.txt"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root / "folderlink")));
+}
+
+TEST_F(FileFunctionsTest, ReadWholeFileReadsFromTheStartWhereverTheStreamIs) {
+  std::ofstream(root / "text.bin", std::ios::binary) << std::string("ab\0cdef", 7);
+  std::ofstream(root / "empty.bin", std::ios::binary);
+  fs::create_directory(root / "folder");
+
+  FILE* file = std::fopen(at("text.bin").c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::fseek(file, 3, SEEK_SET);
+  size_t size = 0;
+  const std::unique_ptr<uint8_t[]> bytes = readWholeFile(file, size);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.get()), size),
+            std::string("ab\0cdef", 7));
+  std::fclose(file);
+
+  for (const char* name : {"empty.bin", "folder"}) {
+    SCOPED_TRACE(name);
+    file = std::fopen(at(name).c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    size = 77;
+    EXPECT_EQ(readWholeFile(file, size), nullptr);
+    EXPECT_EQ(size, 77u);
+    std::fclose(file);
+  }
 }
 
 }  // namespace

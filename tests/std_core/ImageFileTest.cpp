@@ -157,3 +157,26 @@ TEST(RawImageFile, OnlyAThreeLetterKfiExtensionTakesTheRawRoad) {
     EXPECT_FALSE(saveImageFile(folder.path(std::string("new_") + name), &image, nullptr, 100));
   }
 }
+
+TEST(RawImageFile, InMemoryFormsMatchTheFileRoad) {
+  TempFolder folder;
+  const std::string path = folder.path("layer.kfi");
+  for (const IntImage& image :
+       {patternImage(6, 3, RGBA, D8), patternImage(4, 5, MONO, D16), IntImage()}) {
+    SCOPED_TRACE(testing::Message() << image.width << "x" << image.height);
+    ASSERT_TRUE(saveImageFile(path, &image, nullptr, 100));
+    const std::vector<uint8_t> bytes = encodeRawImage(image);
+    EXPECT_EQ(bytes, readFileBytes(path));
+    IntImage fromFile = patternImage(1, 1, RGB, D8);
+    IntImage fromBytes = patternImage(1, 1, RGB, D8);
+    EXPECT_EQ(decodeRawImage(bytes.data(), bytes.size(), &fromBytes),
+              loadImageFile(path, &fromFile));
+    EXPECT_TRUE(sameImage(fromBytes, fromFile));
+  }
+  // Short data keeps the file road's tolerance: missing samples read as 255.
+  std::vector<uint8_t> bytes = rawHeader(1, 2);
+  bytes.push_back(7);
+  IntImage image;
+  ASSERT_TRUE(decodeRawImage(bytes.data(), bytes.size(), &image));
+  EXPECT_EQ(samplesOf(image), (std::vector<int>{7, 255, 255, 255, 255, 255, 255, 255}));
+}

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+// The content-size query and the frame-size limit are in zstd's advanced
+// section; Debian's shared library exports them.
+#define ZSTD_STATIC_LINKING_ONLY
+#include <zstd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fileio/LayerImageFile.h"
+#include "std_core/ImageFile.h"
+#include "std_core/IntImage.h"
+#include "support/ImageTestSupport.h"
+#include "support/TempFolder.h"
+
+using namespace qbtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes rawHeader(uint32_t width, uint32_t height) {
+  const char tag[] = "RGBA8XXXXXXX";
+  Bytes bytes(tag, tag + 12);
+  for (uint32_t v : {width, height})
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+  return bytes;
+}
+
+Bytes oneShot(const Bytes& content, int level = 5) {
+  Bytes frame(ZSTD_compressBound(content.size()));
+  frame.resize(ZSTD_compress(frame.data(), frame.size(), content.data(), content.size(), level));
+  return frame;
+}
+
+// Streaming compression with the given switches; content size and checksum
+// flags as asked.
+Bytes streamed(const Bytes& content, bool contentSize, bool checksum) {
+  ZSTD_CCtx* context = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, contentSize ? 1 : 0);
+  ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, checksum ? 1 : 0);
+  Bytes frame(ZSTD_compressBound(content.size()) + 64);
+  ZSTD_inBuffer in{content.data(), content.size(), 0};
+  ZSTD_outBuffer out{frame.data(), frame.size(), 0};
+  while (ZSTD_compressStream2(context, &out, &in, ZSTD_e_end) != 0) {
+  }
+  ZSTD_freeCCtx(context);
+  frame.resize(out.pos);
+  return frame;
+}
+
+Bytes concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A structurally sound frame whose header declares contentSize while its one
+// raw block holds the given bytes.
+Bytes frameDeclaring(uint64_t contentSize, const Bytes& block) {
+  Bytes frame = {0x28, 0xB5, 0x2F, 0xFD, 0xE0};  // magic; 8-byte size, single segment
+  for (int i = 0; i < 8; ++i) frame.push_back(uint8_t(contentSize >> (8 * i)));
+  const uint32_t header = uint32_t(block.size()) << 3 | 1;  // raw, last
+  for (int i = 0; i < 3; ++i) frame.push_back(uint8_t(header >> (8 * i)));
+  return concat(frame, block);
+}
+
+struct Outcome {
+  bool loaded = false;
+  IntImage image;
+  std::string printed;
+};
+
+// What the reader gives for the bytes of a ".kfiz" file.
+Outcome decoded(const Bytes& bytes) {
+  Outcome outcome;
+  testing::internal::CaptureStdout();
+  outcome.loaded = decodeCompressedLayerImage(bytes.data(), bytes.size(), &outcome.image);
+  outcome.printed = testing::internal::GetCapturedStdout();
+  return outcome;
+}
+
+// The same read done in one piece: decompress the whole content, then parse.
+Outcome decodedInOnePiece(const Bytes& bytes) {
+  Outcome outcome;
+  const unsigned long long size = ZSTD_findDecompressedSize(bytes.data(), bytes.size());
+  if (size == 0 || size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN) {
+    ADD_FAILURE() << "only for frames with a content size";
+    return outcome;
+  }
+  Bytes content(size);
+  const size_t result = ZSTD_decompress(content.data(), content.size(), bytes.data(), bytes.size());
+  if (result != size) {
+    outcome.printed = std::string("error decoding zstd: ") + ZSTD_getErrorName(result) + "\n";
+    return outcome;
+  }
+  outcome.loaded = decodeRawImage(content.data(), content.size(), &outcome.image);
+  return outcome;
+}
+
+}  // namespace
+
+TEST(LayerImageFile, NamesCountFromTheCounter) {
+  int32_t counter = 0;
+  EXPECT_EQ(makeImageFileName("image_", "", counter), "image_0");
+  EXPECT_EQ(makeImageFileName("image_", "", counter), "image_1");
+  EXPECT_EQ(makeImageFileName("image_", "", counter), "image_2");
+  EXPECT_EQ(counter, 3);
+  counter = -4;
+  EXPECT_EQ(makeImageFileName("p", "_s", counter), "p-4_s");
+}
+
+TEST(LayerImageFile, WritesOneLevelFiveFrameOfTheRawImageAndReadsItBack) {
+  TempFolder folder;
+  const IntImage image = patternImage(37, 21, RGBA, D8);
+  bool written = false;
+  EXPECT_EQ(writeLayerImageFile(folder.root().string() + "/", "image_0", image, &written),
+            "image_0.kfiz");
+  EXPECT_TRUE(written);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.root()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"image_0.kfiz"});
+
+  const Bytes file = readFileBytes(folder.path("image_0.kfiz"));
+  const Bytes raw = encodeRawImage(image);
+  ASSERT_EQ(raw.size(), 20u + 37 * 21 * 4);
+  EXPECT_EQ(ZSTD_findFrameCompressedSize(file.data(), file.size()), file.size());
+  EXPECT_EQ(ZSTD_getFrameContentSize(file.data(), file.size()), raw.size());
+  ZSTD_frameHeader header;
+  ASSERT_EQ(ZSTD_getFrameHeader(&header, file.data(), file.size()), 0u);
+  EXPECT_EQ(header.checksumFlag, 0u);
+  EXPECT_EQ(file, oneShot(raw));
+  Bytes content(raw.size());
+  ASSERT_EQ(ZSTD_decompress(content.data(), content.size(), file.data(), file.size()), raw.size());
+  EXPECT_EQ(std::string(content.begin(), content.begin() + 12), "RGBA8XXXXXXX");
+  EXPECT_EQ(content, raw);
+
+  IntImage loaded(2, 2, RGB, D16);
+  EXPECT_TRUE(readLayerImageFile(folder.root().string() + "/", "image_0.kfiz", &loaded));
+  EXPECT_TRUE(sameImage(loaded, image));
+  EXPECT_EQ(fs::directory_iterator(folder.root())->path().filename(), "image_0.kfiz");
+}
+
+TEST(LayerImageFile, ReadingTakesTheRoadOfTheExtension) {
+  TempFolder sandbox;
+  const std::string folder = sandbox.path("work") + "/";
+  fs::create_directory(folder);
+  const IntImage image = patternImage(9, 7, RGBA, D8);
+  const Bytes frame = oneShot(encodeRawImage(image));
+  writeFileBytes(folder + "IMAGE_0.KFIZ", frame);
+  writeFileBytes(sandbox.path("x.kfiz"), frame);
+  fs::create_directory(folder + "a");
+  writeFileBytes(folder + "a/b.kfiz", frame);
+  ASSERT_TRUE(saveImageFile(folder + "picture.png", &image, nullptr, 100));
+  writeText(folder + "junk.kfiz", "these bytes are no zstd frame");
+  writeFileBytes(folder + "stream.kfiz", streamed(encodeRawImage(image), false, false));
+  writeText(folder + "empty.kfiz", "");
+  writeFileBytes(folder + "huge.kfiz", frameDeclaring(uint64_t(1) << 40, rawHeader(4, 4)));
+  writeFileBytes(folder + "giant.kfiz", oneShot(rawHeader(60000, 60000)));
+
+  struct Case {
+    std::string name;
+    bool loaded;
+    std::string printed;
+  } cases[] = {
+      {"IMAGE_0.KFIZ", true, ""},
+      {"picture.png", true, ""},
+      {"junk.kfiz", false, "error decoding zstd: file was not compressed by zstd\n"},
+      {"stream.kfiz", false, "error decoding zstd: zstd file size unknown\n"},
+      {"empty.kfiz", false, ""},
+      {"missing.kfiz", false, ""},
+      {"../x.kfiz", false, ""},
+      {sandbox.path("x.kfiz"), false, ""},
+      {"a/b.kfiz", false, ""},
+      {"giant.kfiz", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IntImage loaded = filledImage(1, 1, RGBA, D8, {1, 2, 3, 4});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(readLayerImageFile(folder, c.name, &loaded), c.loaded);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    if (c.loaded) {
+      EXPECT_TRUE(sameImage(loaded, image));
+    } else {
+      EXPECT_TRUE(sameImage(loaded, filledImage(1, 1, RGBA, D8, {1, 2, 3, 4})));
+    }
+  }
+  // A size beyond any layer image is refused with a line of its own.
+  IntImage loaded;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(readLayerImageFile(folder, "huge.kfiz", &loaded));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("error decoding zstd: "), std::string::npos);
+  EXPECT_EQ(loaded.data, nullptr);
+
+  for (const auto& entry : fs::recursive_directory_iterator(sandbox.root()))
+    EXPECT_NE(entry.path().extension(), ".kfi") << entry.path();
+}
+
+TEST(LayerImageFile, DecodingInPiecesEqualsDecodingTheWholeContent) {
+  const IntImage image = patternImage(16, 5, RGBA, D8);
+  const Bytes raw = encodeRawImage(image);
+  const Bytes headerOnly(raw.begin(), raw.begin() + 20);
+  const Bytes pixels(raw.begin() + 20, raw.end());
+  Bytes corrupt = streamed(raw, true, true);
+  corrupt[corrupt.size() - 1] ^= 0x55;  // the checksum
+  const Bytes fewerPixels(raw.begin(), raw.end() - 7);
+  const struct Case {
+    const char* what;
+    Bytes frame;
+  } cases[] = {
+      {"level 19", oneShot(raw, 19)},
+      {"with a checksum", streamed(raw, true, true)},
+      {"header and pixels in two frames", concat(oneShot(headerOnly), oneShot(pixels))},
+      {"bytes after the pixels", oneShot(concat(raw, Bytes(1000, 9)))},
+      {"missing pixels read as 255", oneShot(fewerPixels)},
+      {"header cut short", oneShot(Bytes(raw.begin(), raw.begin() + 15))},
+      {"wrong tag", oneShot(concat(Bytes{'r'}, Bytes(raw.begin() + 1, raw.end())))},
+      {"zero width", oneShot(rawHeader(0, 3))},
+      {"checksum damaged", corrupt},
+      {"declared size too large", frameDeclaring(raw.size() + 8, raw)},
+      {"declared size too small", frameDeclaring(raw.size() - 8, raw)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome expected = decodedInOnePiece(c.frame);
+    const Outcome got = decoded(c.frame);
+    EXPECT_EQ(got.loaded, expected.loaded);
+    EXPECT_EQ(got.printed, expected.printed);
+    if (expected.loaded) {
+      EXPECT_TRUE(sameImage(got.image, expected.image));
+    }
+  }
+  // The tolerance of the raw reader holds inside the frame too.
+  const Outcome shortPixels = decoded(oneShot(fewerPixels));
+  ASSERT_TRUE(shortPixels.loaded);
+  EXPECT_EQ(samplesAt(shortPixels.image, 14, 4), (Samples{raw[raw.size() - 8], 255, 255, 255}));
+  EXPECT_EQ(samplesAt(shortPixels.image, 15, 4), (Samples{255, 255, 255, 255}));
+}
+
+TEST(LayerImageFile, FailuresToCompressOrWriteAreReported) {
+  const Bytes raw = encodeRawImage(patternImage(8, 8, RGBA, D8));
+  Bytes frame;
+  uint8_t tiny[1];
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(compressLayerImage(raw, frame, 1));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            std::string("error compressing zstd: ") +
+                ZSTD_getErrorName(ZSTD_compress(tiny, 1, raw.data(), raw.size(), 5)) +
+                " \n");
+
+  TempFolder sandbox;
+  bool written = true;
+  EXPECT_EQ(writeLayerImageFile(sandbox.path("missing") + "/", "image_3",
+                                patternImage(8, 8, RGBA, D8), &written),
+            "image_3.kfiz");
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(fs::is_empty(sandbox.root()));
+}
