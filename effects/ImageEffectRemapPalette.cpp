@@ -9,6 +9,8 @@
 #include "effects/ColorMatch.h"
 #include "platform/ParallelFor.h"
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are read as little-endian words");
+
 #pragma push_macro("emit")
 #undef emit
 #include <tbb/task_arena.h>
@@ -357,25 +359,30 @@ void ImageEffectRemapPalette::applyEffectInternal(IntImage* image,
   const int width = image->width;
   const size_t stride = size_t(width) * 4;
   uint8_t* const base = image->data;
+  // Each outcome as a word operation on the pixel (little-endian, alpha in
+  // the top byte): pixel = (pixel & keep) | set. Entry 0 is "unmatched",
+  // entry i + 1 target i; the rows then run without data-dependent branches.
+  struct Outcome {
+    uint32_t keep, set;
+  };
+  std::vector<Outcome> outcomes;
+  outcomes.push_back({writer.mask ? 0x00FFFFFFu : 0xFFFFFFFFu, 0u});
+  for (int i = 0; i < targetCount; ++i) {
+    const uint8_t* b = &writer.bytes[3 * size_t(i)];
+    outcomes.push_back({0u, uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
+                                0xFF000000u});
+  }
   const RgbMap::View lookup = map.view();
-  const uint8_t* const bytes = writer.bytes.data();
-  const bool mask = writer.mask;
-  qb::parallelForRows(image->height, [&, lookup, bytes, mask](int y) {
+  const Outcome* const outcome = outcomes.data();
+  qb::parallelForRows(image->height, [&, lookup, outcome](int y) {
     uint8_t* p = base + size_t(y) * stride;
-    uint32_t lastKey = 0xFFFFFFFFu;
-    int32_t lastIndex = -1;
     for (int x = 0; x < width; ++x, p += 4) {
-      if (p[3] == 0) continue;
-      const uint32_t key = rgbKey(p);
-      if (key != lastKey) {
-        lastKey = key;
-        lastIndex = lookup.find(key);
-      }
-      if (lastIndex >= 0) {
-        qb::writeOpaque(p, bytes + 3 * size_t(lastIndex));
-      } else if (mask) {
-        p[3] = 0;
-      }
+      uint32_t w;
+      std::memcpy(&w, p, 4);
+      if ((w >> 24) == 0) continue;
+      const Outcome o = outcome[lookup.find(w & 0x00FFFFFFu) + 1];
+      w = (w & o.keep) | o.set;
+      std::memcpy(p, &w, 4);
     }
   });
 }

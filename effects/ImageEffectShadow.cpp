@@ -1,0 +1,196 @@
+#include "effects/ImageEffectShadow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "effects/EffectMath.h"
+#include "platform/ParallelFor.h"
+#include "std_core/QbAssert.h"
+
+namespace {
+
+bool hasOpaquePixel(const IntImage& img) {
+  const size_t count = size_t(img.width) * size_t(img.height);
+  for (size_t i = 0; i < count; ++i)
+    if (img.data[i * 4 + 3] == 255) return true;
+  return false;
+}
+
+// Shadow strength at a source pixel from b, its squared distance to the
+// nearest opaque pixel, and i, its squared distance to the nearest pixel that
+// is not opaque. The soft band, R + 1 pixels wide, lies hb pixels outside the
+// silhouette's edge and R - hb inside it:
+//   0 < b <= hb^2:      t = (hb + 1 - sqrt b) f     outside, 1/(R+1) at the rim
+//   i = 0:              no shadow                    (beyond the band)
+//   i > (R - hb)^2:     t = 1, never stepped         deep inside
+//   otherwise:          t = (sqrt i + hb) f
+// with f = 1/(R+1) formed in double and rounded; the rest in single
+// precision. With fewer steps S than R, 0 < t < 1 becomes ceil(t S) / (S + 1).
+struct ShadowRamp {
+  float outer2 = 0.0f;  // hb^2
+  float inner2 = 0.0f;  // (R - hb)^2
+  float hb = 0.0f;
+  float hb1 = 0.0f;  // hb + 1
+  float f = 0.0f;
+  bool stepped = false;
+  float steps = 0.0f;
+  float steps1 = 0.0f;  // S + 1
+
+  ShadowRamp(int64_t radius, int64_t steps) {
+    const int64_t h = (radius + 1) / 2;
+    outer2 = static_cast<float>(h * h);
+    inner2 = static_cast<float>((radius - h) * (radius - h));
+    hb = static_cast<float>(h);
+    hb1 = static_cast<float>(h + 1);
+    f = static_cast<float>(1.0 / static_cast<double>(radius + 1));
+    stepped = steps <= radius;
+    this->steps = static_cast<float>(steps);
+    steps1 = static_cast<float>(steps + 1);
+  }
+
+  float strength(float b, float i) const {
+    float t;
+    if (b > 0.0f && b <= outer2) {
+      t = (hb1 - std::sqrt(b)) * f;
+    } else if (i == 0.0f) {
+      return 0.0f;
+    } else if (i > inner2) {
+      return 1.0f;
+    } else {
+      t = (std::sqrt(i) + hb) * f;
+    }
+    if (stepped && t > 0.0f && t < 1.0f) t = std::ceil(t * steps) / steps1;
+    return t;
+  }
+};
+
+}  // namespace
+
+ImageEffectShadow::ImageEffectShadow(bool enabled) : ImageEffect(enabled) {
+  colorIndex = addColorListParam("color", "Color", {DoubleColor(0.0, 0.0, 0.0, 1.0)}, false, 1, 1);
+  directionIndex = addPoint2DParam("direction", "Direction", 0.70710677f, -0.70710677f, 5);
+  distanceIndex = addDoubleParam("distance", "Distance", DoubleValData{2.0, true, false, 0.0, 0.0});
+  radiusIndex = addIntParam("radius", "Soft Radius", IntValData{1, true, false, 0, 0});
+  divisionsIndex =
+      addDoubleParam("divisions", "Divisions", DoubleValData{1.0, true, true, 0.0, 1.0}, 2);
+  opacityIndex = addDoubleParam("opacity", "Opacity", DoubleValData{0.5, true, true, 0.0, 1.0}, 2);
+  shadowOnlyIndex = addBoolParam("shadowonly", "Shadow Only", false);
+  version = 2;
+}
+
+ImageEffectShadow::~ImageEffectShadow() = default;
+
+const char* ImageEffectShadow::getName() const { return "Drop Shadow"; }
+
+int ImageEffectShadow::getTypeId() const { return kTypeId; }
+
+ImageEffect* ImageEffectShadow::createNew() const {
+  return new ImageEffectShadow(isEnabledAtFrame(0));
+}
+
+void ImageEffectShadow::upgradeVersion() {
+  if (getVersion() != 1) return;
+  for (LxParameter* direction : getParamPointersByIndex(directionIndex)) {
+    const Point2DValData p = direction->getPoint2DVal();
+    direction->setPoint2DVal(p.x, -p.y);
+  }
+  setVersion(2);
+}
+
+// p = alpha / 255, q the colour's alpha:
+//   alpha 255: unchanged; alpha 0: colour x 255 and q x 255;
+//   else the pixel over the colour: A = q + p - q p,
+//   c' = 255 (p value / 255 + q (1 - p) colour) / A, alpha' = A x 255;
+// all truncated.
+void ImageEffectShadow::blendColorBehindPixel(uint8_t* pixel, const DoubleColor& colour) {
+  if (pixel[3] == 255) return;
+  const double q = colour.a;
+  if (pixel[3] == 0) {
+    pixel[0] = qb::storeByte(colour.r * 255.0);
+    pixel[1] = qb::storeByte(colour.g * 255.0);
+    pixel[2] = qb::storeByte(colour.b * 255.0);
+    pixel[3] = qb::storeByte(q * 255.0);
+    return;
+  }
+  const double p = pixel[3] / 255.0;
+  const double a = q + p - q * p;
+  const double c[3] = {colour.r, colour.g, colour.b};
+  for (int k = 0; k < 3; ++k)
+    pixel[k] = qb::storeByte(255.0 * (p * pixel[k] / 255.0 + q * (1.0 - p) * c[k]) / a);
+  pixel[3] = qb::storeByte(a * 255.0);
+}
+
+void ImageEffectShadow::applyEffectInternal(IntImage* img, const EffectApplyParameters* params) {
+  if (!img || !params) return;
+  QB_ASSERT(img->getBitDepth() == IntImage::INT_IMG_8);
+  const int32_t frame = params->frame.frame;
+  if (!isEnabledAtFrame(frame)) return;
+  if (img->getPixelFormat() != IntImage::INT_IMG_RGBA) return;
+  if (!img->data || img->width <= 0 || img->height <= 0) return;
+
+  const std::vector<DoubleColor> colours =
+      getParamAtFrame(colorIndex, frame).getColorListValColors();
+  if (colours.empty()) return;
+  // A stored negative radius would divide by R + 1 = 0: its limit, 0, holds.
+  const int64_t radius = std::max<int64_t>(getParamAtFrame(radiusIndex, frame).getIntVal(), 0);
+  const double opacity = getParamAtFrame(opacityIndex, frame).getDoubleVal();
+  const double divisions = getParamAtFrame(divisionsIndex, frame).getDoubleVal();
+  const bool shadowOnly = getParamAtFrame(shadowOnlyIndex, frame).getBoolVal();
+  const Point2DValData direction = getParamAtFrame(directionIndex, frame).getPoint2DVal();
+  const float distance = static_cast<float>(getParamAtFrame(distanceIndex, frame).getDoubleVal());
+
+  const int64_t steps = std::max<int64_t>(
+      qb::saturatingInt(std::ceil(divisions * static_cast<double>(radius + 1))), 1);
+
+  // The offset: the direction scaled to the distance, y pointing down, each
+  // rounded half away from zero; a zero direction gives none.
+  int64_t ix = 0;
+  int64_t iy = 0;
+  const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+  if (length != 0.0f) {
+    ix = qb::saturatingInt(std::round(direction.x * distance / length));
+    iy = qb::saturatingInt(std::round(-direction.y * distance / length));
+  }
+
+  const int width = img->width;
+  const int height = img->height;
+  uint8_t* const data = img->data;
+  // With no opaque pixel the outside field has no seed and a large radius
+  // would cast a shadow from nothing: there is no shadow then.
+  if (!hasOpaquePixel(*img)) {
+    if (shadowOnly) img->clearAlpha();
+    return;
+  }
+
+  // Both fields of the image as passed in, computed side by side.
+  std::vector<float> inside;
+  std::vector<float> outside;
+  qb::parallelForRows(2, [&](int which) {
+    if (which == 0) {
+      img->calculateDistanceField(inside, true, 255);
+    } else {
+      img->calculateDistanceField(outside, false, 255);
+    }
+  });
+
+  const ShadowRamp ramp(radius, steps);
+  const DoubleColor colour = colours[0];
+  qb::parallelForRows(height, [&](int y) {
+    uint8_t* row = data + static_cast<size_t>(y) * width * 4;
+    const int64_t sy = y - iy;
+    const bool rowInside = sy >= 0 && sy < height;
+    for (int x = 0; x < width; ++x) {
+      uint8_t* px = row + static_cast<size_t>(x) * 4;
+      if (shadowOnly) px[3] = 0;
+      if (!rowInside) continue;
+      const int64_t sx = x - ix;
+      if (sx < 0 || sx >= width) continue;
+      const size_t s = static_cast<size_t>(sy) * width + static_cast<size_t>(sx);
+      const float t = ramp.strength(outside[s], inside[s]);
+      if (t > 0.0f) {
+        blendColorBehindPixel(px, DoubleColor(colour.r, colour.g, colour.b, opacity * t));
+      }
+    }
+  });
+}
