@@ -3,8 +3,10 @@ JOBS ?= $(shell nproc)
 RUN_DIR   := build
 TEST_DIR  := build-asan
 BENCH_DIR := build-bench
+FUZZ_DIR  := build-fuzz
+FUZZ_SECONDS ?= 180
 
-.PHONY: all deps run build test bench clean
+.PHONY: all deps run build test bench fuzz clean
 
 all: build
 
@@ -28,5 +30,11 @@ bench: deps
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
 	./$(BENCH_DIR)/bench/quillbeam_bench $(BENCH_ARGS)
 
+fuzz:
+	@scripts/install-deps fuzz
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_BUILD_TESTS=OFF -DQB_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzzers $(FUZZ_DIR) $(FUZZERS)
+
 clean:
-	rm -rf $(RUN_DIR) $(TEST_DIR) $(BENCH_DIR)
+	rm -rf $(RUN_DIR) $(TEST_DIR) $(BENCH_DIR) $(FUZZ_DIR)

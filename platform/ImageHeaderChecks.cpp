@@ -1,5 +1,6 @@
 #include "platform/ImageHeaderChecks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "std_core/ImageLimits.h"
@@ -15,6 +16,9 @@ uint32_t u24(const uint8_t* b) { return u16(b) | uint32_t(b[2]) << 16; }
 // full at 4096 entries. 2^b / b pixels per bit peaks at b = 12:
 // 4096 x 8 / 12 < 2731 pixels per byte.
 constexpr uint64_t kLzwMaxPixelsPerByte = 2731;
+
+// See webpSizeAllowed.
+constexpr uint64_t kVp8MaxPixelsPerByte = 2048;
 
 }  // namespace
 
@@ -49,6 +53,7 @@ bool gifFitsItsData(const uint8_t* b, size_t size) {
       if (!skipSubBlocks(&ignored)) return false;
     } else if (introducer == 0x2C) {  // the first picture
       if (size - pos < 10) return false;
+      const uint32_t left = u16(b + pos), top = u16(b + pos + 2);
       const uint32_t width = u16(b + pos + 4), height = u16(b + pos + 6);
       const uint8_t flags = b[pos + 8];
       pos += 9;
@@ -57,12 +62,13 @@ bool gifFitsItsData(const uint8_t* b, size_t size) {
       ++pos;  // LZW minimum code size
       uint64_t data = 0;
       if (!skipSubBlocks(&data)) return false;
+      // Qt makes the frame the logical screen's size, and a screen side of
+      // 0 the first picture's reach on that side (its offset plus its size).
+      const uint64_t frameWidth = screenWidth ? screenWidth : left + width;
+      const uint64_t frameHeight = screenHeight ? screenHeight : top + height;
       const uint64_t reach = (data + 1) * kLzwMaxPixelsPerByte;
-      const uint64_t screen = uint64_t(screenWidth) * screenHeight;
-      const uint64_t picture = uint64_t(width) * height;
-      return imageSizeAllowed(width, height) &&
-             (screen == 0 || imageSizeAllowed(screenWidth, screenHeight)) && screen <= reach &&
-             picture <= reach;
+      return imageSizeAllowed(width, height) && imageSizeAllowed(frameWidth, frameHeight) &&
+             frameWidth * frameHeight <= reach && uint64_t(width) * height <= reach;
     } else {  // the trailer, or anything else: no picture
       return false;
     }
@@ -92,7 +98,15 @@ bool webpSizeAllowed(const uint8_t* b, size_t size) {
   } else {
     return false;
   }
-  return imageSizeAllowed(width, height);
+  if (!imageSizeAllowed(width, height)) return false;
+  // A lossless picture can come from next to nothing: a Huffman code of a
+  // single symbol takes no bits at all, so a uniform canvas of any size is a
+  // few dozen bytes. A lossy one is a single key frame, whose every 16 x 16
+  // macroblock codes its luma and chroma prediction modes with fixed
+  // probabilities of at most 145/256 and 142/256: more than 1.6 bits per
+  // macroblock, so a byte of the file holds at most 8 x 256 = 2048 pixels.
+  const bool lossless = std::search(b, b + size, "VP8L", "VP8L" + 4) != b + size;
+  return lossless || uint64_t(width) * height <= uint64_t(size) * kVp8MaxPixelsPerByte;
 }
 
 }  // namespace qb

@@ -8,16 +8,18 @@
 namespace qb {
 
 // Walks a GIF file up to the end of its first picture's data: every block
-// must lie inside the file, and neither the logical screen (the size Qt
-// makes the frame) nor the first picture may be over the project's limit or
-// hold more pixels than its compressed data could give under LZW's largest
-// ratio. False for a file without a picture.
+// must lie inside the file, and neither the frame Qt makes (the logical
+// screen, a side of 0 taken from the first picture's offset and size) nor the
+// first picture may be over the project's limit or hold more pixels than its
+// compressed data could give under LZW's largest ratio. False for a file
+// without a picture.
 bool gifFitsItsData(const uint8_t* bytes, size_t size);
 
 // Reads the canvas size of a WebP file (lossy, lossless or extended) and
-// checks it against the project's limit. Neither kind has a useful bound on
-// its compression ratio: a lossless file can give a uniform picture from
-// zero-bit codes, and a lossy one skips blocks in a fraction of a bit each.
+// checks it against the project's limit and, for lossy files, against what
+// the file's bytes can hold (at most 2048 pixels a byte). A lossless file has
+// no such bound: it can give a uniform picture of any size from zero-bit
+// codes.
 bool webpSizeAllowed(const uint8_t* bytes, size_t size);
 
 }  // namespace qb

@@ -61,11 +61,20 @@ void useQuietErrors(ErrorManager& err) {
 // A Huffman-coded scan spends at least one bit on every 8 x 8 block of the
 // component with the largest sampling factors, which covers the whole
 // picture: ceil(W / 8) x ceil(H / 8) blocks need that many bits of data.
-// Arithmetic coding can spend far less than a bit on a block, so such files
-// are bounded by the project's pixel limit alone.
 bool huffmanDataCanHold(uint64_t width, uint64_t height, uint64_t fileBytes) {
   const uint64_t blocks = ((width + 7) / 8) * ((height + 7) / 8);
   return blocks <= fileBytes * 8;
+}
+
+// Arithmetic coding has no such floor: its adaptive coder can spend about
+// 1/20000 of a bit on a block of one colour, and the decoder reads zeros past
+// the end of the data, so a 130-byte file could describe 200 million
+// pixels. Such files are held to 65536 pixels (1024 blocks) per byte, far
+// beyond what any picture with content compresses to.
+constexpr uint64_t kArithmeticMaxPixelsPerByte = 65536;
+
+bool arithmeticDataCanHold(uint64_t width, uint64_t height, uint64_t fileBytes) {
+  return width * height <= fileBytes * kArithmeticMaxPixelsPerByte;
 }
 
 int orientationOf(j_decompress_ptr cinfo) {
@@ -100,7 +109,9 @@ bool decodeJpeg(jpeg_decompress_struct& cinfo, ErrorManager& err, jpeg_progress_
 
   const uint32_t width = cinfo.image_width, height = cinfo.image_height;
   if (!imageSizeAllowed(width, height)) return false;
-  if (!cinfo.arith_code && !huffmanDataCanHold(width, height, size)) return false;
+  if (cinfo.arith_code ? !arithmeticDataCanHold(width, height, size)
+                       : !huffmanDataCanHold(width, height, size))
+    return false;
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   const int orientation = orientationOf(&cinfo);

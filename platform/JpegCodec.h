@@ -13,8 +13,10 @@ namespace qb {
 // Decodes a whole JPEG file held in memory as 8-bit RGB (grey gives
 // R = G = B; CMYK is taken as the inverted CMYK that most writers store) with
 // its EXIF orientation applied. Refused before the image is allocated: a size
-// over the project's limit, or larger than a Huffman-coded file of this size
-// can hold; more than a few hundred progressive scans are refused too. A file
+// over the project's limit, or larger than a file of this size can hold
+// (Huffman coding: at least a bit per 8 x 8 block; arithmetic coding: at
+// most 65536 pixels per byte); more than a few hundred progressive scans are
+// refused too. A file
 // that ends early or whose data stops short of the last row fails. On
 // failure the image is left as it was.
 bool readJpeg(const uint8_t* bytes, size_t size, IntImage* image);

@@ -63,11 +63,13 @@ std::string decodeReferences(const std::string& in) {
 }
 
 void appendNode(std::string& out, const XmlNode& node, int depth) {
+  if (!isWritableXmlName(node.name)) return;
   const std::string indent(2 * static_cast<size_t>(depth), ' ');
   out += indent;
   out += '<';
   out += node.name;
   for (size_t i = 0; i < node.attributeNames.size(); ++i) {
+    if (!isWritableXmlName(node.attributeNames[i])) continue;
     out += ' ';
     out += node.attributeNames[i];
     out += "=\"";
@@ -122,7 +124,7 @@ void skipComment(const std::string& in, size_t& pos) {
 // Sets the attributes written in the rest of a tag after its name. Each token
 // is split at its first '='; the value loses its first and last byte, the
 // quotes the writer puts around it (a value of one byte yields the empty
-// value). Tokens without a name are ignored.
+// value). Tokens whose name could not be written back are ignored.
 void readAttributes(XmlNode& element, const std::string& rest) {
   size_t pos = 0;
   while (pos < rest.size()) {
@@ -133,7 +135,7 @@ void readAttributes(XmlNode& element, const std::string& rest) {
     pos += bounds.end;
     const size_t equals = token.find('=');
     const std::string attributeName = token.substr(0, equals);
-    if (attributeName.empty()) continue;
+    if (!isWritableXmlName(attributeName)) continue;
     std::string value;
     if (equals != std::string::npos && token.size() - equals - 1 >= 2) {
       value = token.substr(equals + 2, token.size() - equals - 3);
@@ -186,7 +188,9 @@ void parseInto(XmlNode& root, const std::string& in) {
     if (selfClosing) content.pop_back();
 
     const std::string tagName = popFirstToken(content, false);
-    if (tagName.empty() || tagName[0] == '?') continue;
+    // Declarations, processing instructions and other '<!' constructs than
+    // comments are skipped as tags; nothing opens.
+    if (tagName.empty() || tagName[0] == '?' || tagName[0] == '!') continue;
 
     if (tagName[0] == '/') {
       if (discardedDepth > 0) {
@@ -205,7 +209,10 @@ void parseInto(XmlNode& root, const std::string& in) {
       continue;
     }
 
-    if (discardedDepth > 0 || open.size() >= static_cast<size_t>(XmlNode::kMaxDepth)) {
+    // An element whose name the writer could not write back is dropped with
+    // everything inside it, like one nested too deep.
+    if (discardedDepth > 0 || !isWritableXmlName(tagName) ||
+        open.size() >= static_cast<size_t>(XmlNode::kMaxDepth)) {
       if (!selfClosing) ++discardedDepth;
       continue;
     }
@@ -220,6 +227,12 @@ void parseInto(XmlNode& root, const std::string& in) {
 }
 
 }  // namespace
+
+bool isWritableXmlName(const std::string& name) {
+  if (name.empty() || name[0] == '!' || name[0] == '?' || name[0] == '/' || name.back() == '/')
+    return false;
+  return name.find_first_of(" \t\n\"=<>") == std::string::npos;
+}
 
 XmlNode::XmlNode(const std::string& name, const std::string& text) : text(text), name(name) {}
 

@@ -44,6 +44,15 @@ class XmlNode {
   std::vector<std::string> attributeValues;  // parallel to attributeNames
 };
 
+// True when the writer can write the name of an element or attribute and the
+// reader reads it back as that name: not empty, not beginning with '!' (a
+// comment or a declaration), '?' (a processing instruction) or '/' (a closing
+// tag), not ending with '/' (a self-closing tag), and holding no blank (TAB,
+// LF, space), double quote, '=', '<' or '>'. The reader keeps no element or
+// attribute with another name and the writer writes none, so whatever a file
+// holds, saving what was read and reading it again gives the same tree.
+bool isWritableXmlName(const std::string& name);
+
 // Writes the elements as the top-level elements of the file at path: no
 // declaration, one element per line for leaves, two spaces of indent per
 // level. The file is replaced only once the whole text has been written and
@@ -51,8 +60,9 @@ class XmlNode {
 // the result is false.
 bool saveXmlFile(const std::vector<XmlNode>& elements, const std::string& path);
 
-// Writes one element and its subtree at the given depth. False when a write
-// fails.
+// Writes one element and its subtree at the given depth, leaving out elements
+// (with their subtrees) and attributes whose names are not writable. False
+// when a write fails.
 bool writeXmlNode(const XmlNode& node, FILE* file, int depth);
 
 // Reads the file at path. Its top-level elements are appended to the root's

@@ -168,3 +168,14 @@ TEST_F(PreferencesTest, FloatsIgnoreTheProcessLocale) {
 }
 
 }  // namespace
+
+TEST_F(PreferencesTest, ATagTheWriterCannotWriteBackLosesNoKeyAcrossASave) {
+  writeFile("< !--note/>\n<Width type=\"int\">640</Width>\n<Height type=\"int\">480</Height>\n");
+  {
+    Preferences prefs(path());
+    EXPECT_EQ(prefs.getInt(GrowString("Width"), 1, false), 640);
+  }  // the destructor saves
+  Preferences reopened(path());
+  EXPECT_EQ(reopened.getInt(GrowString("Width"), 1, false), 640);
+  EXPECT_EQ(reopened.getInt(GrowString("Height"), 1, false), 480);
+}

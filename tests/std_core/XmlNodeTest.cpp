@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,10 @@ TEST_F(XmlFileTest, ReaderBuildsTheTreeByTheDialectsRules) {
       {"tag ends at '>' inside quotes", "<a x=\"1>2\"></a>", "(a[x=]{2\">})"},
       {"CR is not a blank inside a tag", "<a\r x=\"1\"\r></a>", "(a\r[x=1\"])"},
       {"empty and blank tags ignored", "<><  ><a></a>", "(a)"},
+      {"names the writer could not write back are dropped with their content",
+       "< !--note/><a b\"=\"1\" c=\"2\"/><x=y><i></i></x=y><d !e=\"1\" f<g=\"2\" /h=\"3\"></d>",
+       "(a d)"},
+      {"'<!' tags other than comments are skipped", "<!DOCTYPE html><a></a>", "(a)"},
       {"a name ending in '/' opens no element", "<p><a/ x=\"1\"><b></b></p><c></c>",
        "(p[x=1](b) c)"},
       {"self-closing elements", "<p><a/><b x=\"1\"/><c /></p><d/>", "(p(a b[x=1] c) d)"},
@@ -191,6 +196,46 @@ TEST_F(XmlFileTest, WrittenTreesReadBackUnchanged) {
   EXPECT_EQ(list[0].name, "kept");
   for (size_t i = 0; i < root.children.size(); ++i) {
     EXPECT_EQ(describe(list[i + 1]), describe(root.children[i]));
+  }
+}
+
+TEST_F(XmlFileTest, WriterLeavesOutNamesItCouldNotReadBack) {
+  XmlNode root;
+  root.children = {element("a", "", {{"ok", "1"}, {"b\"", "2"}, {"", "3"}, {"c d", "4"}},
+                           {element("!--note", "x"), element("e/", ""), element("f", "y")}),
+                   element("", "lost"), element("g<h", "lost")};
+  ASSERT_TRUE(saveXmlFile(root.children, path("out.xml")));
+  EXPECT_EQ(readText("out.xml"), "<a ok=\"1\">\n  <f>y</f>\n</a>\n");
+}
+
+// Whatever the reader accepts, saving it and reading it again gives the same
+// tree, and saving that gives the same bytes.
+TEST_F(XmlFileTest, EveryReadTreeSurvivesASaveAndReload) {
+  const auto roundTrip = [&](const std::string& input) {
+    writeText("in.xml", input);
+    XmlNode first;
+    if (!loadXmlFile(first, path("in.xml"))) return;
+    ASSERT_TRUE(saveXmlFile(first.children, path("once.xml")));
+    XmlNode second;
+    loadXmlFile(second, path("once.xml"));
+    ASSERT_TRUE(saveXmlFile(second.children, path("twice.xml")));
+    first.text.clear();  // text outside every element is not part of what is saved
+    EXPECT_EQ(describe(second), describe(first)) << "input: " << input;
+    EXPECT_EQ(readText("twice.xml"), readText("once.xml")) << "input: " << input;
+  };
+  // The two inputs that lost data before.
+  roundTrip("< !--note/>\n<Width type=\"int\">640</Width>\n<Height type=\"int\">480</Height>\n");
+  roundTrip("<a b\"=\"1\" c=\"2\"/>");
+  // Random documents built from the dialect's own pieces.
+  const char* pieces[] = {"<", ">", "/", "!", "--", "?", "=", "\"", " ", "\t", "\n", "\r", "a",
+                          "b", "x=\"1\"", "&lt;", "&amp;", "&quot;", "&", "<a>", "</a>", "<!--",
+                          "-->", "'"};
+  std::mt19937 rng(12);
+  for (int n = 0; n < 400; ++n) {
+    std::string input;
+    const int length = int(rng() % 40);
+    for (int i = 0; i < length; ++i) input += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+    roundTrip(input);
   }
 }
 

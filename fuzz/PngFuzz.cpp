@@ -1,0 +1,10 @@
+// The png road of loadImageFile, from the file's bytes on.
+#include "fuzz/FuzzTarget.h"
+#include "fuzz/ImageChecks.h"
+#include "platform/ImageCodecs.h"
+
+QB_FUZZ_HARNESS(png) {
+  qbfuzz::checkImageLoad([&](IntImage* image) {
+    return qb::decodeImage(qb::ImageFileType::Png, data, size, image);
+  });
+}

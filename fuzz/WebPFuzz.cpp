@@ -1,0 +1,10 @@
+// The webp road of loadImageFile, from the file's bytes on.
+#include "fuzz/FuzzTarget.h"
+#include "fuzz/ImageChecks.h"
+#include "platform/ImageCodecs.h"
+
+QB_FUZZ_HARNESS(webp) {
+  qbfuzz::checkImageLoad([&](IntImage* image) {
+    return qb::decodeImage(qb::ImageFileType::WebP, data, size, image);
+  });
+}
