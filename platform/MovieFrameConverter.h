@@ -20,7 +20,7 @@ struct MoviePictureSpec {
 };
 
 // Turns IntImage frames into an encoder's pictures through libswscale, with
-// the spec's matrix, full-range RGB in and the picture format's range out.
+// the colour matrix named in the MoviePictureSpec, full-range RGB in and the picture format's range out.
 //
 // The image is laid into a buffer of the picture's size first (see
 // platform/MovieFrameFill.h): 8-bit B, G, R, A = 255, or, for deep buffers,
@@ -37,7 +37,7 @@ class MovieFrameConverter {
   MovieFrameConverter& operator=(const MovieFrameConverter&) = delete;
 
   // threads is libswscale's slice-thread count (0: one per processor).
-  // False when libswscale cannot convert into the spec's format.
+  // False when libswscale cannot convert into the requested picture format.
   bool setup(const MoviePictureSpec& spec, int threads);
   // Writes the image into picture, which has the set-up size and format and
   // writable buffers. False without a set-up or when conversion fails.
