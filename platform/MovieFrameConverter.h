@@ -20,7 +20,8 @@ struct MoviePictureSpec {
 };
 
 // Turns IntImage frames into an encoder's pictures through libswscale, with
-// the colour matrix named in the MoviePictureSpec, full-range RGB in and the picture format's range out.
+// the colour matrix named in the MoviePictureSpec, full-range RGB in and the
+// picture format's range out.
 //
 // The image is laid into a buffer of the picture's size first (see
 // platform/MovieFrameFill.h): 8-bit B, G, R, A = 255, or, for deep buffers,
