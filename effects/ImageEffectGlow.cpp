@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "effects/ColorMatch.h"
 #include "effects/EffectMath.h"
 #include "platform/ParallelFor.h"
 #include "std_core/QbAssert.h"
@@ -100,8 +101,7 @@ void ImageEffectGlow::applyEffectInternal(IntImage* img, const EffectApplyParame
   QB_ASSERT(img->getBitDepth() == IntImage::INT_IMG_8);
   const int32_t frame = params->frame.frame;
   if (!isEnabledAtFrame(frame)) return;
-  if (img->getPixelFormat() != IntImage::INT_IMG_RGBA) return;
-  if (!img->data || img->width <= 0 || img->height <= 0) return;
+  if (!qb::isRgba8Image(*img)) return;
 
   const std::vector<DoubleColor> colours = getParamAtFrame(COLOR, frame).getColorListValColors();
   if (colours.empty()) return;
