@@ -8,6 +8,12 @@
 //    m[1] x + m[5] y + m[9] z + m[13],
 //    m[2] x + m[6] y + m[10] z + m[14]).
 // A plain value; callers build matrices element by element.
+
+// A point taken through a MatrixOld.
+struct MatrixPoint {
+  float x, y, z;
+};
+
 class MatrixOld {
  public:
   float m[16];
@@ -27,4 +33,15 @@ class MatrixOld {
   // otherwise it returns true. There is no tolerance: a nearly singular
   // matrix gives very large entries.
   bool invert();
+
+  // (x, y, z) taken through the matrix as a column vector. Each coordinate is
+  // summed left to right in single precision with every product rounded on
+  // its own, ((m[0] x + m[4] y) + m[8] z) + m[12] and so on (the build turns
+  // contraction into fused multiply-adds off). Everything that maps a point
+  // goes through here, so the float rounding is the same everywhere.
+  MatrixPoint mapPoint(float x, float y, float z) const {
+    return {m[0] * x + m[4] * y + m[8] * z + m[12],
+            m[1] * x + m[5] * y + m[9] * z + m[13],
+            m[2] * x + m[6] * y + m[10] * z + m[14]};
+  }
 };

@@ -6,16 +6,9 @@
 
 namespace {
 
-struct Point3 {
-  float x, y, z;
-};
+using Point3 = MatrixPoint;
 
-// The documented point convention: column vector on the right.
-Point3 mapPoint(const MatrixOld& t, Point3 p) {
-  return {t.m[0] * p.x + t.m[4] * p.y + t.m[8] * p.z + t.m[12],
-          t.m[1] * p.x + t.m[5] * p.y + t.m[9] * p.z + t.m[13],
-          t.m[2] * p.x + t.m[6] * p.y + t.m[10] * p.z + t.m[14]};
-}
+Point3 mapPoint(const MatrixOld& t, Point3 p) { return t.mapPoint(p.x, p.y, p.z); }
 
 MatrixOld translation(float tx, float ty) {
   MatrixOld t;
@@ -177,4 +170,29 @@ TEST(MatrixOldTest, SingularMatrixKeepsTheFiniteUnscaledAdjugate) {
   bool anyNonZero = false;
   for (float e : adjugate.m) anyNonZero = anyNonZero || e != 0.0f;
   EXPECT_TRUE(anyNonZero);
+}
+
+TEST(MatrixOldTest, MapPointRoundsEachProductBeforeSumming) {
+  // a * a = 1 + 2^-11 + 2^-24 exactly; in float the product rounds (a tie, to
+  // even) to 1 + 2^-11, so the translation cancels it to exactly 0. A fused
+  // multiply-add would keep 2^-24.
+  const float a = 1.0f + std::ldexp(1.0f, -12);
+  MatrixOld t;
+  t.m[0] = a;
+  t.m[5] = a;
+  t.m[12] = -(1.0f + std::ldexp(1.0f, -11));
+  t.m[13] = 3.0f;
+  const MatrixPoint p = t.mapPoint(a, 2.0f, 0.0f);
+  EXPECT_EQ(p.x, 0.0f);
+  EXPECT_EQ(p.y, a * 2.0f + 3.0f);
+  EXPECT_EQ(p.z, 0.0f);
+
+  MatrixOld withZ;
+  withZ.m[8] = 2.0f;
+  withZ.m[9] = -1.0f;
+  withZ.m[14] = 5.0f;
+  const MatrixPoint q = withZ.mapPoint(1.0f, 1.0f, 3.0f);
+  EXPECT_EQ(q.x, 7.0f);
+  EXPECT_EQ(q.y, -2.0f);
+  EXPECT_EQ(q.z, 8.0f);
 }
