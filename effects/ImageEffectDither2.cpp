@@ -206,6 +206,41 @@ inline void writeRgb(uint8_t* p, const Color255& color) {
   for (int k = 0; k < 3; ++k) p[k] = qb::storeByte(color.c[k]);
 }
 
+// What both algorithms read at a frame: the colours, the style and its
+// pattern (built-in cells or the chosen picture of the keyframe in force, read
+// in place) and the anchor.
+struct DitherSetup {
+  std::vector<DoubleColor> colors;
+  int style = 0;
+  bool random = false;
+  uint8_t bytes[16] = {};
+  PatternCells pattern;
+  int ax = 0;
+  int ay = 0;
+};
+
+// False when the image stays as it is.
+bool prepareDither(ImageEffectDither2& effect, IntImage* image,
+                   const EffectApplyParameters* params, DitherSetup* setup) {
+  if (!image || !params || !qb::isRgba8Image(*image)) return false;
+  const int32_t frame = params->frame.frame;
+  if (!effect.isEnabledAtFrame(frame)) return false;
+  setup->colors = effect.getParamAtFrameByName(kColor, frame).getColorListValColors();
+  const bool relative = effect.getParamAtFrameByName(kRelative, frame).getBoolVal();
+  setup->style = effect.getParamAtFrameByName(kStyle, frame).getChoiceValIndex();
+  const LxParameter* custom = effect.getParamPointerAtFrame(kCustomImage, frame);
+  if (!custom) return false;
+  const IntImage& picture = custom->getImageVal();
+  if (setup->style < 0 || setup->style >= ImageEffectDither2::kStyleChooseFile) return false;
+  setup->random = setup->style == ImageEffectDither2::kStyleRandom;
+  if (!setup->random) {
+    setup->pattern = patternOfStyle(setup->style, picture, setup->bytes);
+    if (setup->pattern.w == 0) return false;
+  }
+  patternAnchor(*image, relative, &setup->ax, &setup->ay);
+  return true;
+}
+
 }  // namespace
 
 ImageEffectDither2::ImageEffectDither2(bool enabled) : ImageEffect(enabled) {
@@ -293,32 +328,18 @@ void ImageEffectDither2::applyEffectInternal(IntImage* image, const EffectApplyP
     applyLegacyVersion1(image, params);
     return;
   }
-  if (!image || !params || !qb::isRgba8Image(*image)) return;
+  DitherSetup setup;
+  if (!prepareDither(*this, image, params, &setup)) return;
   const int32_t frame = params->frame.frame;
-  if (!isEnabledAtFrame(frame)) return;
-
-  const std::vector<DoubleColor> colors = getParamAtFrameByName(kColor, frame).getColorListValColors();
-  const bool relative = getParamAtFrameByName(kRelative, frame).getBoolVal();
-  const int style = getParamAtFrameByName(kStyle, frame).getChoiceValIndex();
   int mode = getParamAtFrameByName(kBlend, frame).getChoiceValIndex();
-  const double amount = getParamAtFrameByName(kAmount, frame).getDoubleVal();
-  const LxParameter* custom = getParamPointerAtFrame(kCustomImage, frame);
-  if (!custom) return;
-  const IntImage& picture = custom->getImageVal();
-
-  if (style < 0 || style >= kStyleChooseFile) return;
   if (mode < 0 || mode >= kBlendModeCount) mode = 0;
-  const bool random = style == kStyleRandom;
-  uint8_t bytes[16];
-  const PatternCells pattern = random ? PatternCells() : patternOfStyle(style, picture, bytes);
-  if (!random && pattern.w == 0) return;
+  const double amount = getParamAtFrameByName(kAmount, frame).getDoubleVal();
 
+  const std::vector<DoubleColor>& colors = setup.colors;
   const DoubleColor set = colors.size() >= 1 ? colors[0] : DoubleColor(1.0, 1.0, 1.0, 1.0);
   const DoubleColor clear = colors.size() >= 2 ? colors[1] : DoubleColor(1.0, 1.0, 1.0, 0.0);
   const CurrentDither dither(set, clear, mode, amount);
-  int ax = 0, ay = 0;
-  patternAnchor(*image, relative, &ax, &ay);
-  forEachWeightedPixel(*image, random, pattern, ax, ay, dither);
+  forEachWeightedPixel(*image, setup.random, setup.pattern, setup.ax, setup.ay, dither);
 }
 
 // Version 1: colours on the 0..255 scale in single precision. "Random" only
@@ -327,29 +348,15 @@ void ImageEffectDither2::applyEffectInternal(IntImage* image, const EffectApplyP
 //   one:        RGB = (1 - t) A + t RGB   (clear cells take A, set cells keep)
 //   two:        RGB = (1 - t) A + t B     (clear cells A, set cells B)
 void ImageEffectDither2::applyLegacyVersion1(IntImage* image, const EffectApplyParameters* params) {
-  if (!image || !params || !qb::isRgba8Image(*image)) return;
-  const int32_t frame = params->frame.frame;
-  if (!isEnabledAtFrame(frame)) return;
+  DitherSetup setup;
+  if (!prepareDither(*this, image, params, &setup)) return;
+  const size_t count = setup.colors.size();
+  const Color255 a = legacyColor(setup.colors, 0);
+  const Color255 b = legacyColor(setup.colors, 1);
+  const PatternCells& pattern = setup.pattern;
+  const int ax = setup.ax, ay = setup.ay;
 
-  const std::vector<DoubleColor> colors = getParamAtFrameByName(kColor, frame).getColorListValColors();
-  const bool relative = getParamAtFrameByName(kRelative, frame).getBoolVal();
-  const int style = getParamAtFrameByName(kStyle, frame).getChoiceValIndex();
-  const LxParameter* custom = getParamPointerAtFrame(kCustomImage, frame);
-  if (!custom) return;
-  const IntImage& picture = custom->getImageVal();
-  if (style < 0 || style >= kStyleChooseFile) return;
-
-  const size_t count = colors.size();
-  const Color255 a = legacyColor(colors, 0);
-  const Color255 b = legacyColor(colors, 1);
-  const bool random = style == kStyleRandom;
-  uint8_t bytes[16];
-  const PatternCells pattern = random ? PatternCells() : patternOfStyle(style, picture, bytes);
-  if (!random && pattern.w == 0) return;
-  int ax = 0, ay = 0;
-  patternAnchor(*image, relative, &ax, &ay);
-
-  if (random) {
+  if (setup.random) {
     forEachWeightedPixel(*image, true, pattern, ax, ay, [&](uint8_t* p, uint8_t hit) {
       if (p[3] == 0) return;
       if (count == 0) {
