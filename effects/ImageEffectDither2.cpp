@@ -5,6 +5,7 @@
 #include "effects/ColorMatch.h"
 #include "effects/EffectMath.h"
 #include "platform/ParallelFor.h"
+#include "std_core/BlendFormulas.h"
 #include "std_core/BlendModes.h"
 #include "std_core/ImageFile.h"
 
@@ -154,12 +155,20 @@ void forEachWeightedPixel(IntImage& image, bool random, const PatternCells& patt
 // into the pixel. An amount below 1 then mixes each channel back towards the
 // pixel as it was: trunc(amount blended + (1 - amount) copied). All in double,
 // the colour type, without fused operations.
+//
+// A colour of alpha 0 (a transparent pixel, or a cell of a transparent clear
+// colour) is settled without the blend when no mix follows, with the blend's
+// own result: the modes that keep the pixel under a transparent source return
+// it as it is, and "Opacity Mask" keeps red, green and blue and gives alpha 0.
 struct CurrentDither {
+  enum UnderTransparent { kBlend, kKeep, kClearAlpha };
+
   DoubleColor byWeight[256];
   int mode = 0;
   bool mix = false;
   double amount = 1.0;
   double keep = 0.0;  // 1 - amount
+  UnderTransparent underTransparent = kBlend;
 
   CurrentDither(const DoubleColor& set, const DoubleColor& clear, int blendMode, double a)
       : mode(blendMode), mix(a < 1.0), amount(a), keep(1.0 - a) {
@@ -169,12 +178,20 @@ struct CurrentDither {
       byWeight[w] = DoubleColor(set.r * t + clear.r * u, set.g * t + clear.g * u,
                                 set.b * t + clear.b * u, set.a * t + clear.a * u);
     }
+    if (qb::blend::keepsUnderTransparentSource(mode))
+      underTransparent = kKeep;
+    else if (mode == qb::blend::kOpacityMask)
+      underTransparent = kClearAlpha;
   }
 
   void operator()(uint8_t* p, uint8_t weight) const {
     DoubleColor c = byWeight[weight];
     c.a = c.a * (static_cast<double>(p[3]) / 255.0);
     if (!mix) {
+      if (c.a == 0.0 && underTransparent != kBlend) {
+        if (underTransparent == kClearAlpha) p[3] = 0;
+        return;
+      }
       blendPixelRGBA8(p, c, mode);
       return;
     }

@@ -295,6 +295,32 @@ TEST(ImageEffectDither2Test, AmountMixesBackTowardsThePixel) {
   }
 }
 
+// Every blend mode gives, pixel by pixel, what blendPixelRGBA8 gives for the
+// cell's colour at the pixel's alpha: transparent pixels and transparent clear
+// colours included.
+TEST(ImageEffectDither2Test, EveryModeBlendsTheCellColour) {
+  const IntImage img = randomImage(8, 6, RGBA, D8, 31);  // a quarter transparent
+  const DoubleColor set(0.9, 0.3, 0.6, 0.8);
+  for (const DoubleColor& clear : {DoubleColor(0.1, 0.7, 0.2, 0.0), DoubleColor(0.1, 0.7, 0.2, 0.6)})
+    for (int mode = 0; mode < kBlendModeCount; ++mode) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " clear alpha " << clear.a);
+      ImageEffectDither2 e(true);
+      setStyle(e, 2);
+      setBlend(e, mode);
+      setColors(e, {set, clear});
+      const IntImage out = appliedAtFrame0(e, img);
+      for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+          const Samples s = pixel(img, x, y);
+          uint8_t p[4] = {uint8_t(s[0]), uint8_t(s[1]), uint8_t(s[2]), uint8_t(s[3])};
+          DoubleColor c = (x + y) % 2 ? clear : set;
+          c.a = c.a * (s[3] / 255.0);
+          blendPixelRGBA8(p, c, mode);
+          ASSERT_EQ(Samples({p[0], p[1], p[2], p[3]}), pixel(out, x, y)) << x << "," << y;
+        }
+    }
+}
+
 TEST(ImageEffectDither2Test, StoredValuesOutsideTheirRanges) {
   const IntImage img = visiblePattern(8, 4, 4);
   ImageEffectDither2 e(true);
