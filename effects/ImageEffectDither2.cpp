@@ -5,6 +5,7 @@
 #include "effects/ColorMatch.h"
 #include "effects/EffectMath.h"
 #include "platform/ParallelFor.h"
+#include "std_core/CompositeKernels.h"
 #include "std_core/BlendFormulas.h"
 #include "std_core/BlendModes.h"
 #include "std_core/ImageFile.h"
@@ -113,9 +114,20 @@ inline int cellIndex(int pos, int anchor, int n) {
 
 // Random style: pixel (x, y) is a hit when the unit hash of x + 2939 y (in
 // 32-bit unsigned arithmetic) is above one half. The anchor never moves it.
-inline bool randomHit(int x, int y) {
-  const uint32_t m = static_cast<uint32_t>(x) + 2939u * static_cast<uint32_t>(y);
-  return qb::hashUnit(qb::hash31(m)) > 0.5f;
+// Weights of n pixels of row y from column x0, 255 on a hit and 0 elsewhere,
+// in a pass of their own so that the hashes run in vector lanes.
+__attribute__((always_inline)) inline void randomWeights(int x0, int y, int n, uint8_t* weights) {
+  const uint32_t start = static_cast<uint32_t>(x0) + 2939u * static_cast<uint32_t>(y);
+  for (int i = 0; i < n; ++i) {
+    const uint32_t m = start + static_cast<uint32_t>(i);
+    weights[i] = qb::hashUnit(qb::hash31(m)) > 0.5f ? uint8_t(255) : uint8_t(0);
+  }
+}
+void randomWeightsPortable(int x0, int y, int n, uint8_t* weights) {
+  randomWeights(x0, y, n, weights);
+}
+QB_AVX2_FMA void randomWeightsAvx2(int x0, int y, int n, uint8_t* weights) {
+  randomWeights(x0, y, n, weights);
 }
 
 // Runs fn(pixel, weight) over every pixel of an 8-bit RGBA image, rows in
@@ -128,9 +140,20 @@ void forEachWeightedPixel(IntImage& image, bool random, const PatternCells& patt
   const size_t stride = static_cast<size_t>(width) * 4;
   uint8_t* const base = image.data;
   if (random) {
+    const bool avx2 = qb::bestKernelLevel() == qb::KernelLevel::Avx2Fma;
     qb::parallelForRows(image.height, [&](int y) {
+      constexpr int kChunk = 256;
+      uint8_t weights[kChunk];
       uint8_t* p = base + static_cast<size_t>(y) * stride;
-      for (int x = 0; x < width; ++x, p += 4) fn(p, randomHit(x, y) ? uint8_t(255) : uint8_t(0));
+      for (int x0 = 0; x0 < width; x0 += kChunk) {
+        const int n = width - x0 < kChunk ? width - x0 : kChunk;
+        if (avx2) {
+          randomWeightsAvx2(x0, y, n, weights);
+        } else {
+          randomWeightsPortable(x0, y, n, weights);
+        }
+        for (int i = 0; i < n; ++i, p += 4) fn(p, weights[i]);
+      }
     });
     return;
   }
