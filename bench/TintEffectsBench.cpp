@@ -16,11 +16,11 @@
 
 namespace {
 
-// Every pixel of the fixture blended with one opaque colour in mode 0, rows
-// in parallel as the effects run them.
+// Every pixel of the fixture blended in mode 0 with one colour at the pixel's
+// own opacity (alpha / 255, so transparent pixels take the blend's early
+// out, as under the effects), rows in parallel as the effects run them.
 void BM_TintReferenceBlend(benchmark::State& state) {
   const IntImage& fixture = qbbench::spriteLike();
-  const DoubleColor colour(0.57, 0.19, 0.87, 1.0);
   IntImage image;
   qbbench::BenchThreads threads(state);
   for (auto _ : state) {
@@ -32,7 +32,8 @@ void BM_TintReferenceBlend(benchmark::State& state) {
       uint8_t* const base = image.data;
       qb::parallelForRows(image.height, [&](int y) {
         uint8_t* p = base + size_t(y) * size_t(width) * 4;
-        for (int x = 0; x < width; ++x, p += 4) blendPixelRGBA8(p, colour, 0);
+        for (int x = 0; x < width; ++x, p += 4)
+          blendPixelRGBA8(p, DoubleColor(0.57, 0.19, 0.87, p[3] * (1.0 / 255.0)), 0);
       });
     });
     benchmark::DoNotOptimize(image.data);
