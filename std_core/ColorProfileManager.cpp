@@ -256,6 +256,32 @@ bool base64Decode(const std::string& text, std::vector<uint8_t>& out) {
   return ok;
 }
 
+std::string base64Encode(const uint8_t* bytes, size_t count) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text((count + 2) / 3 * 4, '=');
+  char* out = &text[0];
+  size_t i = 0;
+  for (; i + 3 <= count; i += 3, out += 4) {
+    const uint32_t group = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+    out[0] = kAlphabet[group >> 18];
+    out[1] = kAlphabet[group >> 12 & 63];
+    out[2] = kAlphabet[group >> 6 & 63];
+    out[3] = kAlphabet[group & 63];
+  }
+  // One byte left: two characters and "=="; two bytes: three characters and "=".
+  if (count - i == 1) {
+    out[0] = kAlphabet[bytes[i] >> 2];
+    out[1] = kAlphabet[(bytes[i] & 3) << 4];
+  } else if (count - i == 2) {
+    const uint32_t group = uint32_t(bytes[i]) << 8 | bytes[i + 1];
+    out[0] = kAlphabet[group >> 10];
+    out[1] = kAlphabet[group >> 4 & 63];
+    out[2] = kAlphabet[(group & 15) << 2];
+  }
+  return text;
+}
+
 // ---------------------------------------------------------------------------
 // Built-in profiles
 
