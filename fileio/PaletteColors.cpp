@@ -8,17 +8,19 @@
 namespace {
 
 // The colours seen so far, as their raw samples packed into one word
-// (R | G << 16 | B << 32): equal samples give equal floats and different
-// samples different ones (v / 257 keeps 16-bit samples apart), so the words
-// stand for the colours. Open addressing with linear probing, at most half
-// full. A photograph has a colour for nearly every pixel, so a list search
-// per pixel would be quadratic.
+// (R | G << b | B << 2b for b-bit samples): equal samples give equal floats
+// and different samples different ones (v / 257 keeps 16-bit samples apart),
+// so the words stand for the colours. Open addressing with linear probing, at
+// most half full. A photograph has a colour for nearly every pixel, so a list
+// search per pixel would be quadratic. Key is uint32_t for 8-bit samples (a
+// smaller table stays in cache), uint64_t for 16-bit ones.
+template <typename Key>
 class ColorKeySet {
  public:
   ColorKeySet() : slots_(1024, kEmpty) {}
 
   // True when the key was not there yet (it is now).
-  bool insert(uint64_t key) {
+  bool insert(Key key) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
     if (!place(slots_, key)) return false;
     ++count_;
@@ -26,13 +28,13 @@ class ColorKeySet {
   }
 
  private:
-  static constexpr uint64_t kEmpty = ~uint64_t(0);  // no key has bits above 47
+  static constexpr Key kEmpty = Key(~Key(0));  // no key has its top bits set
 
-  static size_t slotOf(uint64_t key, size_t mask) {
-    return size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  static size_t slotOf(Key key, size_t mask) {
+    return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
   }
 
-  static bool place(std::vector<uint64_t>& slots, uint64_t key) {
+  static bool place(std::vector<Key>& slots, Key key) {
     const size_t mask = slots.size() - 1;
     for (size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
       if (slots[i] == key) return false;
@@ -44,32 +46,33 @@ class ColorKeySet {
   }
 
   void grow() {
-    std::vector<uint64_t> bigger(slots_.size() * 2, kEmpty);
-    for (uint64_t key : slots_)
+    std::vector<Key> bigger(slots_.size() * 2, kEmpty);
+    for (Key key : slots_)
       if (key != kEmpty) place(bigger, key);
     slots_.swap(bigger);
   }
 
-  std::vector<uint64_t> slots_;
+  std::vector<Key> slots_;
   size_t count_ = 0;
 };
 
-template <typename Sample>
+template <typename Sample, typename Key>
 void collectRows(const IntImage& image, const Sample* samples, float scale,
                  GrowArray<LxRGBColor>& found) {
+  constexpr int kBits = 8 * sizeof(Sample);
   const int channels = image.channels;
   const bool grey = image.pixelFormat == IntImage::INT_IMG_MONO;
   const bool hasAlpha = image.pixelFormat == IntImage::INT_IMG_RGBA;
-  ColorKeySet seen;
-  uint64_t previous = ~uint64_t(0);
+  ColorKeySet<Key> seen;
+  Key previous = Key(~Key(0));
   const size_t pixels = size_t(image.width) * size_t(image.height);
   for (size_t p = 0; p < pixels; ++p) {
     const Sample* s = samples + p * size_t(channels);
     if (hasAlpha && s[3] == 0) continue;
-    const uint64_t r = s[0];
-    const uint64_t g = grey ? r : uint64_t(s[1]);
-    const uint64_t b = grey ? r : uint64_t(s[2]);
-    const uint64_t key = r | g << 16 | b << 32;
+    const Key r = s[0];
+    const Key g = grey ? r : Key(s[1]);
+    const Key b = grey ? r : Key(s[2]);
+    const Key key = r | g << kBits | b << (2 * kBits);
     // Neighbouring pixels often share their colour.
     if (key == previous) continue;
     previous = key;
@@ -84,9 +87,9 @@ bool collectImageColors(const IntImage& image, GrowArray<LxRGBColor>& colors) {
   if (image.width < 1 || image.height < 1 || !image.data) return false;
   GrowArray<LxRGBColor> found;
   if (image.bitDepth == IntImage::INT_IMG_8) {
-    collectRows(image, image.data, 1.0f, found);
+    collectRows<uint8_t, uint32_t>(image, image.data, 1.0f, found);
   } else if (image.bitDepth == IntImage::INT_IMG_16) {
-    collectRows(image, image.data16(), 257.0f, found);
+    collectRows<uint16_t, uint64_t>(image, image.data16(), 257.0f, found);
   } else {
     return false;
   }
