@@ -10,19 +10,11 @@
 #include "fileio/EffectElement.h"
 #include "support/ImageTestSupport.h"
 #include "support/StubEffect.h"
+#include "support/XmlTestSupport.h"
 
 using namespace qbtest;
 
 namespace {
-
-using Attributes = std::vector<std::pair<std::string, std::string>>;
-
-Attributes attributesOf(const XmlNode& node) {
-  Attributes a;
-  for (size_t i = 0; i < node.attributeNames.size(); ++i)
-    a.emplace_back(node.attributeNames[i], node.attributeValues[i]);
-  return a;
-}
 
 // Each child as its element name and attributes, colour-list colours
 // flattened after their list.

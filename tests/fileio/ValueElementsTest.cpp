@@ -7,23 +7,11 @@
 #include "fileio/ValueElements.h"
 #include "std_core/XmlNode.h"
 #include "support/TempFolder.h"
+#include "support/XmlTestSupport.h"
+
+using namespace qbtest;
 
 namespace {
-
-using Attributes = std::vector<std::pair<std::string, std::string>>;
-
-Attributes attributesOf(const XmlNode& node) {
-  Attributes a;
-  for (size_t i = 0; i < node.attributeNames.size(); ++i)
-    a.emplace_back(node.attributeNames[i], node.attributeValues[i]);
-  return a;
-}
-
-XmlNode element(const std::string& name, const Attributes& attributes) {
-  XmlNode node(name, "");
-  for (const auto& a : attributes) node.setAttribute(a.first, a.second);
-  return node;
-}
 
 TEST(ValueElementsTest, WritersAppendOneElementWithAttributesInOrder) {
   XmlNode parent("parent", "");
@@ -79,13 +67,13 @@ TEST(ValueElementsTest, NumbersReadByTheNumberRuleWithDefaultsForNoNumber) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(readFloatElement(element("float", {{"name", "k"}, {"value", c.text}})), c.value);
+    EXPECT_EQ(readFloatElement(xmlElement("float", {{"name", "k"}, {"value", c.text}})), c.value);
     float point[2] = {9.0f, 9.0f};
-    readPoint2DElement(element("point2d", {{"x", c.text}, {"y", "2"}}), point);
+    readPoint2DElement(xmlElement("point2d", {{"x", c.text}, {"y", "2"}}), point);
     EXPECT_EQ(point[0], c.value);
     EXPECT_EQ(point[1], 2.0f);
     XmlNode colorList("colorlist", "");
-    colorList.children.push_back(element("color", {{"R", c.text}, {"A", c.text}}));
+    colorList.children.push_back(xmlElement("color", {{"R", c.text}, {"A", c.text}}));
     const GrowArray<LxRGBColor> list = readColorListElement(colorList);
     ASSERT_EQ(list.count, 1);
     EXPECT_EQ(list[0].r, c.value);
@@ -95,7 +83,7 @@ TEST(ValueElementsTest, NumbersReadByTheNumberRuleWithDefaultsForNoNumber) {
     EXPECT_EQ(list[0].g, 0.0f);
   }
   // A missing attribute is empty text.
-  EXPECT_EQ(readFloatElement(element("float", {{"name", "k"}})), 0.0f);
+  EXPECT_EQ(readFloatElement(xmlElement("float", {{"name", "k"}})), 0.0f);
 }
 
 TEST(ValueElementsTest, BooleansReadByTheIntegerRule) {
@@ -107,25 +95,25 @@ TEST(ValueElementsTest, BooleansReadByTheIntegerRule) {
                {"99999999999", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(readBoolElement(element("boolean", {{"value", c.text}})), c.value);
+    EXPECT_EQ(readBoolElement(xmlElement("boolean", {{"value", c.text}})), c.value);
   }
 }
 
 TEST(ValueElementsTest, ReadersGiveTheirDefaultForAnotherElementName) {
   // Names are compared exactly: a different letter case is another name.
   const Attributes full = {{"name", "k"}, {"value", "5"}, {"x", "5"}, {"y", "5"}};
-  EXPECT_FALSE(readBoolElement(element("Boolean", full)));
-  EXPECT_FALSE(readBoolElement(element("float", full)));
-  EXPECT_EQ(readFloatElement(element("boolean", full)), 0.0f);
+  EXPECT_FALSE(readBoolElement(xmlElement("Boolean", full)));
+  EXPECT_FALSE(readBoolElement(xmlElement("float", full)));
+  EXPECT_EQ(readFloatElement(xmlElement("boolean", full)), 0.0f);
   float point[2] = {7.0f, 7.0f};
-  readPoint2DElement(element("float", full), point);
+  readPoint2DElement(xmlElement("float", full), point);
   EXPECT_EQ(point[0], 0.0f);
   EXPECT_EQ(point[1], 0.0f);
-  EXPECT_STREQ(readStringElement(element("float", full)).getCString(), "");
-  XmlNode notAList = element("colorList", {});
-  notAList.children.push_back(element("color", {{"R", "1"}}));
+  EXPECT_STREQ(readStringElement(xmlElement("float", full)).getCString(), "");
+  XmlNode notAList = xmlElement("colorList", {});
+  notAList.children.push_back(xmlElement("color", {{"R", "1"}}));
   EXPECT_EQ(readColorListElement(notAList).count, 0);
-  EXPECT_STREQ(readStringElement(element("string", {{"name", "k"}})).getCString(), "");
+  EXPECT_STREQ(readStringElement(xmlElement("string", {{"name", "k"}})).getCString(), "");
 }
 
 TEST(ValueElementsTest, ColourListsKeepComponentsAndSkipForeignChildren) {
@@ -153,16 +141,16 @@ TEST(ValueElementsTest, ColourListsKeepComponentsAndSkipForeignChildren) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(back[i], colors[i]) << i;
 
   // Only children named exactly "color" count, and text is ignored.
-  list.children.insert(list.children.begin() + 1, element("Color", {{"R", "9"}}));
-  list.children.push_back(element("colour", {{"R", "9"}}));
-  list.children.push_back(element("COLOR", {{"R", "9"}}));
+  list.children.insert(list.children.begin() + 1, xmlElement("Color", {{"R", "9"}}));
+  list.children.push_back(xmlElement("colour", {{"R", "9"}}));
+  list.children.push_back(xmlElement("COLOR", {{"R", "9"}}));
   list.text = "stray";
   const GrowArray<LxRGBColor> filtered = readColorListElement(list);
   ASSERT_EQ(filtered.count, 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(filtered[i], colors[i]) << i;
 
   XmlNode foreignOnly("colorlist", "");
-  foreignOnly.children.push_back(element("Color", {{"R", "1"}}));
+  foreignOnly.children.push_back(xmlElement("Color", {{"R", "1"}}));
   EXPECT_EQ(readColorListElement(foreignOnly).count, 0);
 }
 
@@ -195,7 +183,7 @@ TEST(ValueElementsTest, ColourAndPointTexts) {
 }
 
 TEST(ValueElementsTest, SpecialCharactersSurviveAFileRoundTrip) {
-  qbtest::TempFolder folder;
+  TempFolder folder;
   const std::string path = folder.path("values.xml");
   const char* tricky = "say \"hi\" <b> & &amp; a>b\nsecond line\r\n\tend";
   std::vector<XmlNode> top(1, XmlNode("values", ""));
