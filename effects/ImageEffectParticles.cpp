@@ -1,7 +1,10 @@
 #include "effects/ImageEffectParticles.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/ParallelFor.h"
@@ -40,9 +43,59 @@ inline uint32_t wideSample(uint16_t v) { return v; }
 
 // A 16-bit value stored at the sample's depth: as is, or its high byte.
 template <typename S>
-inline S narrowSample(uint16_t v) {
+inline S narrowSample(uint32_t v) {
   if constexpr (sizeof(S) == 1) return static_cast<S>(v >> 8);
-  else return v;
+  else return static_cast<S>(v);
+}
+
+// x / 65535 in float for every wide sample x: the blend's alphas on 0..1,
+// looked up rather than divided per pixel (the same values).
+const float* unitOfWide() {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(65536);
+    for (int x = 0; x < 65536; ++x) t[size_t(x)] = static_cast<float>(x) / 65535.0f;
+    return t;
+  }();
+  return table.data();
+}
+
+// The four samples of a pixel as wide values in float lanes.
+inline __m128 wideLanes(const uint8_t* p) {
+  int32_t word;
+  std::memcpy(&word, p, 4);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero);
+  v = _mm_mullo_epi16(v, _mm_set1_epi16(257));  // at most 65535: fits 16 bits
+  return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, zero));
+}
+inline __m128 wideLanes(const uint16_t* p) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128()));
+}
+
+// Straight-alpha "over" of wide sample s onto d at sprite alpha a (1..65534):
+//   sa = a / 65535, da = dst alpha / 65535, k = da (1 - sa),
+//   outA = k + sa, colour = trunc((k dst + sa src) / outA),
+//   alpha = trunc(outA x 65535),
+// all in float; the three colours are computed side by side in SSE lanes,
+// each lane doing exactly the scalar operations.
+template <typename S>
+inline void blendOver(S* d, const S* s, int a, const float* unitOf) {
+  const float sa = unitOf[a];
+  const float da = unitOf[wideSample(d[3])];
+  const float k = da * (1.0f - sa);
+  const float outA = k + sa;
+  __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(k), wideLanes(d)),
+                        _mm_mul_ps(_mm_set1_ps(sa), wideLanes(s)));
+  v = _mm_div_ps(v, _mm_set1_ps(outA));
+  // Truncated into 0..65535 (a NaN would become 0), as storeSample16 does.
+  v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(65535.0f));
+  alignas(16) int32_t out[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(v));
+  d[0] = narrowSample<S>(uint32_t(out[0]));
+  d[1] = narrowSample<S>(uint32_t(out[1]));
+  d[2] = narrowSample<S>(uint32_t(out[2]));
+  d[3] = narrowSample<S>(qb::storeSample16(outA * 65535.0f));
 }
 
 // Draws particle p on destination row y (dstRow is its first sample). Each
@@ -51,25 +104,28 @@ inline S narrowSample(uint16_t v) {
 // trunc(q) is within 0..n-1 exactly when -1 < q < n (NaN fails both).
 //
 // With alpha (C == 4), the sprite alpha a = trunc(o x alpha16): 0 leaves the
-// pixel, 65535 replaces it, else straight-alpha "over" in float with
-//   sa = a / 65535, da = dst alpha / 65535, k = da (1 - sa),
-//   outA = k + sa, colour = trunc((k dst + sa src) / outA),
-//   alpha = trunc(outA x 65535),
-// on wide (16-bit) samples. Without alpha the sprite's samples are copied and
-// the opacity plays no part.
+// pixel, 65535 replaces it, anything else blends (blendOver). Without alpha
+// the sprite's samples are copied and the opacity plays no part.
 template <typename S, int C>
 void drawParticleRow(S* dstRow, const S* sprite, int spriteWidth, int spriteHeight,
                      const PlacedParticle& p, int y) {
+  // Local copies: the sample writes below may alias anything, and the
+  // compiler keeps locals (and the row's constant products) in registers.
+  const MatrixOld inverse = p.inverse;
+  const float opacity = p.opacity;
+  const int x0 = p.x0;
+  const int x1 = p.x1;
   const float fy = static_cast<float>(y);
   const float fw = static_cast<float>(spriteWidth);
   const float fh = static_cast<float>(spriteHeight);
-  for (int x = p.x0; x < p.x1; ++x) {
-    const MatrixPoint q = p.inverse.mapPoint(static_cast<float>(x), fy, 0.0f);
+  const float* unitOf = unitOfWide();
+  for (int x = x0; x < x1; ++x) {
+    const MatrixPoint q = inverse.mapPoint(static_cast<float>(x), fy, 0.0f);
     if (!(q.x > -1.0f && q.x < fw && q.y > -1.0f && q.y < fh)) continue;
     const S* s = sprite + (size_t(int(q.y)) * size_t(spriteWidth) + size_t(int(q.x))) * C;
     S* d = dstRow + size_t(x) * C;
     if constexpr (C == 4) {
-      const int a = static_cast<int>(p.opacity * static_cast<float>(wideSample(s[3])));
+      const int a = static_cast<int>(opacity * static_cast<float>(wideSample(s[3])));
       if (a == 0) continue;
       if (a == 65535) {
         d[0] = s[0];
@@ -78,17 +134,7 @@ void drawParticleRow(S* dstRow, const S* sprite, int spriteWidth, int spriteHeig
         d[3] = narrowSample<S>(65535);
         continue;
       }
-      const float sa = static_cast<float>(a) / 65535.0f;
-      const float da = static_cast<float>(wideSample(d[3])) / 65535.0f;
-      const float k = da * (1.0f - sa);
-      const float outA = k + sa;
-      for (int c = 0; c < 3; ++c) {
-        const float v = (k * static_cast<float>(wideSample(d[c])) +
-                         sa * static_cast<float>(wideSample(s[c]))) /
-                        outA;
-        d[c] = narrowSample<S>(qb::storeSample16(v));
-      }
-      d[3] = narrowSample<S>(qb::storeSample16(outA * 65535.0f));
+      blendOver(d, s, a, unitOf);
     } else {
       for (int c = 0; c < C; ++c) d[c] = s[c];
     }
@@ -223,6 +269,7 @@ void ImageEffectParticles::applyEffectInternal(IntImage* image,
                                                const EffectApplyParameters* params) {
   lastCounts = Counts();
   resetRandom();
+  ParticleRandomChain chain(pRandomSeed, randomState);
   if (pNumParticles == 0) return;
   if (!image || !params || !image->data) return;
   if (!isEnabledAtFrame(params->frame.frame)) return;
@@ -307,29 +354,29 @@ void ImageEffectParticles::applyEffectInternal(IntImage* image,
   counts.processed = n;
   for (int64_t i = 0; i < n; ++i) {
     // The draws, in their fixed order; every particle takes them, shown or not.
-    const float u0 = stream ? drawUnit() : 0.0f;
-    const float uA = drawUnit();
-    const float uB = drawUnit();
-    const float uC = drawUnit();
-    const float uD = directionDrawn ? drawUnit() : 0.0f;
-    const float uE = drawUnit();
-    const float uF = drawUnit();
+    const float u0 = stream ? chain.drawUnit() : 0.0f;
+    const float uA = chain.drawUnit();
+    const float uB = chain.drawUnit();
+    const float uC = chain.drawUnit();
+    const float uD = directionDrawn ? chain.drawUnit() : 0.0f;
+    const float uE = chain.drawUnit();
+    const float uF = chain.drawUnit();
     float aI = 0.0f, uJ = 0.0f;
     if (field) {
-      drawRandom();
-      drawRandom();
-      aI = drawAngle();
-      uJ = drawUnit();
+      chain.draw();
+      chain.draw();
+      aI = chain.drawAngle();
+      uJ = chain.drawUnit();
     }
     float aK = 0.0f, uL = 0.0f;
     if (burstOffset) {
-      aK = drawAngle();
-      uL = drawUnit();
+      aK = chain.drawAngle();
+      uL = chain.drawUnit();
     }
-    const float uM = drawUnit();
-    const float uN = wobbleDrawn ? drawUnit() : 0.0f;
-    const float uO = drawUnit();
-    const float uP = drawUnit();
+    const float uM = chain.drawUnit();
+    const float uN = wobbleDrawn ? chain.drawUnit() : 0.0f;
+    const float uO = chain.drawUnit();
+    const float uP = chain.drawUnit();
 
     // Age: a Stream particle i leaves at start + (i - 5 u0 randomness) / N.
     const float age = stream ? t + (5.0f * u0 * pEmitterRandomness - static_cast<float>(i)) / fN -
@@ -446,5 +493,6 @@ void ImageEffectParticles::applyEffectInternal(IntImage* image,
     }
   }
   drawPlaced(*image, sprite, batch, bandStart, bandList);
+  randomState = chain.state();
   lastCounts = counts;
 }

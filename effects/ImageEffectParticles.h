@@ -6,6 +6,45 @@
 #include "effects/ImageEffect.h"
 #include "std_core/LxParameter.h"
 
+// The particles' random chain. Each draw takes k = seed x 2939 + prev in
+// wrapping 32-bit arithmetic, prev being the state times 2^31 truncated; the
+// value is the shared 31-bit hash of k and the state becomes value x 2^-31, a
+// float, so the value is carried with float precision. Scaling by a power of
+// two is exact, so prev is simply the value rounded to float; the largest
+// values round to 2^31 (a state of exactly 1.0), which still fits 32 bits
+// unsigned. The draws are one serial chain, so its latency is the cost of a
+// particle that is not drawn: prev is kept as an integer between draws.
+class ParticleRandomChain {
+ public:
+  ParticleRandomChain(int32_t seed, float state)
+      : seedTerm_(static_cast<uint32_t>(seed) * 2939u),
+        prev_(state >= 0.0f && state <= 1.0f
+                  ? static_cast<uint32_t>(static_cast<int64_t>(double(state) * 2147483648.0))
+                  : 0u) {}
+
+  uint32_t draw() {
+    value_ = qb::hash31(seedTerm_ + prev_);
+    prev_ = static_cast<uint32_t>(static_cast<int64_t>(static_cast<float>(value_)));
+    return value_;
+  }
+  // The state after the last draw, u in 0..1.
+  float state() const { return qb::hashUnit(value_); }
+  float drawUnit() {
+    draw();
+    return state();
+  }
+  // An angle in degrees: value x 360 / 2^31.
+  static float angleOf(uint32_t value) {
+    return static_cast<float>(value) * 360.0f / 2147483648.0f;
+  }
+  float drawAngle() { return angleOf(draw()); }
+
+ private:
+  uint32_t seedTerm_;
+  uint32_t prev_;
+  uint32_t value_ = 0;
+};
+
 // The layer effect "Particles" (type id 17, version 1): the layer's visible
 // content is cut out of the image and drawn again as many particles, each
 // moved, turned, scaled, faded and flickered in closed form from the settings,
@@ -83,15 +122,12 @@ class ImageEffectParticles : public ImageEffect {
   void applyEffectInternal(IntImage* image, const EffectApplyParameters* params) override;
   ImageEffect* createNew() const override;
 
-  // One draw of the random chain: k = seed x 2939 + prev in wrapping 32-bit
-  // arithmetic, prev being the float state times 2^31 truncated (so the value
-  // carries float precision); the value is the shared 31-bit hash of k and the
-  // state becomes value x 2^-31. The largest values round to a state of
-  // exactly 1.0, whose prev 2^31 is formed in 64 bits and wrapped.
+  // One draw of the random chain (see ParticleRandomChain), from and into
+  // randomState.
   uint32_t drawRandom() {
-    const auto prev = static_cast<uint32_t>(static_cast<int64_t>(double(randomState) * 2147483648.0));
-    const uint32_t value = qb::hash31(static_cast<uint32_t>(pRandomSeed) * 2939u + prev);
-    randomState = qb::hashUnit(value);
+    ParticleRandomChain chain(pRandomSeed, randomState);
+    const uint32_t value = chain.draw();
+    randomState = chain.state();
     return value;
   }
   // The state as u in 0..1 after one draw.
@@ -99,8 +135,8 @@ class ImageEffectParticles : public ImageEffect {
     drawRandom();
     return randomState;
   }
-  // An angle in degrees from one draw: value x 360 / 2^31.
-  float drawAngle() { return static_cast<float>(drawRandom()) * 360.0f / 2147483648.0f; }
+  // An angle in degrees from one draw.
+  float drawAngle() { return ParticleRandomChain::angleOf(drawRandom()); }
   // The reset at the start of every application: one draw from prev 0.
   void resetRandom() {
     randomState = 0.0f;

@@ -368,53 +368,57 @@ TEST(ImageEffectParticles, RgbLayerIsOneOpaqueSprite) {
   }
 }
 
-// Two Burst particles on one spot, each at half opacity: the first goes over
-// the cleared pixel, the second over the first, by the wide straight-alpha
-// rule; an 8-bit image keeps the high bytes.
+// Two Burst particles on one spot: the first goes over the cleared pixels,
+// the second over the first, by the wide straight-alpha rule, on sprites of
+// random colours and alphas; an 8-bit image keeps the high bytes.
 TEST(ImageEffectParticles, WideStraightAlphaOver) {
-  // dst, src and the result are wide samples; an 8-bit image stores the high
-  // byte, read back times 257.
-  auto over = [](std::vector<float> dst, const std::vector<float>& src, int a, int depth) {
-    const float sa = float(a) / 65535.0f;
-    const float da = dst[3] / 65535.0f;
-    const float k = da * (1.0f - sa);
-    const float outA = k + sa;
-    for (int c = 0; c < 3; ++c) dst[c] = float(int((k * dst[c] + sa * src[c]) / outA));
-    dst[3] = float(int(outA * 65535.0f));
+  using Wide = std::vector<float>;
+  // One particle's composite of wide sprite sample src onto wide dst.
+  auto composite = [](Wide dst, const Wide& src, float opacity, int depth) {
+    const int a = int(opacity * src[3]);
+    if (a == 0) return dst;
+    if (a == 65535) {
+      dst = {src[0], src[1], src[2], 65535.0f};
+    } else {
+      const float sa = float(a) / 65535.0f;
+      const float da = dst[3] / 65535.0f;
+      const float k = da * (1.0f - sa);
+      const float outA = k + sa;
+      for (int c = 0; c < 3; ++c) dst[c] = float(int((k * dst[c] + sa * src[c]) / outA));
+      dst[3] = float(int(outA * 65535.0f));
+    }
     if (depth == D8)
       for (float& v : dst) v = float((int(v) >> 8) * 257);
     return dst;
   };
-  struct Case {
-    int depth;
-    Samples sprite;
-    std::vector<float> wide;
-  };
-  const Case cases[] = {
-      {D16, {40000, 1234, 65535, 50000}, {40000, 1234, 65535, 50000}},
-      {D8, {200, 7, 255, 180}, {200 * 257.f, 7 * 257.f, 255 * 257.f, 180 * 257.f}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.depth);
-    const IntImage start = spriteOn(8, 8, {{{3, 3}, c.sprite}}, c.depth);
-    ImageEffectParticles effect(true);
-    effect.pParticleType = ImageEffectParticles::kBurst;
-    effect.pNumParticles = 2;
-    effect.pOpacityStartAmt = 0.5f;
-    const IntImage out = applied(effect, start, 0.0f);
-    const int a = int(0.5f * c.wide[3]);
-    const std::vector<float> twice = over(over({0, 0, 0, 0}, c.wide, a, c.depth), c.wide, a, c.depth);
-    Samples expected;
-    for (float v : twice) expected.push_back(c.depth == D16 ? int(v) : int(v) >> 8);
-    EXPECT_EQ(expected, samplesAt(out, 3, 3));
-    EXPECT_EQ((PixelSet{{3, 3}}), opaquePixels(out));
-
-    // At full opacity and alpha the sprite replaces the pixel exactly.
-    Samples full = c.sprite;
-    full[3] = fullScale(c.depth);
-    effect.pOpacityStartAmt = 1.0f;
-    EXPECT_EQ(full, samplesAt(applied(effect, spriteOn(8, 8, {{{3, 3}, full}}, c.depth), 0.0f), 3, 3));
-  }
+  for (int depth : {D8, D16})
+    for (float opacity : {0.5f, 0.93f, 1.0f}) {
+      SCOPED_TRACE(testing::Message() << depth << " " << opacity);
+      IntImage sprite = randomImage(5, 4, RGBA, depth, 77);
+      IntImage start = filledImage(10, 8, RGBA, depth, {0, 0, 0, 0});
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) {
+          Samples px = samplesAt(sprite, x, y);
+          if (px[3] == 0) px = {0, 0, 0, 0};
+          setSamples(sprite, x, y, px);
+          setSamples(start, 3 + x, 2 + y, px);
+        }
+      ImageEffectParticles effect(true);
+      effect.pParticleType = ImageEffectParticles::kBurst;
+      effect.pNumParticles = 2;
+      effect.pOpacityStartAmt = opacity;
+      const IntImage out = applied(effect, start, 0.0f);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) {
+          Wide src;
+          for (int v : samplesAt(sprite, x, y)) src.push_back(float(depth == D8 ? v * 257 : v));
+          const Wide once = composite({0, 0, 0, 0}, src, opacity, depth);
+          Samples expected;
+          for (float v : composite(once, src, opacity, depth))
+            expected.push_back(depth == D16 ? int(v) : int(v) >> 8);
+          EXPECT_EQ(expected, samplesAt(out, 3 + x, 2 + y)) << x << "," << y;
+        }
+    }
 }
 
 TEST(ImageEffectParticles, LeavesImagesItCannotUseAlone) {
