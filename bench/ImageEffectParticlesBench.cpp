@@ -52,8 +52,8 @@ void run(benchmark::State& state, ImageEffectParticles& effect, float time) {
                                      benchmark::Counter::kInvert);
 }
 
-void BM_ParticlesField(benchmark::State& state) {
-  ImageEffectParticles effect(true);
+// A Field of 2,000 particles, scaled and turned.
+void setUpField(ImageEffectParticles& effect) {
   effect.pNumParticles = 2000;
   effect.pRandomSeed = 5;
   effect.pSpeed = 40.0f;
@@ -64,6 +64,11 @@ void BM_ParticlesField(benchmark::State& state) {
   effect.pRotationStartRange = 360.0f;
   effect.pRotationSpeed = 45.0f;
   effect.pRotationSpeedRange = 90.0f;
+}
+
+void BM_ParticlesField(benchmark::State& state) {
+  ImageEffectParticles effect(true);
+  setUpField(effect);
   run(state, effect, 2.5f);
 }
 BENCHMARK(BM_ParticlesField)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -71,16 +76,7 @@ BENCHMARK(BM_ParticlesField)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Use
 // The same Field faded, so that nearly every pixel takes the blending path.
 void BM_ParticlesFieldFaded(benchmark::State& state) {
   ImageEffectParticles effect(true);
-  effect.pNumParticles = 2000;
-  effect.pRandomSeed = 5;
-  effect.pSpeed = 40.0f;
-  effect.pSpeedRange = 30.0f;
-  effect.pDirectionRange = 360.0f;
-  effect.pScaleStartRange = 1.0f;
-  effect.pScaleSpeed = 0.2f;
-  effect.pRotationStartRange = 360.0f;
-  effect.pRotationSpeed = 45.0f;
-  effect.pRotationSpeedRange = 90.0f;
+  setUpField(effect);
   effect.pOpacityStartAmt = 0.8f;
   effect.pOpacityStartAmtRange = 0.4f;
   run(state, effect, 2.5f);
