@@ -181,13 +181,11 @@ bool handleAligned(const VectorPoint& p, const VectorPoint& h, float dx, float d
 // of the polyline through t = 0, 0.1, .., 0.9 (the last tenth is not
 // measured), joined by lines from the start point.
 template <typename Thinner>
-void strokeCurvePixels(const DrawnCurve& curve, Thinner& out, std::vector<int>& line) {
+void strokeCurvePixels(const DrawnCurve& curve, Thinner& out) {
   const size_t n = curve.nodes.size();
   if (n == 0) return;
-  auto emitLine = [&](const VectorPoint& a, const VectorPoint& b) {
-    line.clear();
-    getLinePixels(line, a.x, a.y, b.x, b.y);
-    for (size_t i = 0; i + 1 < line.size(); i += 2) out.push(line[i], line[i + 1]);
+  auto emitLine = [&out](const VectorPoint& a, const VectorPoint& b) {
+    forEachLinePixel(a.x, a.y, b.x, b.y, [&out](int x, int y) { out.push(x, y); });
   };
   out.push(floorToInt(curve.nodes[0].pos.x), floorToInt(curve.nodes[0].pos.y));
   const size_t segments = curve.closed ? n : n - 1;
@@ -276,11 +274,24 @@ void compositeOver(IntImage& work, int x, int y, const Pixel& px) {
   qb::standardOverPixel<qb::StandardRGBA8Traits>(work.data + work.sampleOffset(x, y), px.data());
 }
 
+// A small shape in a large image touches a few bytes on each of many rows,
+// each likely on a page and a cache line of its own. Asking for them before
+// the coverage is painted lets those fetches overlap the painting.
+void prefetchSmallBox(const IntImage& work, const PixelBox& box) {
+  constexpr int kMaxPrefetchPixels = 1 << 16;
+  if (static_cast<int64_t>(box.width()) * box.height() > kMaxPrefetchPixels) return;
+  const size_t rowBytes = static_cast<size_t>(box.width()) * 4;
+  for (int y = box.y0; y <= box.y1; ++y) {
+    const uint8_t* row = work.data + work.sampleOffset(box.x0, y);
+    for (size_t i = 0; i < rowBytes; i += 64) __builtin_prefetch(row + i, 1);
+    __builtin_prefetch(row + rowBytes - 1, 1);
+  }
+}
+
 // Scratch buffers kept for every shape of one call.
 struct Scratch {
   std::vector<uint8_t> mask;      // fill coverage, then set (1) or not (0)
   std::vector<uint8_t> rowHasSet;
-  std::vector<int> line;
 };
 
 // A stroke-only shape: the one-pixel polyline of each curve composited onto
@@ -305,7 +316,7 @@ void drawStrokeOnly(IntImage& work, const std::vector<DrawnCurve>& curves, const
     compositeOver(work, x, y, stroke);
   };
   PixelThinner<decltype(write)> thinner(write);
-  for (const DrawnCurve& c : curves) strokeCurvePixels(c, thinner, scratch.line);
+  for (const DrawnCurve& c : curves) strokeCurvePixels(c, thinner);
 }
 
 // A shape with fill (or with neither fill nor stroke): the coverage hardened
@@ -316,6 +327,7 @@ void drawFilled(IntImage& work, const VectorShape& shape, const std::vector<Draw
                 Scratch& scratch) {
   const PixelBox box = shapeBox(curves, work.width, work.height);
   if (box.empty()) return;
+  prefetchSmallBox(work, box);
   const Pixel fill = colorBytes(shape.fillColor);
   const Pixel stroke = colorBytes(shape.strokeColor);
   // A pixel is set when its coverage alpha reaches half the fill alpha, and
