@@ -66,6 +66,23 @@ uint8_t* rowBuffer(size_t pixels) {
   return buffer.data();
 }
 
+// The record effect `index` of the layer receives at render frame f.
+EffectApplyParameters effectRecord(const LayerRenderContext& context, int index,
+                                   DocumentLayer* layer, int32_t f, const MatrixOld& layerMatrix) {
+  EffectApplyParameters record;
+  record.effectIndex = index;
+  record.width = context.width;
+  record.height = context.height;
+  record.pixelWidth = context.pixelWidth;
+  record.pixelHeight = context.pixelHeight;
+  record.layerMatrix = layerMatrix;
+  record.frame.frame = f;
+  record.frame.time = context.frame.time;
+  record.layer = layer;
+  record.palette = context.palette;
+  return record;
+}
+
 }  // namespace
 
 int32_t layerRenderFrame(const DocumentLayer* layer, int32_t requested) {
@@ -79,12 +96,6 @@ bool applyLayerEffects(const LayerRenderContext& context, IntImage* image, Docum
   for (int i = 0; i < layer->effects.count; ++i) {
     ImageEffect* effect = layer->effects[i];
     if (!effect->isEnabledAtFrame(f)) continue;
-    EffectApplyParameters record;
-    record.effectIndex = i;
-    record.width = context.width;
-    record.height = context.height;
-    record.pixelWidth = context.pixelWidth;
-    record.pixelHeight = context.pixelHeight;
     // diag(k, k, 1, 1) x L: the x and y rows of the layer matrix, translation
     // included, in pixels of the image being processed.
     const float k = static_cast<float>(image->width) / static_cast<float>(context.width);
@@ -92,11 +103,7 @@ bool applyLayerEffects(const LayerRenderContext& context, IntImage* image, Docum
     scaled.m[0] = k;
     scaled.m[5] = k;
     scaled.multiply(matrixFromTransform(layer->transformAtFrame(f), layer->getImageCenter()));
-    record.layerMatrix = scaled;
-    record.frame.frame = f;
-    record.frame.time = context.frame.time;
-    record.layer = layer;
-    record.palette = context.palette;
+    const EffectApplyParameters record = effectRecord(context, i, layer, f, scaled);
     effect->applyEffectInternal(image, &record);
     ran = true;
   }
@@ -215,17 +222,7 @@ std::vector<MatrixOld> FrameRenderer::drawMatrices(DocumentLayer* layer, int32_t
       layerMatrix = matrixFromTransform(layer->transformAtFrame(f), layer->getImageCenter());
       haveLayerMatrix = true;
     }
-    EffectApplyParameters record;
-    record.effectIndex = i;
-    record.width = context_.width;
-    record.height = context_.height;
-    record.pixelWidth = context_.pixelWidth;
-    record.pixelHeight = context_.pixelHeight;
-    record.layerMatrix = layerMatrix;
-    record.frame.frame = f;
-    record.frame.time = context_.frame.time;
-    record.layer = layer;
-    record.palette = context_.palette;
+    const EffectApplyParameters record = effectRecord(context_, i, layer, f, layerMatrix);
     const GrowArray<MatrixOld> transforms = effect->getFrameTransforms(record);
     if (transforms.count == 0) continue;
     std::vector<MatrixOld> products;
