@@ -38,7 +38,66 @@ class AppDocument : public DocumentLayersManager {
   // change pixels. only: see renderImage; the master means everything.
   void renderFrame(IntImage* out, bool forcePixelized, DocumentLayer::FrameParameters frame,
                    DocumentLayer* only);
+
+  // Timeline edits (DocumentFrameEdits.cpp), each recorded for undo. Every
+  // layer below means the master and the whole tree; afterwards every layer
+  // holds frameCount records. None moves the current frame unless frames
+  // vanish under it.
+  // frameCount := count (at least 1). Recorded when asked, and always while
+  // the history holds steps (they may share the images a shrink drops).
+  void setFrameCount(int count, bool withUndo);
+  // A new record at index in every layer (-1 appends); frameCount becomes
+  // max(index, frameCount) + 1.
+  void insertFrame(int index);
+  // Removes frame index (-1: the last) from every layer; see
+  // deleteFrameInLayers.
+  void deleteFrame(int index);
+  // A copy of frame index (with copies of its images) goes in after it in
+  // every layer; effects keyed exactly at index (every effect for frame 0)
+  // get a twin keyframe at index + 1. Nothing for an index outside the frames.
+  void duplicateFrame(int index);
+  // Sets or clears a key of `kind` (DocumentLayer::KEY_...) at the layer's
+  // current frame.
+  void toggleLayerKeyframe(DocumentLayer* layer, int kind, bool on, bool copyExisting);
+
+  // Layer edits (LayerEdits.cpp). "The current layer" is currentLayerInTree().
+  // The transform that lays an image of the pixelized size over the whole
+  // document about its centre.
+  LayerTransform pixelToDocumentTransform() const;
+  // Inserts the layer at path, current, recorded in one group. True.
+  bool addLayerWithUndo(DocumentLayer* layer, const GrowString& path);
+  // A transparent "Layer" of the pixelized or the document size directly
+  // above the current layer (on top without one), made current. True.
+  bool addNewBitmapLayer(bool pixelized);
+  // An empty "Layer" shape of that stroke and fill colour (0..255), placed
+  // like a new bitmap layer. True.
+  bool addNewVectorLayer(const LxRGBColor& color);
+  // A deep copy of the current layer directly below it; the current layer
+  // stays current. False without a current layer or with the master current.
+  bool duplicateCurrentLayer();
+  // Takes the current layer (with its children) out of the tree; its parent
+  // becomes current. False without one, or for the master.
+  bool deleteCurrentLayer();
+  // Mirrors the current layer about its pivot at the current frame.
+  void flipCurrentLayer(bool horizontal, bool vertical);
+  // Replaces the layer by a bitmap layer of the pixelized size showing it
+  // frame by frame (with its descendants baked in when asked, else they
+  // move to the new layer). Returns the new, current layer; null (and
+  // nothing done) for null, the master or a layer outside the tree.
+  DocumentLayer* bakeLayer(DocumentLayer* layer, bool withEffects, bool withDescendants);
+  // Bakes every layer and makes the pixelized size the document size; one
+  // undo entry.
+  void bakeProjectResolution(bool withEffects);
+  // Appends copies of from's effects to to's.
+  void copyLayerEffects(DocumentLayer* to, const DocumentLayer* from);
 };
+
+// Removes frame index (-1: the last) from each layer, leaving the removed
+// records' images to the caller's snapshot. counts holds frameCount and
+// currentFrame and is updated: the count drops by one for an index before
+// the end and stays at least 1; an index below -1 or past the end changes
+// nothing. The current frame is then clamped and set on every layer.
+void deleteFrameInLayers(int32_t counts[2], int index, const GrowArray<DocumentLayer*>& layers);
 
 // The open documents shared by the main window and the canvas.
 class DocumentList {

@@ -368,3 +368,33 @@ void DocumentLayer::insertChild(DocumentLayer* child, int index) {
 DocumentLayerMaster::DocumentLayerMaster() : DocumentLayer(GrowString("Master")) {}
 
 DocumentLayer* DocumentLayerMaster::clone(bool) const { return new DocumentLayerMaster(); }
+
+namespace {
+
+// m applied to the point (x, y, z, 1).
+Float3 mapPoint3(const MatrixOld& m, const float p[3]) {
+  return {m.m[12] + m.m[0] * p[0] + m.m[4] * p[1] + m.m[8] * p[2],
+          m.m[13] + m.m[1] * p[0] + m.m[5] * p[1] + m.m[9] * p[2],
+          m.m[14] + m.m[2] * p[0] + m.m[6] * p[1] + m.m[10] * p[2]};
+}
+
+}  // namespace
+
+void DocumentLayer::setScaleAroundPoint(const float scale[3], const float anchor[3]) {
+  const int f = currentFrame;
+  if (f < 0 || f >= frames.count) return;
+  // With M0 the matrix before and M1 the one after the change of scale, the
+  // anchor lands at M1 a + d once the offset grows by d; d = M0 a - M1 a
+  // keeps it at M0 a.
+  const Float3 before = mapPoint3(matrixFromTransform(transformAtFrame(f), getImageCenter()), anchor);
+  setKeyframe(KEY_TRANSFORM, true, f, true);
+  frames[f].transform.scaleX = scale[0];
+  frames[f].transform.scaleY = scale[1];
+  frames[f].transform.scaleZ = scale[2];
+  const Float3 after = mapPoint3(matrixFromTransform(transformAtFrame(f), getImageCenter()), anchor);
+  setKeyframe(KEY_TRANSFORM, true, f, true);
+  LayerTransform& t = frames[f].transform;
+  t.offsetX += before.x - after.x;
+  t.offsetY += before.y - after.y;
+  t.offsetZ += before.z - after.z;
+}

@@ -133,6 +133,10 @@ class DocumentLayer : public DocumentLayerBase {
   GrowArray<ImageEffect*> replaceEffects(const GrowArray<ImageEffect*>& newEffects);
   // Inserts at index when 0 <= index <= child count, else appends.
   void insertChild(DocumentLayer* child, int index);
+  // Gives the current frame a transform key of the new scale (x, y and the
+  // third) and moves its offset so that the image point `anchor` stays where
+  // it is in the document. Records nothing: callers record first.
+  void setScaleAroundPoint(const float scale[3], const float anchor[3]);
 
  protected:
   bool isImageKey(int i) const { return perFrameImages || frames[i].keyImage; }

@@ -198,6 +198,14 @@ int DocumentLayersManager::stepCurrentFrame(int delta) {
 
 void DocumentLayersManager::renderImage(IntImage* out, bool withDescendants, bool applyEffects,
                                         DocumentParameters parameters,
-                                        DocumentLayer::FrameParameters frame, DocumentLayer* only) {
-  renderer_->render(*this, out, withDescendants, applyEffects, parameters, frame, only);
+                                        DocumentLayer::FrameParameters frame, DocumentLayer* only,
+                                        bool isolate) {
+  renderer_->render(*this, out, withDescendants, applyEffects, parameters, frame, only, isolate);
+}
+
+DocumentLayer* DocumentLayersManager::currentLayerInTree() const {
+  DocumentLayer* layer = currentLayer;
+  if (!layer) return nullptr;
+  if (layer == &master || isDescendantOf(&master, layer)) return layer;
+  return nullptr;
 }

@@ -105,9 +105,17 @@ class DocumentLayersManager {
   // limits which layers draw their own image to that layer, and with
   // withDescendants to the layers below it too; every visible layer is still
   // composited. Sets lastRenderedFrame. The document sizes must be at least 1.
+  // isolate (with only): the rendering shows `only` as it is on its own: its
+  // ancestors act as neutral containers (visible, not reference, opacity 1,
+  // "Standard", no effects nor transforms of effects, no mask), `only` counts
+  // as visible and not a reference layer, its descendants keep their own
+  // flags, and no other layer takes part. A layer outside the tree draws
+  // nothing.
   void renderImage(IntImage* out, bool withDescendants, bool applyEffects,
                    DocumentParameters parameters, DocumentLayer::FrameParameters frame,
-                   DocumentLayer* only);
+                   DocumentLayer* only, bool isolate = false);
+  // The current layer when it is the master or in the tree, else null.
+  DocumentLayer* currentLayerInTree() const;
 
  private:
   // Working images kept between renders.

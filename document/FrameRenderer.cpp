@@ -127,25 +127,40 @@ FrameRenderer::~FrameRenderer() = default;
 void FrameRenderer::render(DocumentLayersManager& document, IntImage* out, bool withDescendants,
                            bool applyEffects,
                            const DocumentLayersManager::DocumentParameters& parameters,
-                           DocumentLayer::FrameParameters frame, DocumentLayer* only) {
+                           DocumentLayer::FrameParameters frame, DocumentLayer* only,
+                           bool isolate) {
   if (busy_.exchange(true)) {
     // Another render of this document is running (another thread): use
     // working images of its own rather than share the pool.
     FrameRenderer separate;
-    separate.render(document, out, withDescendants, applyEffects, parameters, frame, only);
+    separate.render(document, out, withDescendants, applyEffects, parameters, frame, only,
+                    isolate);
     return;
   }
-  renderLocked(document, out, withDescendants, applyEffects, parameters, frame, only);
+  renderLocked(document, out, withDescendants, applyEffects, parameters, frame, only, isolate);
   busy_.store(false);
 }
 
 void FrameRenderer::renderLocked(DocumentLayersManager& document, IntImage* out,
                                  bool withDescendants, bool applyEffects,
                                  const DocumentLayersManager::DocumentParameters& parameters,
-                                 DocumentLayer::FrameParameters frame, DocumentLayer* only) {
+                                 DocumentLayer::FrameParameters frame, DocumentLayer* only,
+                                 bool isolate) {
   QB_ASSERT(out->pixelFormat == IntImage::INT_IMG_RGBA && out->bitDepth == IntImage::INT_IMG_8);
   // Checked where document sizes enter (constructor, reader, resizing).
   QB_ASSERT(parameters.width >= 1 && parameters.height >= 1);
+  isolatedPath_.clear();
+  if (isolate && only) {
+    isolatedPath_.push_back(&document.master);
+    if (only != &document.master) {
+      const GrowArray<int> indices = getLayerIndexPath(&document.master, only);
+      // A layer outside the tree: nothing is drawn.
+      if (indices.count == 0) isolatedPath_.clear();
+      for (int i = 0; i < indices.count; ++i) {
+        isolatedPath_.push_back(isolatedPath_.back()->children[indices[i]]);
+      }
+    }
+  }
   if (only == &document.master && withDescendants) only = nullptr;
 
   document_ = &document;
@@ -170,11 +185,24 @@ void FrameRenderer::renderLocked(DocumentLayersManager& document, IntImage* out,
     target.image = out;
     target.dirty.add(wholeOf(*out));
     release(target);  // out starts as (0, 0, 0, 0)
-    visit(&document.master, target, nullptr, 0, document.master.blendMode, nullptr);
+    if (!isolate || !isolatedPath_.empty()) {
+      const int mode = isolatedContainer(&document.master, 0) ? 0 : document.master.blendMode;
+      visit(&document.master, target, nullptr, 0, mode, nullptr);
+    }
   }
   document.lastRenderedFrame = frame.frame;
   trimPool();
   document_ = nullptr;
+}
+
+bool FrameRenderer::isolatedContainer(const DocumentLayer* layer, int depth) const {
+  const size_t d = static_cast<size_t>(depth);
+  return d + 1 < isolatedPath_.size() && isolatedPath_[d] == layer;
+}
+
+bool FrameRenderer::isolatedLayer(const DocumentLayer* layer, int depth) const {
+  const size_t d = static_cast<size_t>(depth);
+  return d + 1 == isolatedPath_.size() && isolatedPath_[d] == layer;
 }
 
 FrameRenderer::Level& FrameRenderer::level(int depth) {
@@ -288,10 +316,18 @@ void FrameRenderer::runEffects(DocumentLayer* layer, WorkImage& image) {
 void FrameRenderer::visit(DocumentLayer* layer, WorkImage& target, const MatrixOld* parentMatrix,
                           int depth, int mode, const FuseTarget* fuse) {
   const int32_t f = layerRenderFrame(layer, context_.frame.frame);
-  if (!layer->visibilityInForce(f) || layer->reference) return;
-  const std::vector<MatrixOld> matrices = drawMatrices(layer, f, parentMatrix);
+  // An isolated render draws the ancestors of its layer as neutral
+  // containers (no effects, transforms of effects, opacity or mode) and the
+  // layer itself whatever its visibility and reference flags.
+  const bool container = isolatedContainer(layer, depth);
+  if (!container && !isolatedLayer(layer, depth) &&
+      (!layer->visibilityInForce(f) || layer->reference))
+    return;
+  const std::vector<MatrixOld> matrices =
+      container ? std::vector<MatrixOld>(1, parentMatrix ? *parentMatrix : MatrixOld())
+                : drawMatrices(layer, f, parentMatrix);
   DocumentLayer* source = imageSource(layer);
-  const bool running = effectsRun(layer, f);
+  const bool running = !container && effectsRun(layer, f);
 
   if (fuse && layer->children.count == 0 && !running && matrices.size() == 1 &&
       !changesUnderTransparent(fuse->mode)) {
@@ -303,10 +339,10 @@ void FrameRenderer::visit(DocumentLayer* layer, WorkImage& target, const MatrixO
   if (source) {
     for (const MatrixOld& m : matrices) drawLayerImage(source, m, image);
   }
-  if (!layer->fxToChildren) runEffects(layer, image);
+  if (!container && !layer->fxToChildren) runEffects(layer, image);
   if (layer->children.count > 0) compositeChildren(layer, image, matrices, depth);
-  if (layer->fxToChildren) runEffects(layer, image);
-  if (layer->opacity < 1.0f) {
+  if (!container && layer->fxToChildren) runEffects(layer, image);
+  if (!container && layer->opacity < 1.0f) {
     const float opacity = layer->opacity;
     forEachRow(image.dirty, [&](const PixelRect& r, int y) {
       uint8_t* p = pixelAt(*image.image, r.x0, y);
@@ -320,8 +356,12 @@ void FrameRenderer::visit(DocumentLayer* layer, WorkImage& target, const MatrixO
 void FrameRenderer::compositeChildren(DocumentLayer* layer, WorkImage& image,
                                       const std::vector<MatrixOld>& matrices, int depth) {
   const int32_t requested = context_.frame.frame;
+  // A neutral container composites only the next layer towards the isolated
+  // one, unmasked.
+  const DocumentLayer* onlyChild =
+      isolatedContainer(layer, depth) ? isolatedPath_[static_cast<size_t>(depth) + 1] : nullptr;
   WorkImage* snapshot = nullptr;
-  for (int i = 0; i < layer->children.count; ++i) {
+  for (int i = 0; i < layer->children.count && !onlyChild; ++i) {
     const DocumentLayer* child = layer->children[i];
     if (!child->parentMasked || !child->visibilityInForce(layerRenderFrame(child, requested)))
       continue;
@@ -338,9 +378,13 @@ void FrameRenderer::compositeChildren(DocumentLayer* layer, WorkImage& image,
 
   for (int i = layer->children.count - 1; i >= 0; --i) {
     DocumentLayer* child = layer->children[i];
-    if (!child->visibilityInForce(layerRenderFrame(child, requested))) continue;
+    if (onlyChild) {
+      if (child != onlyChild) continue;
+    } else if (!child->visibilityInForce(layerRenderFrame(child, requested))) {
+      continue;
+    }
     const bool masked = child->parentMasked && child != only_ && snapshot;
-    const int mode = child->blendMode;
+    const int mode = isolatedContainer(child, depth + 1) ? 0 : child->blendMode;
     WorkImage& childImage = acquire(level(depth).child);
     FuseTarget fuse;
     fuse.parent = &image;

@@ -72,9 +72,10 @@ class FrameRenderer {
   FrameRenderer(const FrameRenderer&) = delete;
   FrameRenderer& operator=(const FrameRenderer&) = delete;
 
+  // isolate: see DocumentLayersManager::renderImage.
   void render(DocumentLayersManager& document, IntImage* out, bool withDescendants,
               bool applyEffects, const DocumentLayersManager::DocumentParameters& parameters,
-              DocumentLayer::FrameParameters frame, DocumentLayer* only);
+              DocumentLayer::FrameParameters frame, DocumentLayer* only, bool isolate = false);
 
  private:
   struct WorkImage {
@@ -104,13 +105,20 @@ class FrameRenderer {
   LayerRenderContext context_;
   DocumentLayer* only_ = nullptr;
   bool withDescendants_ = true;
+  // In an isolated render: the master, the ancestors of `only_` and `only_`
+  // itself, by depth. Empty otherwise.
+  std::vector<DocumentLayer*> isolatedPath_;
   int32_t outWidth_ = 0, outHeight_ = 0;
   MatrixOld toOutput_;  // diag(output width / document width, ... height, 1, 1)
   qb::KernelLevel kernels_ = qb::KernelLevel::Portable;
 
   void renderLocked(DocumentLayersManager& document, IntImage* out, bool withDescendants,
                     bool applyEffects, const DocumentLayersManager::DocumentParameters& parameters,
-                    DocumentLayer::FrameParameters frame, DocumentLayer* only);
+                    DocumentLayer::FrameParameters frame, DocumentLayer* only, bool isolate);
+  // Whether the layer visited at depth is an ancestor of the isolated layer
+  // (drawn as a neutral container), or the isolated layer itself.
+  bool isolatedContainer(const DocumentLayer* layer, int depth) const;
+  bool isolatedLayer(const DocumentLayer* layer, int depth) const;
   WorkImage& acquire(PooledImage& pooled);
   Level& level(int depth);
   void trimPool();
