@@ -283,4 +283,181 @@ TEST(LayerEdits, CopyLayerEffectsAppendsCopiesToTheDestination) {
   EXPECT_EQ(t.A->effects.count, 1);
 }
 
+// A layer of `frames` per-frame images, frame f with the left half in
+// (50 f, 0, 0) and the right half transparent.
+DocumentLayer* animatedLayer(AppDocument& doc, const char* name, int frames) {
+  DocumentLayer* layer = rectLayer(doc, name, 0, 0, doc.width / 2, doc.height, {0, 0, 0, 255});
+  doc.addLayer(layer, GrowString("0"));
+  doc.setFrameCount(frames, false);
+  layer->setPerFrameImages(true, true);
+  for (int f = 1; f < frames; ++f) {
+    const IntImage pixels =
+        qbtest::rectImage(doc.width, doc.height, 0, 0, doc.width / 2, doc.height, {50 * f, 0, 0, 255});
+    delete layer->frames[f].image;
+    layer->frames[f].image = new FrameImageDataBitmap(&pixels);
+  }
+  return layer;
+}
+
+TEST(LayerBake, WithoutEffectsKeepsOpacityAndEffectsOnTheLayer) {
+  AppDocument doc(40, 20);
+  ASSERT_EQ(doc.pixelWidth, 32);
+  ASSERT_EQ(doc.pixelHeight, 16);
+  DocumentLayer* layer = animatedLayer(doc, "Walk", 3);
+  layer->opacity = 0.5f;
+  layer->effects.add(new qbtest::MarkEffect());
+  layer->parentMasked = true;
+  layer->fxToChildren = false;
+  doc.setCurrentFrame(1);
+  const std::string before = dumpDocument(doc);
+
+  DocumentLayer* baked = doc.bakeLayer(layer, false, true);
+  ASSERT_NE(baked, nullptr);
+  EXPECT_EQ(doc.currentLayer, baked);
+  ASSERT_EQ(doc.master.children.count, 1);
+  EXPECT_EQ(doc.master.children[0], baked);
+  EXPECT_STREQ(baked->name.getCString(), "Walk");
+  EXPECT_FLOAT_EQ(baked->opacity, 0.5f);
+  EXPECT_FLOAT_EQ(layer->opacity, 0.5f);
+  ASSERT_EQ(baked->effects.count, 1);
+  EXPECT_NE(baked->effects[0], layer->effects[0]);
+  EXPECT_TRUE(baked->parentMasked);
+  EXPECT_FALSE(baked->fxToChildren);
+  EXPECT_TRUE(baked->perFrameImages);
+  EXPECT_EQ(baked->currentFrame, 1);
+  ASSERT_EQ(baked->frames.count, 3);
+  expectTransform(baked->frames[0].transform, 4, 2, 1.25f, 1.25f);
+  for (int f = 0; f < 3; ++f) {
+    SCOPED_TRACE(f);
+    EXPECT_TRUE(baked->frames[f].keyImage);
+    EXPECT_EQ(baked->frames[f].keyTransform, f == 0);
+    const IntImage pixels = pixelsOf(baked, f);
+    ASSERT_EQ(pixels.width, 32);
+    ASSERT_EQ(pixels.height, 16);
+    // Full opacity, no effect (the mark would invert the colour).
+    EXPECT_EQ(qbtest::samplesAt(pixels, 0, 0), (qbtest::Samples{50 * f, 0, 0, 255}));
+    EXPECT_EQ(qbtest::samplesAt(pixels, 15, 15), (qbtest::Samples{50 * f, 0, 0, 255}));
+    EXPECT_EQ(qbtest::samplesAt(pixels, 16, 0), (qbtest::Samples{0, 0, 0, 0}));
+  }
+  EXPECT_EQ(doc.history.undoList.count, 1);
+  expectUndoRedo(doc, before, dumpDocument(doc));
+}
+
+TEST(LayerBake, WithEffectsBakesThemIn) {
+  AppDocument doc(40, 20);
+  DocumentLayer* layer = animatedLayer(doc, "L", 1);
+  layer->opacity = 0.5f;
+  layer->effects.add(new qbtest::MarkEffect());
+  DocumentLayer* baked = doc.bakeLayer(layer, true, true);
+  ASSERT_NE(baked, nullptr);
+  EXPECT_EQ(baked->effects.count, 0);
+  EXPECT_FLOAT_EQ(baked->opacity, 1.0f);
+  EXPECT_FALSE(baked->perFrameImages);
+  const IntImage pixels = pixelsOf(baked, 0);
+  // Inverted by the effect, then at half opacity.
+  EXPECT_EQ(qbtest::samplesAt(pixels, 5, 5)[0], 255);
+  EXPECT_LT(qbtest::samplesAt(pixels, 5, 5)[3], 255);
+  EXPECT_EQ(doc.bakeLayer(nullptr, true, true), nullptr);
+  EXPECT_EQ(doc.bakeLayer(&doc.master, true, true), nullptr);
+  EXPECT_EQ(doc.history.undoList.count, 1);
+}
+
+TEST(LayerBake, ResolutionTakesTheChildrenInTransformKeepsThem) {
+  for (bool withDescendants : {true, false}) {
+    SCOPED_TRACE(withDescendants);
+    AppDocument doc(40, 20);
+    DocumentLayer* parent = rectLayer(doc, "P", 0, 0, 10, 10, {255, 0, 0, 255});
+    DocumentLayer* c1 = rectLayer(doc, "c1", 20, 0, 30, 10, {0, 255, 0, 255});
+    DocumentLayer* c2 = rectLayer(doc, "c2", 30, 10, 40, 20, {0, 0, 255, 255});
+    doc.addLayer(parent, GrowString("0"));
+    doc.addLayer(c1, GrowString("0 0"));
+    doc.addLayer(c2, GrowString("0 1"));
+    const std::string before = dumpDocument(doc);
+    DocumentLayer* baked = doc.bakeLayer(parent, false, withDescendants);
+    ASSERT_EQ(doc.master.children.count, 1);
+    EXPECT_EQ(doc.master.children[0], baked);
+    const IntImage pixels = pixelsOf(baked, 0);
+    EXPECT_EQ(qbtest::samplesAt(pixels, 2, 2), (qbtest::Samples{255, 0, 0, 255}));
+    if (withDescendants) {
+      EXPECT_EQ(baked->children.count, 0);
+      EXPECT_EQ(qbtest::samplesAt(pixels, 18, 2), (qbtest::Samples{0, 255, 0, 255}));
+      EXPECT_EQ(qbtest::samplesAt(pixels, 28, 12), (qbtest::Samples{0, 0, 255, 255}));
+    } else {
+      ASSERT_EQ(baked->children.count, 2);
+      EXPECT_EQ(baked->children[0], c1);
+      EXPECT_EQ(baked->children[1], c2);
+      EXPECT_EQ(qbtest::samplesAt(pixels, 18, 2), (qbtest::Samples{0, 0, 0, 0}));
+    }
+    EXPECT_EQ(parent->children.count, 0);
+    expectUndoRedo(doc, before, dumpDocument(doc));
+  }
+}
+
+TEST(LayerBake, HiddenAndReferenceLayersKeepTheirPixels) {
+  AppDocument doc(40, 20);
+  DocumentLayer* hiddenAt1 = animatedLayer(doc, "blink", 2);
+  hiddenAt1->frames[1].keyVisibility = true;
+  hiddenAt1->frames[1].visible = false;
+  DocumentLayer* group = rectLayer(doc, "group", 0, 0, 1, 1, {0, 0, 0, 0});
+  group->frames[0].visible = false;
+  group->opacity = 0.5f;
+  group->effects.add(new qbtest::MarkEffect());
+  doc.addLayer(group, GrowString("1"));
+  DocumentLayer* inside = rectLayer(doc, "inside", 0, 0, 40, 20, {0, 100, 0, 255});
+  inside->parentMasked = true;  // the group draws nothing to mask with
+  doc.addLayer(inside, GrowString("1 0"));
+  DocumentLayer* reference = rectLayer(doc, "ref", 0, 0, 40, 20, {0, 0, 100, 255});
+  reference->reference = true;
+  doc.addLayer(reference, GrowString("2"));
+
+  DocumentLayer* blink = doc.bakeLayer(hiddenAt1, false, true);
+  EXPECT_EQ(qbtest::samplesAt(pixelsOf(blink, 1), 0, 0), (qbtest::Samples{50, 0, 0, 255}));
+  EXPECT_TRUE(blink->frames[1].keyVisibility);
+  EXPECT_FALSE(blink->visibilityInForce(1));
+  EXPECT_TRUE(blink->visibilityInForce(0));
+
+  DocumentLayer* bakedInside = doc.bakeLayer(inside, true, true);
+  EXPECT_EQ(qbtest::samplesAt(pixelsOf(bakedInside, 0), 9, 9), (qbtest::Samples{0, 100, 0, 255}));
+
+  DocumentLayer* bakedReference = doc.bakeLayer(reference, false, true);
+  EXPECT_EQ(qbtest::samplesAt(pixelsOf(bakedReference, 0), 9, 9),
+            (qbtest::Samples{0, 0, 100, 255}));
+  EXPECT_TRUE(bakedReference->reference);
+}
+
+TEST(LayerBake, ProjectResolutionIsOneUndoEntry) {
+  AppDocument doc(320, 240);
+  DocumentLayer* group = rectLayer(doc, "group", 0, 0, 1, 1, {0, 0, 0, 0});
+  group->opacity = 0.5f;
+  doc.addLayer(group, GrowString("0"));
+  DocumentLayer* child = rectLayer(doc, "child", 0, 0, 160, 240, {200, 10, 10, 255});
+  doc.addLayer(child, GrowString("0 0"));
+  DocumentLayer* top = rectLayer(doc, "top", 160, 0, 320, 120, {10, 10, 200, 255});
+  doc.addLayer(top, GrowString("0"));
+  doc.history.beginGroup();
+  doc.history.endGroup();  // an earlier entry, to see that one undo suffices
+  const std::string before = dumpDocument(doc);
+
+  doc.bakeProjectResolution(false);
+  EXPECT_EQ(doc.width, 32);
+  EXPECT_EQ(doc.height, 24);
+  ASSERT_EQ(doc.master.children.count, 2);
+  DocumentLayer* bakedTop = doc.master.children[0];
+  DocumentLayer* bakedGroup = doc.master.children[1];
+  ASSERT_EQ(bakedGroup->children.count, 1);
+  DocumentLayer* bakedChild = bakedGroup->children[0];
+  for (DocumentLayer* l : {bakedTop, bakedGroup, bakedChild}) {
+    SCOPED_TRACE(l->name.getCString());
+    expectTransform(l->frames[0].transform, 0, 0, 1, 1);
+    EXPECT_EQ(pixelsOf(l, 0).width, 32);
+  }
+  EXPECT_EQ(doc.currentLayer, bakedChild);  // the last baked
+  EXPECT_FLOAT_EQ(bakedGroup->opacity, 0.5f);
+  // The child keeps its own alpha: the group's opacity applies once, later.
+  EXPECT_EQ(qbtest::samplesAt(pixelsOf(bakedChild, 0), 3, 3), (qbtest::Samples{200, 10, 10, 255}));
+  EXPECT_EQ(qbtest::samplesAt(pixelsOf(bakedTop, 0), 20, 3), (qbtest::Samples{10, 10, 200, 255}));
+  EXPECT_EQ(doc.history.undoList.count, 2);
+  expectUndoRedo(doc, before, dumpDocument(doc));
+}
+
 }  // namespace
