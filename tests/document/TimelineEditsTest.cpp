@@ -109,8 +109,12 @@ TEST(TimelineEdits, DeleteFrameClampsTheCurrentFrame) {
     EXPECT_EQ(t.doc.currentFrame, c.expectedCurrent);
     const GrowArray<DocumentLayer*> all = collectLayerAndDescendants(&t.doc.master);
     for (int i = 0; i < all.count; ++i) EXPECT_EQ(all[i]->currentFrame, c.expectedCurrent);
-    if (c.frames == c.expectedFrames) EXPECT_TRUE(sameDump(before, dumpDocument(t.doc)));
-    if (c.index == 1) EXPECT_EQ(tagAt(t.A, 1), 102);
+    if (c.frames == c.expectedFrames) {
+      EXPECT_TRUE(sameDump(before, dumpDocument(t.doc)));
+    }
+    if (c.index == 1) {
+      EXPECT_EQ(tagAt(t.A, 1), 102);
+    }
     ASSERT_EQ(t.doc.history.undoList.count, 1);  // recorded either way
     expectUndoRedo(t.doc, before, dumpDocument(t.doc));
   }
