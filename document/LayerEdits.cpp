@@ -37,8 +37,9 @@ bool AppDocument::addLayerWithUndo(DocumentLayer* layer, const GrowString& path)
 }
 
 bool AppDocument::addNewBitmapLayer(bool pixelized) {
-  const IntImage image(pixelized ? pixelWidth : width, pixelized ? pixelHeight : height,
-                       IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+  IntImage image(pixelized ? pixelWidth : width, pixelized ? pixelHeight : height,
+                 IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+  image.fill(DoubleColor(0.0, 0.0, 0.0, 0.0), false);
   auto* layer = new DocumentLayer(new FrameImageDataBitmap(&image), GrowString("Layer"));
   if (pixelized) {
     layer->frames[0].keyTransform = true;

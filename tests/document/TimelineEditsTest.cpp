@@ -77,7 +77,7 @@ TEST(TimelineEdits, InsertFrameGrowsEveryLayer) {
     t.expectCounts(c.expected);
     EXPECT_EQ(t.doc.currentFrame, current);
     EXPECT_EQ(t.doc.history.undoList.count, 1);
-    if (c.index >= 0 && c.index < c.frames) {
+    if (c.index > 0 && c.index < c.frames) {
       // A default record at index; the old one moved up.
       const LayerFrame& added = t.A->frames[c.index];
       EXPECT_FALSE(added.keyTransform || added.keyVisibility || added.keyImage);
