@@ -460,4 +460,33 @@ TEST(LayerBake, ProjectResolutionIsOneUndoEntry) {
   expectUndoRedo(doc, before, dumpDocument(doc));
 }
 
+TEST(LayerBake, IsolatedRenderMatchesPlainRenderUnderNeutralAncestors) {
+  AppDocument doc(40, 20);
+  DocumentLayer* group = rectLayer(doc, "group", 0, 0, 1, 1, {0, 0, 0, 0});
+  doc.addLayer(group, GrowString("0"));
+  DocumentLayer* layer = rectLayer(doc, "layer", 3, 2, 30, 17, {90, 140, 30, 200});
+  layer->opacity = 0.7f;
+  layer->blendMode = 1;
+  layer->effects.add(new qbtest::MarkEffect());
+  doc.addLayer(layer, GrowString("0 0"));
+  doc.addLayer(rectLayer(doc, "child", 10, 0, 40, 10, {250, 0, 90, 255}), GrowString("0 0 0"));
+  doc.addLayer(rectLayer(doc, "sibling", 0, 0, 40, 20, {1, 2, 3, 255}), GrowString("0 1"));
+  DocumentLayersManager::DocumentParameters parameters = qbtest::parametersOf(doc);
+  for (bool effects : {false, true}) {
+    for (bool descendants : {false, true}) {
+      SCOPED_TRACE(testing::Message() << effects << descendants);
+      IntImage plain(32, 16, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+      IntImage isolated(32, 16, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+      doc.renderImage(&plain, descendants, effects, parameters, {0, 0.0f}, layer, false);
+      doc.renderImage(&isolated, descendants, effects, parameters, {0, 0.0f}, layer, true);
+      EXPECT_TRUE(qbtest::sameImage(plain, isolated));
+    }
+  }
+  // Hidden, the plain render loses the layer; the isolated one keeps it.
+  layer->frames[0].visible = false;
+  IntImage isolated(32, 16, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+  doc.renderImage(&isolated, true, false, parameters, {0, 0.0f}, layer, true);
+  EXPECT_NE(qbtest::samplesAt(isolated, 10, 8)[3], 0);
+}
+
 }  // namespace
