@@ -1,6 +1,6 @@
 // Baking a layer with two children, 60 frames at a 512 x 512 pixelized
 // size, beside what it cannot avoid: rendering the same 60 frames and copying
-// each into an image of its own.
+// each into an image of its own, kept like the bake's frames.
 //
 // Target: BakeLayer <= 1.3 x RenderAndCopyFrames (same thread count, same run)
 
@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
@@ -70,14 +71,16 @@ void RenderAndCopyFrames(benchmark::State& state) {
   parameters.pixelHeight = kPixelSide;
   IntImage image(kPixelSide, kPixelSide, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
   for (auto _ : state) {
+    // Kept to the end like the bake's frames: what the bake must make.
+    std::vector<std::unique_ptr<IntImage>> copies;
     threads.run([&] {
       for (int f = 0; f < kFrames; ++f) {
         DocumentLayer::FrameParameters frame;
         frame.frame = f;
         frame.time = static_cast<float>(f) / scene.doc.framesPerSecond;
         scene.doc.renderImage(&image, true, false, parameters, frame, scene.parent);
-        std::unique_ptr<IntImage> copy(new IntImage(image));
-        benchmark::DoNotOptimize(copy->data);
+        copies.emplace_back(new IntImage(image));
+        benchmark::DoNotOptimize(copies.back()->data);
       }
     });
   }
