@@ -1,0 +1,363 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "document/AppDocument.h"
+#include "document/LayerTree.h"
+#include "fileio/DocumentFile.h"
+#include "fileio/EntryName.h"
+#include "fileio/FolderArchive.h"
+#include "std_core/ImageLimits.h"
+#include "std_core/NumberText.h"
+
+namespace {
+
+// Attribute values of a file from outside. A value that is present but not a
+// usable number counts as missing, so the caller's default applies.
+
+const std::string* findAttribute(const XmlNode& element, const char* name) {
+  for (size_t i = 0; i < element.attributeNames.size(); ++i) {
+    if (element.attributeNames[i] == name) return &element.attributeValues[i];
+  }
+  return nullptr;
+}
+
+// The number rule: the leading decimal number of the text, finite.
+bool readNumber(const XmlNode& element, const char* name, double& value) {
+  const std::string* text = findAttribute(element, name);
+  double number = 0.0;
+  if (!text || !qb::parseDouble(*text, number) || !std::isfinite(number)) return false;
+  value = number;
+  return true;
+}
+
+// The number rule for a value held as float: finite as a float too.
+bool readFloat(const XmlNode& element, const char* name, float& value) {
+  double number = 0.0;
+  if (!readNumber(element, name, number) || !(std::fabs(number) < 0x1.ffffffp+127)) return false;
+  value = static_cast<float>(number);
+  return true;
+}
+
+// The integer part of the number rule, when it fits an int.
+bool readIntegerPart(const XmlNode& element, const char* name, int& value) {
+  double number = 0.0;
+  if (!readNumber(element, name, number)) return false;
+  number = std::trunc(number);
+  if (number < -2147483648.0 || number > 2147483647.0) return false;
+  value = static_cast<int>(number);
+  return true;
+}
+
+// The integer rule: the leading base-10 integer.
+bool readInteger(const XmlNode& element, const char* name, int& value) {
+  const std::string* text = findAttribute(element, name);
+  return text && qb::parseInt(*text, value);
+}
+
+// A switch by the integer rule: true for a non-zero integer.
+bool integerSwitch(const XmlNode& element, const char* name, bool fallback) {
+  int value = 0;
+  return readInteger(element, name, value) ? value != 0 : fallback;
+}
+
+// A switch by the number rule: true for a non-zero number.
+bool numberSwitch(const XmlNode& element, const char* name, bool fallback) {
+  double value = 0.0;
+  return readNumber(element, name, value) ? value != 0.0 : fallback;
+}
+
+const XmlNode* firstChild(const XmlNode& element, const char* name) {
+  for (const XmlNode& child : element.children) {
+    if (child.name == name) return &child;
+  }
+  return nullptr;
+}
+
+int countChildren(const XmlNode& element, const char* name) {
+  int count = 0;
+  for (const XmlNode& child : element.children) count += child.name == name ? 1 : 0;
+  return count;
+}
+
+constexpr float kMinFramesPerSecond = 0.01f;
+constexpr int kBlendModeCount = 12;
+constexpr int kAnimationStyleCount = 3;
+
+// Which keys the older document-level "frame" > "layerstate" elements set.
+struct OlderFrameKeys {
+  bool transform = false;
+  bool visibility = false;
+};
+
+class DocumentReader {
+ public:
+  DocumentReader(AppDocument* document, const std::string& workFolder)
+      : document_(document), folder_(workFolder) {}
+
+  int read(const XmlNode& element) {
+    double version = 0.0;
+    if (!readNumber(element, "version", version)) return kDocumentNotRead;
+    const int result = version > document_->version ? kDocumentLoadedNewer : kDocumentLoaded;
+
+    if (const XmlNode* info = firstChild(element, "info")) {
+      int position = 0;
+      if (readIntegerPart(*info, "referenceposition", position))
+        document_->referencePosition = position < 0 ? -1 : 1;
+      readIntegerPart(*info, "colorprofileid", document_->colorProfileId);
+    }
+
+    const XmlNode* dimensions = firstChild(element, "dimensions");
+    if (!dimensions || !readDimensions(*dimensions)) return kDocumentNotRead;
+
+    OlderFrameKeys olderKeys;
+    if (const XmlNode* animation = firstChild(element, "animation")) {
+      int style = -1;
+      readInteger(*animation, "animatestyle", style);
+      olderKeys.transform = style == 0 || style == 2;
+      olderKeys.visibility = style == 1 || style == 2;
+    }
+
+    if (const XmlNode* palette = firstChild(element, "palette")) readPalette(*palette);
+
+    for (const XmlNode& child : element.children) {
+      if (child.name != "layer") continue;
+      if (!readLayer(child)) break;
+    }
+    if (failed_) return kDocumentNotRead;
+
+    readOlderFrames(element, olderKeys);
+    if (failed_) return kDocumentNotRead;
+
+    // Every layer gets the length of the longest.
+    const GrowArray<DocumentLayer*> all = collectLayerAndDescendants(&document_->master);
+    long long longest = 1;
+    for (int i = 0; i < all.count; ++i) longest = std::max<long long>(longest, all[i]->frames.count);
+    if (longest * all.count > kMaxDocumentFrameRecords) return kDocumentNotRead;
+    document_->updateFrameCountFromLayers();
+
+    if (duration_ > 0.0f) {
+      document_->framesPerSecond =
+          std::max(static_cast<float>(document_->frameCount) / duration_, kMinFramesPerSecond);
+    }
+    document_->setCurrentFrame(0);
+    document_->setCurrentLayer(&document_->master);
+    return result;
+  }
+
+  bool layersDropped() const { return layersDropped_; }
+
+ private:
+  // The sizes, the rate and the animation settings; false when the sizes
+  // cannot make a document.
+  bool readDimensions(const XmlNode& dimensions) {
+    int width = 0, height = 0, pixelWidth = 0, pixelHeight = 0;
+    if (!readIntegerPart(dimensions, "width", width) ||
+        !readIntegerPart(dimensions, "height", height) ||
+        !readIntegerPart(dimensions, "pixwidth", pixelWidth) ||
+        !readIntegerPart(dimensions, "pixheight", pixelHeight) ||
+        !imageSizeAllowed(width, height) || !imageSizeAllowed(pixelWidth, pixelHeight)) {
+      return false;
+    }
+    document_->width = width;
+    document_->height = height;
+    document_->pixelWidth = pixelWidth;
+    document_->pixelHeight = pixelHeight;
+
+    float rate = 0.0f;
+    float seconds = 0.0f;
+    if (readFloat(dimensions, "framespersecond", rate)) {
+      document_->framesPerSecond = std::max(rate, kMinFramesPerSecond);
+    } else if (readFloat(dimensions, "frameduration", seconds) && seconds != 0.0f &&
+               std::isfinite(1.0f / seconds)) {
+      document_->framesPerSecond = std::max(1.0f / seconds, kMinFramesPerSecond);
+    } else {
+      readFloat(dimensions, "duration", duration_);
+    }
+
+    int frame = -1;
+    document_->customStartFrame = readInteger(dimensions, "customstartframe", frame) ? frame : -1;
+    frame = -1;
+    document_->customEndFrame = readInteger(dimensions, "customendframe", frame) ? frame : -1;
+    int style = 0;
+    if (readInteger(dimensions, "animationstyle", style))
+      document_->animationStyle = style >= 0 && style < kAnimationStyleCount ? style : 0;
+    return true;
+  }
+
+  void readPalette(const XmlNode&) {}
+
+  // Builds one layer from its element; false when the element ends the
+  // reading of layers.
+  bool readLayer(const XmlNode& element) {
+    const std::string name = element.getAttribute("name", "");
+    const std::string path = element.getAttribute("path", "");
+    const std::string type = element.getAttribute("type", "");
+
+    DocumentLayer* layer = nullptr;
+    if (type == "master") {
+      layer = &document_->master;
+      for (int i = 0; i < layer->effects.count; ++i) delete layer->effects[i];
+      layer->effects.clear();
+    } else {
+      return false;
+    }
+
+    if (layer != &document_->master) {
+      readLayerTransformAttributes(element, layer);
+      layer->collapsed = integerSwitch(element, "collapsed", false);
+      layer->parentMasked = integerSwitch(element, "parentmasked", false);
+      layer->fxToChildren = integerSwitch(element, "fxtochildren", true);
+      float opacity = 1.0f;
+      readFloat(element, "opacity", opacity);
+      layer->opacity = std::min(std::max(opacity, 0.0f), 1.0f);
+      layer->reference = integerSwitch(element, "reference", false);
+      layer->tweening = integerSwitch(element, "tweening", false);
+      int blendMode = 0;
+      readInteger(element, "blendmode", blendMode);
+      layer->blendMode = blendMode >= 0 && blendMode < kBlendModeCount ? blendMode : 0;
+      document_->addLayer(layer, GrowString(path.c_str()));
+    }
+
+    readFrames(element, layer);
+    return !failed_;
+  }
+
+  // The records of the layer's "keyframes": the first child only adds its
+  // vector shape to the layer's own record 0; each later "frame" is inserted
+  // at its "index" (appended when that is missing or out of range).
+  void readFrames(const XmlNode& element, DocumentLayer* layer) {
+    GrowArray<LayerFrame> records = layer->frames;
+    bool perFrameImages = false;
+    if (const XmlNode* keyframes = firstChild(element, "keyframes")) {
+      perFrameImages = numberSwitch(*keyframes, "perframeimages", false);
+      const int frameCount = countChildren(*keyframes, "frame");
+      recordCount_ += frameCount;
+      if (frameCount > kMaxDocumentFrames || recordCount_ > kMaxDocumentFrameRecords) {
+        failed_ = true;
+        return;
+      }
+      int k = 0;
+      for (const XmlNode& child : keyframes->children) {
+        if (child.name == "frame") readFrameRecord(child, k, layer, records);
+        ++k;
+      }
+    }
+    layer->setFrames(records, false, perFrameImages);
+  }
+
+  void readFrameRecord(const XmlNode& frame, int k, DocumentLayer* layer,
+                       GrowArray<LayerFrame>& records) {
+    if (k == 0) return;
+    LayerFrame record;
+    int index = -1;
+    readIntegerPart(frame, "index", index);
+    if (numberSwitch(frame, "keytransform", false)) {
+      record.keyTransform = true;
+      readTransformAttributes(frame, &record.transform);
+    }
+    if (numberSwitch(frame, "keyvisibility", false)) {
+      record.keyVisibility = true;
+      record.visible = numberSwitch(frame, "visibility", true);
+    }
+    record.keyImage = numberSwitch(frame, "keyimage", false);
+    (void)layer;
+    if (index >= 0 && index <= records.count) {
+      records.insert(index, record);
+    } else {
+      records.add(record);
+    }
+  }
+
+  // The document-level "frame" elements of older files, one per animation
+  // frame: each "layerstate" sets the state of the layer its "path" names.
+  void readOlderFrames(const XmlNode& element, OlderFrameKeys keys) {
+    if (countChildren(element, "frame") > kMaxDocumentFrames) {
+      failed_ = true;
+      return;
+    }
+    int k = 0;
+    for (const XmlNode& frame : element.children) {
+      if (frame.name != "frame") continue;
+      if (document_->frameCount <= k) {
+        const GrowArray<DocumentLayer*> all = collectLayerAndDescendants(&document_->master);
+        if (static_cast<long long>(k + 1) * all.count > kMaxDocumentFrameRecords) {
+          failed_ = true;
+          return;
+        }
+        document_->frameCount = std::max(document_->frameCount, k) + 1;
+        for (int i = 0; i < all.count; ++i) all[i]->insertFrame(k);
+      }
+      for (const XmlNode& state : frame.children) {
+        if (state.name != "layerstate") continue;
+        DocumentLayer* layer =
+            layerFromPath(document_, GrowString(state.getAttribute("path", "").c_str()));
+        if (!layer) continue;
+        layer->setCurrentFrame(k);
+        if (keys.transform) layer->setKeyframe(DocumentLayer::KEY_TRANSFORM, true, -1, true);
+        if (keys.visibility) layer->setKeyframe(DocumentLayer::KEY_VISIBILITY, true, -1, true);
+        readLayerTransformAttributes(state, layer);
+      }
+      ++k;
+    }
+  }
+
+  AppDocument* document_;
+  std::string folder_;
+  float duration_ = 0.0f;  // seconds of the whole animation, older files
+  long long recordCount_ = 0;
+  bool failed_ = false;
+  bool layersDropped_ = false;
+};
+
+}  // namespace
+
+void readTransformAttributes(const XmlNode& element, LayerTransform* transform) {
+  readFloat(element, "rotation", transform->rotation);
+  transform->offsetX = 0.0f;
+  transform->offsetY = 0.0f;
+  transform->offsetZ = 0.0f;
+  transform->scaleX = 1.0f;
+  transform->scaleY = 1.0f;
+  transform->scaleZ = 1.0f;
+  readFloat(element, "offsetx", transform->offsetX);
+  readFloat(element, "offsety", transform->offsetY);
+  readFloat(element, "scalex", transform->scaleX);
+  readFloat(element, "scaley", transform->scaleY);
+}
+
+void readLayerTransformAttributes(const XmlNode& element, DocumentLayer* layer) {
+  LayerTransform transform = layer->transformAtFrame(-1);
+  readTransformAttributes(element, &transform);
+  layer->setKeyframe(DocumentLayer::KEY_TRANSFORM, true, layer->currentFrame, true);
+  layer->frames[layer->currentFrame].transform = transform;
+
+  int visible = 0;
+  if (readInteger(element, "visible", visible)) {
+    int key = std::min(layer->currentFrame, layer->frames.count - 1);
+    while (key > 0 && !layer->frames[key].keyVisibility) --key;
+    layer->frames[std::max(key, 0)].visible = visible != 0;
+  }
+
+  float x = 0.0f, y = 0.0f;
+  if (readFloat(element, "pivotx", x) && readFloat(element, "pivoty", y)) {
+    layer->pivot.x = x;
+    layer->pivot.y = y;
+    layer->customPivot = true;
+  }
+}
+
+int readDocumentFile(AppDocument* document, const std::string& workFolder,
+                     const std::string& filePath, bool* layersDropped) {
+  if (layersDropped) *layersDropped = false;
+  document->dropRenderCache();
+  unpackFolderArchive(filePath, workFolder);
+  XmlNode root;
+  loadXmlFile(root, joinFolderAndName(workFolder, "Document.xml"));
+  const XmlNode* element = firstChild(root, "document");
+  if (!element) return kDocumentNotRead;
+  DocumentReader reader(document, workFolder);
+  const int result = reader.read(*element);
+  if (layersDropped) *layersDropped = reader.layersDropped();
+  return result;
+}

@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document/AppDocument.h"
+#include "document/LayerTree.h"
+#include "fileio/DocumentFile.h"
+#include "fileio/FolderArchive.h"
+#include "support/TempFolder.h"
+
+using namespace qbtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A project file made by hand: "Document.xml" holding xml, plus the files
+// given, packed as the writer packs them.
+class DocumentFileFixture : public ::testing::Test {
+ protected:
+  std::string packProject(const std::string& xml,
+                          const std::vector<std::pair<std::string, std::string>>& files = {}) {
+    const std::string source = folder_.path("source-" + std::to_string(++packed_)) + "/";
+    fs::create_directories(source);
+    writeText(source + "Document.xml", xml);
+    for (const auto& file : files) writeText(source + file.first, file.second);
+    const std::string project = folder_.path("hand-" + std::to_string(packed_) + ".qbf");
+    EXPECT_TRUE(packFolderArchive(source, project));
+    return project;
+  }
+
+  // A fresh work folder.
+  std::string workFolder() {
+    const std::string work = folder_.path("work-" + std::to_string(++worked_)) + "/";
+    fs::create_directories(work);
+    return work;
+  }
+
+  int read(const std::string& project, AppDocument& document, bool* dropped = nullptr) {
+    return readDocumentFile(&document, workFolder(), project, dropped);
+  }
+
+  int readXml(const std::string& xml, AppDocument& document, bool* dropped = nullptr) {
+    return read(packProject(xml), document, dropped);
+  }
+
+  // Saves the document and returns the "Document.xml" it wrote.
+  std::string save(AppDocument& document, const std::string& project, bool asTemplate = false) {
+    const std::string work = workFolder();
+    EXPECT_TRUE(writeDocumentFile(&document, work, project, asTemplate));
+    return readText(work + "Document.xml");
+  }
+
+  TempFolder folder_;
+  int packed_ = 0;
+  int worked_ = 0;
+};
+
+// "document" with "dimensions" of a 64 x 32 document and the given extra
+// children (after the dimensions).
+std::string documentXml(const std::string& version, const std::string& dimensionExtras,
+                        const std::string& body) {
+  return "<document version=\"" + version + "\">\n<dimensions width=\"64\" height=\"32\" "
+         "pixwidth=\"16\" pixheight=\"8\" " + dimensionExtras + "></dimensions>\n" + body +
+         "</document>\n";
+}
+
+std::string masterLayer(const std::string& frames) {
+  return "<layer name=\"Master\" path=\"Master\" type=\"master\"><keyframes>" + frames +
+         "</keyframes></layer>\n";
+}
+
+}  // namespace
+
+TEST_F(DocumentFileFixture, VersionsDecideTheResultAndMissingOnesAreRefused) {
+  const struct {
+    const char* version;
+    int expected;
+  } cases[] = {{"7", 1}, {"6", 1}, {"8", 2}, {"7.5", 2}, {"", 0}, {"seven", 0}, {"nan", 0}};
+  for (const auto& c : cases) {
+    AppDocument document(1000, 1000);
+    EXPECT_EQ(readXml(documentXml(c.version, "", ""), document), c.expected) << c.version;
+  }
+  AppDocument document(1000, 1000);
+  EXPECT_EQ(readXml("<document><dimensions width=\"4\" height=\"4\" pixwidth=\"4\" "
+                    "pixheight=\"4\"></dimensions></document>",
+                    document),
+            0);
+  EXPECT_EQ(readXml("<palette version=\"7\"></palette>", document), 0);
+  EXPECT_EQ(read(folder_.path("missing.qbf"), document), 0);
+}
+
+TEST_F(DocumentFileFixture, DimensionsThatCannotMakeADocumentAreRefused) {
+  const char* cases[] = {
+      "width=\"0\" height=\"32\" pixwidth=\"16\" pixheight=\"8\"",
+      "width=\"64\" height=\"-3\" pixwidth=\"16\" pixheight=\"8\"",
+      "width=\"64\" height=\"32\" pixwidth=\"\" pixheight=\"8\"",
+      "width=\"nan\" height=\"32\" pixwidth=\"16\" pixheight=\"8\"",
+      "width=\"64\" height=\"32\" pixwidth=\"16\"",
+      "width=\"100000\" height=\"100000\" pixwidth=\"16\" pixheight=\"8\"",
+      "width=\"64\" height=\"32\" pixwidth=\"100000\" pixheight=\"100000\"",
+      "width=\"1e300\" height=\"32\" pixwidth=\"16\" pixheight=\"8\"",
+  };
+  for (const char* dimensions : cases) {
+    AppDocument document(1000, 1000);
+    EXPECT_EQ(readXml(std::string("<document version=\"7\"><dimensions ") + dimensions +
+                          "></dimensions></document>",
+                      document),
+              0)
+        << dimensions;
+  }
+  AppDocument document(1000, 1000);
+  EXPECT_EQ(readXml("<document version=\"7\"></document>", document), 0);
+
+  // Integer parts of the number rule.
+  AppDocument fractional(1000, 1000);
+  ASSERT_EQ(readXml("<document version=\"7\"><dimensions width=\"64.9\" height=\"32.2\" "
+                    "pixwidth=\"16.5\" pixheight=\"8\"></dimensions></document>",
+                    fractional),
+            1);
+  EXPECT_EQ(fractional.width, 64);
+  EXPECT_EQ(fractional.height, 32);
+  EXPECT_EQ(fractional.pixelWidth, 16);
+  EXPECT_EQ(fractional.pixelHeight, 8);
+}
+
+TEST_F(DocumentFileFixture, DocumentSettingsFollowTheReadingRules) {
+  const std::string eightFrames = masterLayer(
+      "<frame index=\"0\"/><frame index=\"1\"/><frame index=\"2\"/><frame index=\"3\"/>"
+      "<frame index=\"4\"/><frame index=\"5\"/><frame index=\"6\"/><frame index=\"7\"/>");
+  const struct {
+    const char* info;
+    const char* dimensions;
+    const char* layers;
+    int referencePosition;
+    int profile;
+    float fps;
+    int start, end, style;
+  } cases[] = {
+      {"", "", "", -1, -1, 4.0f, -1, -1, 0},
+      {"referenceposition=\"-1\" colorprofileid=\"3\"", "", "", -1, 3, 4.0f, -1, -1, 0},
+      {"referenceposition=\"0\"", "framespersecond=\"0\"", "", 1, -1, 0.01f, -1, -1, 0},
+      {"referenceposition=\"5\"", "frameduration=\"0.5\"", "", 1, -1, 2.0f, -1, -1, 0},
+      {"referenceposition=\"x\"", "frameduration=\"0\"", "", -1, -1, 4.0f, -1, -1, 0},
+      {"", "frameduration=\"nan\" framespersecond=\"inf\"", "", -1, -1, 4.0f, -1, -1, 0},
+      {"", "framespersecond=\"12\" frameduration=\"0.5\"", "", -1, -1, 12.0f, -1, -1, 0},
+      {"", "duration=\"2\"", "8", -1, -1, 4.0f, -1, -1, 0},
+      {"", "duration=\"0\"", "8", -1, -1, 4.0f, -1, -1, 0},
+      {"", "customstartframe=\"0\" customendframe=\"7\" animationstyle=\"1\"", "", -1, -1, 4.0f,
+       0, 7, 1},
+      {"", "customstartframe=\"\" customendframe=\"x\" animationstyle=\"5\"", "", -1, -1, 4.0f,
+       -1, -1, 0},
+      {"", "animationstyle=\"-1\"", "", -1, -1, 4.0f, -1, -1, 0},
+  };
+  for (const auto& c : cases) {
+    AppDocument document(1000, 1000);
+    const std::string info = std::string("<info ") + c.info + "></info>\n";
+    const std::string layers = std::string(c.layers) == "8" ? eightFrames : "";
+    ASSERT_EQ(readXml(documentXml("7", c.dimensions, info + layers), document), 1);
+    SCOPED_TRACE(std::string(c.info) + " / " + c.dimensions);
+    EXPECT_EQ(document.referencePosition, c.referencePosition);
+    EXPECT_EQ(document.colorProfileId, c.profile);
+    EXPECT_FLOAT_EQ(document.framesPerSecond, c.fps);
+    EXPECT_EQ(document.customStartFrame, c.start);
+    EXPECT_EQ(document.customEndFrame, c.end);
+    EXPECT_EQ(document.animationStyle, c.style);
+  }
+
+  AppDocument withDuration(1000, 1000);
+  ASSERT_EQ(readXml(documentXml("7", "duration=\"2\"", eightFrames), withDuration), 1);
+  EXPECT_EQ(withDuration.frameCount, 8);
+  EXPECT_FLOAT_EQ(withDuration.framesPerSecond, 4.0f);
+  AppDocument withLongDuration(1000, 1000);
+  ASSERT_EQ(readXml(documentXml("7", "duration=\"4\"", eightFrames), withLongDuration), 1);
+  EXPECT_FLOAT_EQ(withLongDuration.framesPerSecond, 2.0f);
+}
+
+// Records after the first are inserted at their "index"; a missing, negative
+// or too large one appends. The first child only stands for the record the
+// layer already has.
+TEST_F(DocumentFileFixture, FrameRecordsAreInsertedAtTheirIndex) {
+  AppDocument document(1000, 1000);
+  const std::string frames =
+      "<frame index=\"0\" keytransform=\"1\" offsetx=\"99\"/>"
+      "<frame index=\"1\" keytransform=\"1\" offsetx=\"1\" rotation=\"45\"/>"
+      "<frame index=\"1\" keyvisibility=\"1\" visibility=\"0\"/>"
+      "<frame index=\"-5\" keytransform=\"1\" offsetx=\"3\"/>"
+      "<frame index=\"1000000000\" keytransform=\"1\" offsetx=\"4\"/>"
+      "<frame keytransform=\"1\" offsetx=\"5\" scaley=\"2\"/>"
+      "<frame index=\"nan\" keyvisibility=\"1\"/>";
+  ASSERT_EQ(readXml(documentXml("7", "", masterLayer(frames)), document), 1);
+  DocumentLayer& master = document.master;
+  ASSERT_EQ(master.frames.count, 7);
+  EXPECT_EQ(document.frameCount, 7);
+  // Record 0 keeps the layer's own transform: the master's attributes and
+  // its first child are not applied.
+  EXPECT_FLOAT_EQ(master.frames[0].transform.offsetX, 0.0f);
+
+  EXPECT_TRUE(master.frames[1].keyVisibility);
+  EXPECT_FALSE(master.frames[1].visible);
+  EXPECT_FALSE(master.frames[1].keyTransform);
+  ASSERT_TRUE(master.frames[2].keyTransform);
+  EXPECT_FLOAT_EQ(master.frames[2].transform.offsetX, 1.0f);
+  EXPECT_FLOAT_EQ(master.frames[2].transform.rotation, 45.0f);
+  const float appended[] = {3.0f, 4.0f, 5.0f};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(master.frames[3 + i].keyTransform) << i;
+    EXPECT_FLOAT_EQ(master.frames[3 + i].transform.offsetX, appended[i]);
+  }
+  EXPECT_FLOAT_EQ(master.frames[5].transform.scaleY, 2.0f);
+  EXPECT_FLOAT_EQ(master.frames[5].transform.scaleX, 1.0f);
+  EXPECT_TRUE(master.frames[6].keyVisibility);
+  EXPECT_TRUE(master.frames[6].visible);
+
+  EXPECT_EQ(document.currentFrame, 0);
+  EXPECT_EQ(master.currentFrame, 0);
+  EXPECT_EQ(document.currentLayer, &document.master);
+  EXPECT_EQ(document.history.undoList.count, 0);
+  EXPECT_EQ(document.history.changeCount, 0);
+}
+
+TEST_F(DocumentFileFixture, TooManyFramesAreRefused) {
+  std::string frames;
+  frames.reserve(size_t(kMaxDocumentFrames + 1) * 10);
+  for (int i = 0; i <= kMaxDocumentFrames; ++i) frames += "<frame/>\n";
+  AppDocument document(1000, 1000);
+  EXPECT_EQ(readXml(documentXml("7", "", masterLayer(frames)), document), 0);
+}
+
+TEST_F(DocumentFileFixture, TransformAttributesReadIntoTheCurrentFrame) {
+  LayerTransform transform;
+  transform.rotation = 30.0f;
+  transform.offsetX = 7.0f;
+  transform.scaleY = 3.0f;
+  transform.offsetZ = 2.0f;
+  transform.scaleZ = 2.0f;
+  XmlNode element("layer", "");
+  element.setAttribute("offsety", "2.5");
+  element.setAttribute("scalex", "nan");
+  readTransformAttributes(element, &transform);
+  EXPECT_FLOAT_EQ(transform.rotation, 30.0f);  // kept when absent
+  EXPECT_FLOAT_EQ(transform.offsetX, 0.0f);
+  EXPECT_FLOAT_EQ(transform.offsetY, 2.5f);
+  EXPECT_FLOAT_EQ(transform.offsetZ, 0.0f);
+  EXPECT_FLOAT_EQ(transform.scaleX, 1.0f);
+  EXPECT_FLOAT_EQ(transform.scaleY, 1.0f);
+  EXPECT_FLOAT_EQ(transform.scaleZ, 1.0f);
+
+  // At frame 3 of a layer whose visibility key in force there is frame 1.
+  DocumentLayer layer(GrowString("L"));
+  for (int i = 0; i < 4; ++i) layer.insertFrame(-1);
+  layer.setKeyframe(DocumentLayer::KEY_VISIBILITY, true, 1, false);
+  layer.setCurrentFrame(3);
+  XmlNode state("layerstate", "");
+  state.setAttribute("rotation", "90");
+  state.setAttribute("visible", "0");
+  state.setAttribute("pivotx", "4");
+  readLayerTransformAttributes(state, &layer);
+  EXPECT_TRUE(layer.frames[3].keyTransform);
+  EXPECT_FLOAT_EQ(layer.frames[3].transform.rotation, 90.0f);
+  EXPECT_FALSE(layer.frames[1].visible);
+  EXPECT_TRUE(layer.frames[0].visible);
+  EXPECT_FALSE(layer.customPivot);  // only with both coordinates
+  state.setAttribute("pivoty", "6");
+  readLayerTransformAttributes(state, &layer);
+  EXPECT_TRUE(layer.customPivot);
+  EXPECT_FLOAT_EQ(layer.pivot.x, 4.0f);
+  EXPECT_FLOAT_EQ(layer.pivot.y, 6.0f);
+}
+
+// Older files keep per-frame layer states at document level; "animatestyle"
+// says whether they make transform keys (0), visibility keys (1) or both.
+TEST_F(DocumentFileFixture, OlderDocumentFramesSetKeysOnTheLayersTheyName) {
+  const std::string states =
+      "<frame><layerstate path=\"\" offsetx=\"1\"/></frame>\n"
+      "<frame><layerstate path=\"Master\" offsetx=\"2\" visible=\"0\"/>"
+      "<layerstate path=\"0 9\" offsetx=\"7\"/></frame>\n"
+      "<frame><layerstate offsetx=\"3\" visible=\"1\"/></frame>\n";
+  for (int style : {0, 1}) {
+    SCOPED_TRACE(style);
+    AppDocument document(1000, 1000);
+    const std::string animation =
+        "<animation animatestyle=\"" + std::to_string(style) + "\"></animation>\n";
+    ASSERT_EQ(readXml(documentXml("7", "", animation + masterLayer("") + states), document), 1);
+    const DocumentLayer& master = document.master;
+    ASSERT_EQ(document.frameCount, 3);
+    ASSERT_EQ(master.frames.count, 3);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_TRUE(master.frames[k].keyTransform) << k;  // every layer state sets one
+      EXPECT_FLOAT_EQ(master.frames[k].transform.offsetX, float(k + 1)) << k;
+    }
+    if (style == 1) {
+      EXPECT_TRUE(master.frames[1].keyVisibility);
+      EXPECT_FALSE(master.frames[1].visible);
+      EXPECT_TRUE(master.frames[2].visible);
+    } else {
+      // Without visibility keys the state changes the key in force: frame 0.
+      EXPECT_FALSE(master.frames[1].keyVisibility);
+      EXPECT_FALSE(master.frames[2].keyVisibility);
+      EXPECT_TRUE(master.frames[0].visible);
+    }
+    EXPECT_EQ(master.currentFrame, 0);
+  }
+}
+
+TEST_F(DocumentFileFixture, OlderDocumentFramesPastTheLimitAreRefused) {
+  std::string frames;
+  for (int i = 0; i <= kMaxDocumentFrames; ++i) frames += "<frame/>";
+  AppDocument document(1000, 1000);
+  EXPECT_EQ(readXml(documentXml("7", "", frames), document), 0);
+}
+
+// A failed save leaves an existing project file as it was.
+TEST_F(DocumentFileFixture, FailedSavesReportFalseAndKeepTheOldFile) {
+  AppDocument document(64, 32);
+  const std::string project = folder_.path("kept.qbf");
+  writeText(project, "old project bytes");
+  const std::string work = workFolder();
+
+  EXPECT_FALSE(writeDocumentFile(&document, folder_.path("no-such-folder") + "/", project, false));
+  EXPECT_EQ(readText(project), "old project bytes");
+
+  fs::create_directories(folder_.path("a-folder"));
+  EXPECT_FALSE(writeDocumentFile(&document, work, folder_.path("a-folder"), false));
+  EXPECT_TRUE(fs::is_directory(folder_.path("a-folder")));
+  EXPECT_FALSE(writeDocumentFile(&document, workFolder(),
+                                 folder_.path("missing-folder") + "/x.qbf", false));
+  EXPECT_FALSE(fs::exists(folder_.path("missing-folder")));
+}
+
+TEST_F(DocumentFileFixture, DocumentSettingsRoundTrip) {
+  AppDocument document(64, 32);
+  document.framesPerSecond = 24.0f;
+  document.customStartFrame = 0;
+  document.customEndFrame = 7;
+  document.animationStyle = 2;
+  document.referencePosition = 1;
+  document.colorProfileId = 2;
+  for (int i = 0; i < 9; ++i) document.master.insertFrame(-1);
+  document.frameCount = 10;
+  document.master.setKeyframe(DocumentLayer::KEY_TRANSFORM, true, 4, false);
+  document.master.frames[4].transform.offsetX = 12.5f;
+  document.master.frames[4].transform.scaleY = -1.0f;
+  document.master.setKeyframe(DocumentLayer::KEY_VISIBILITY, true, 6, false);
+  document.master.frames[6].visible = false;
+  document.master.setCurrentFrame(5);
+  document.currentFrame = 5;
+
+  const std::string project = folder_.path("settings.qbf");
+  const std::string xml = save(document, project);
+  EXPECT_NE(xml.find("frameduration=\"0.041667\" framespersecond=\"24.000000\" "
+                     "customstartframe=\"0\" customendframe=\"7\" animationstyle=\"2\""),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<frame index=\"4\" keytransform=\"1\" scalex=\"1.000000\" "
+                     "scaley=\"-1.000000\" rotation=\"0.000000\" offsetx=\"12.500000\" "
+                     "offsety=\"0.000000\"></frame>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<frame index=\"6\" keyvisibility=\"1\" visibility=\"0\"></frame>"),
+            std::string::npos);
+  EXPECT_NE(xml.find("<frame index=\"5\"></frame>"), std::string::npos);
+  // Each layer's current frame comes back; the document's is untouched.
+  EXPECT_EQ(document.master.currentFrame, 5);
+  EXPECT_EQ(document.currentFrame, 5);
+
+  AppDocument loaded(1000, 1000);
+  ASSERT_EQ(read(project, loaded), 1);
+  EXPECT_EQ(loaded.width, 64);
+  EXPECT_EQ(loaded.height, 32);
+  EXPECT_EQ(loaded.pixelWidth, document.pixelWidth);
+  EXPECT_EQ(loaded.pixelHeight, document.pixelHeight);
+  EXPECT_EQ(loaded.frameCount, 10);
+  EXPECT_FLOAT_EQ(loaded.framesPerSecond, 24.0f);
+  EXPECT_EQ(loaded.customStartFrame, 0);
+  EXPECT_EQ(loaded.customEndFrame, 7);
+  EXPECT_EQ(loaded.animationStyle, 2);
+  EXPECT_EQ(loaded.referencePosition, 1);
+  EXPECT_EQ(loaded.colorProfileId, 2);
+  for (int i = 0; i < 10; ++i) {
+    const LayerFrame& a = document.master.frames[i];
+    const LayerFrame& b = loaded.master.frames[i];
+    EXPECT_EQ(a.keyTransform, b.keyTransform) << i;
+    EXPECT_EQ(a.keyVisibility, b.keyVisibility) << i;
+    EXPECT_EQ(a.visible, b.visible) << i;
+    EXPECT_FLOAT_EQ(a.transform.offsetX, b.transform.offsetX) << i;
+    EXPECT_FLOAT_EQ(a.transform.scaleY, b.transform.scaleY) << i;
+  }
+}
+
+// Numbers are written and read with '.', whatever the process locale.
+TEST_F(DocumentFileFixture, TheLocaleChangesNothing) {
+  AppDocument document(64, 32);
+  document.framesPerSecond = 12.5f;
+  document.master.frames[0].transform.rotation = 1.25f;
+  const std::string inC = save(document, folder_.path("c.qbf"));
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  const std::string inGerman = save(document, folder_.path("de.qbf"));
+  AppDocument loaded(1000, 1000);
+  const int result = read(folder_.path("c.qbf"), loaded);
+  std::setlocale(LC_ALL, previous.c_str());
+  EXPECT_EQ(inC, inGerman);
+  ASSERT_EQ(result, 1);
+  EXPECT_FLOAT_EQ(loaded.framesPerSecond, 12.5f);
+}
