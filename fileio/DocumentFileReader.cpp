@@ -7,6 +7,7 @@
 #include "fileio/DocumentFile.h"
 #include "fileio/EntryName.h"
 #include "fileio/FolderArchive.h"
+#include "fileio/ValueElements.h"
 #include "std_core/ImageLimits.h"
 #include "std_core/NumberText.h"
 
@@ -25,17 +26,20 @@ const std::string* findAttribute(const XmlNode& element, const char* name) {
 // The number rule: the leading decimal number of the text, finite.
 bool readNumber(const XmlNode& element, const char* name, double& value) {
   const std::string* text = findAttribute(element, name);
-  double number = 0.0;
-  if (!text || !qb::parseDouble(*text, number) || !std::isfinite(number)) return false;
+  if (!text) return false;
+  const double number = qb::readDoubleText(*text, std::nan(""));
+  if (std::isnan(number)) return false;
   value = number;
   return true;
 }
 
 // The number rule for a value held as float: finite as a float too.
 bool readFloat(const XmlNode& element, const char* name, float& value) {
-  double number = 0.0;
-  if (!readNumber(element, name, number) || !(std::fabs(number) < 0x1.ffffffp+127)) return false;
-  value = static_cast<float>(number);
+  const std::string* text = findAttribute(element, name);
+  if (!text) return false;
+  const float number = qb::readFloatText(*text, std::nanf(""));
+  if (std::isnan(number)) return false;
+  value = number;
   return true;
 }
 
@@ -185,7 +189,13 @@ class DocumentReader {
     return true;
   }
 
-  void readPalette(const XmlNode&) {}
+  // The last child named "colors" replaces the palette.
+  void readPalette(const XmlNode& palette) {
+    for (const XmlNode& child : palette.children) {
+      if (child.getAttribute("name", "") == "colors")
+        document_->palette = readColorListElement(child);
+    }
+  }
 
   // Builds one layer from its element; false when the element ends the
   // reading of layers.

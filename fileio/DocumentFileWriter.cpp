@@ -5,9 +5,11 @@
 #include "document/AppDocument.h"
 #include "document/LayerTree.h"
 #include "fileio/DocumentFile.h"
+#include "fileio/EffectElement.h"
 #include "fileio/EntryName.h"
 #include "fileio/FolderArchive.h"
 #include "fileio/LayerImageFile.h"
+#include "fileio/ValueElements.h"
 #include "platform/ParallelFor.h"
 #include "std_core/IntImage.h"
 #include "std_core/NumberText.h"
@@ -45,7 +47,8 @@ class DocumentWriter {
     info.setAttribute("referenceposition", intText(document_->referencePosition));
     info.setAttribute("colorprofileid", intText(document_->colorProfileId));
 
-    appendChild(element, "palette");
+    writeColorListElement(appendChild(element, "palette"), GrowString("colors"),
+                          document_->palette);
 
     writeDimensions(appendChild(element, "dimensions"));
 
@@ -107,6 +110,13 @@ class DocumentWriter {
     if (layer->customPivot) {
       element.setAttribute("pivotx", floatText(layer->pivot.x));
       element.setAttribute("pivoty", floatText(layer->pivot.y));
+    }
+
+    for (int e = 0; e < layer->effects.count; ++e) {
+      const ImageEffect* effect = layer->effects[e];
+      std::vector<int32_t> frames;
+      for (const EffectKeyframe& keyframe : effect->keyframes) frames.push_back(keyframe.frame);
+      for (int32_t frame : frames) writeEffectElement(effect, element, frame);
     }
 
     const int type = layer->getLayerType();

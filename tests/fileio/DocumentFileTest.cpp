@@ -9,6 +9,7 @@
 #include "document/LayerTree.h"
 #include "fileio/DocumentFile.h"
 #include "fileio/FolderArchive.h"
+#include "support/StubEffect.h"
 #include "support/TempFolder.h"
 
 using namespace qbtest;
@@ -405,4 +406,81 @@ TEST_F(DocumentFileFixture, TheLocaleChangesNothing) {
   EXPECT_EQ(inC, inGerman);
   ASSERT_EQ(result, 1);
   EXPECT_FLOAT_EQ(loaded.framesPerSecond, 12.5f);
+}
+
+// The master-only document of the format's worked example.
+TEST_F(DocumentFileFixture, AMasterOnlyDocumentWritesTheExampleExactly) {
+  AppDocument document(64, 32);
+  document.pixelWidth = 16;
+  document.pixelHeight = 8;
+  document.colorProfileId = 3;
+  document.palette.add(LxRGBColor(255.0f, 0.0f, 0.0f, 255.0f));
+  const std::string project = folder_.path("master.qbf");
+  EXPECT_EQ(save(document, project),
+            "<document version=\"7\">\n"
+            "  <info referenceposition=\"-1\" colorprofileid=\"3\"></info>\n"
+            "  <palette>\n"
+            "    <colorlist name=\"colors\">\n"
+            "      <color R=\"255.000000\" G=\"0.000000\" B=\"0.000000\" A=\"255.000000\"></color>\n"
+            "    </colorlist>\n"
+            "  </palette>\n"
+            "  <dimensions width=\"64\" height=\"32\" pixwidth=\"16\" pixheight=\"8\" "
+            "framecount=\"1\" frameduration=\"0.250000\" framespersecond=\"4.000000\" "
+            "animationstyle=\"0\"></dimensions>\n"
+            "  <layer name=\"Master\" path=\"Master\" collapsed=\"0\" parentmasked=\"0\" "
+            "fxtochildren=\"1\" opacity=\"1.000000\" reference=\"0\" tweening=\"1\" "
+            "blendmode=\"0\" scalex=\"1.000000\" scaley=\"1.000000\" rotation=\"0.000000\" "
+            "offsetx=\"0.000000\" offsety=\"0.000000\" visible=\"1\" type=\"master\">\n"
+            "    <keyframes perframeimages=\"0\">\n"
+            "      <frame index=\"0\" keytransform=\"1\" scalex=\"1.000000\" scaley=\"1.000000\" "
+            "rotation=\"0.000000\" offsetx=\"0.000000\" offsety=\"0.000000\" keyvisibility=\"1\" "
+            "visibility=\"1\"></frame>\n"
+            "    </keyframes>\n"
+            "  </layer>\n"
+            "</document>\n");
+
+  AppDocument loaded(1000, 1000);
+  ASSERT_EQ(read(project, loaded), 1);
+  ASSERT_EQ(loaded.palette.count, 1);
+  EXPECT_EQ(loaded.palette[0], LxRGBColor(255.0f, 0.0f, 0.0f, 255.0f));
+  EXPECT_EQ(loaded.colorProfileId, 3);
+  EXPECT_EQ(loaded.master.children.count, 0);
+}
+
+TEST_F(DocumentFileFixture, TheLastColourListNamedColorsIsThePalette) {
+  AppDocument document(1000, 1000);
+  ASSERT_EQ(readXml(documentXml("7", "",
+                                "<palette><colorlist name=\"colors\"><color R=\"1\"/></colorlist>"
+                                "<colorlist name=\"other\"><color R=\"2\"/></colorlist>"
+                                "<colorlist name=\"colors\"><color R=\"3\"/><color G=\"4\"/>"
+                                "</colorlist></palette>\n"),
+                    document),
+            1);
+  ASSERT_EQ(document.palette.count, 2);
+  EXPECT_EQ(document.palette[0], LxRGBColor(3.0f, 0.0f, 0.0f, 255.0f));
+  EXPECT_EQ(document.palette[1], LxRGBColor(0.0f, 4.0f, 0.0f, 255.0f));
+}
+
+// Each keyframe of each effect, in list order, before "keyframes".
+TEST_F(DocumentFileFixture, EffectKeyframesAreWrittenBeforeTheFrames) {
+  AppDocument document(64, 32);
+  StubEffect* first = new StubEffect(true);
+  first->setKeyframe(4, true, {});
+  first->setKeyframe(9, true, {});
+  document.master.effects.add(first);
+  document.master.effects.add(new StubEffect(false));
+  XmlNode root;
+  const std::string project = folder_.path("effects.qbf");
+  save(document, project);
+  const std::string work = workFolder();
+  unpackFolderArchive(project, work);
+  ASSERT_TRUE(loadXmlFile(root, work + "Document.xml"));
+  const XmlNode& master = root.children.at(0).children.back();
+  std::vector<std::string> names;
+  for (const XmlNode& child : master.children)
+    names.push_back(child.name + " " + child.getAttribute("keyframe", "-"));
+  EXPECT_EQ(names, (std::vector<std::string>{"effect 0", "effectkeyframe 4", "effectkeyframe 9",
+                                             "effect 0", "keyframes -"}));
+  // Written after the effect children, the type stays the last attribute.
+  EXPECT_EQ(master.attributeNames.back(), "type");
 }
