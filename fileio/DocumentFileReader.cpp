@@ -2,8 +2,12 @@
 #include <cmath>
 #include <string>
 
+#include <vector>
+
 #include "document/AppDocument.h"
+#include "document/FrameImageDataVector.h"
 #include "document/LayerTree.h"
+#include "fileio/BezierImageElement.h"
 #include "fileio/DocumentFile.h"
 #include "fileio/EntryName.h"
 #include "fileio/FolderArchive.h"
@@ -87,6 +91,16 @@ int countChildren(const XmlNode& element, const char* name) {
 constexpr float kMinFramesPerSecond = 0.01f;
 constexpr int kBlendModeCount = 12;
 constexpr int kAnimationStyleCount = 3;
+
+// The image of a new vector layer and of vector frames read without a shape
+// of their own: no curves, fill off, stroke on, bounds zero.
+FrameImageDataVector* newDefaultVectorImage() {
+  VectorShape shape;
+  shape.isFilled = false;
+  FrameImageDataVector* image = new FrameImageDataVector(shape);
+  image->boundsMin = image->boundsMax = Float3{};
+  return image;
+}
 
 // Which keys the older document-level "frame" > "layerstate" elements set.
 struct OlderFrameKeys {
@@ -209,6 +223,12 @@ class DocumentReader {
       layer = &document_->master;
       for (int i = 0; i < layer->effects.count; ++i) delete layer->effects[i];
       layer->effects.clear();
+    } else if (type == "vector") {
+      if (++layerCount_ > kMaxDocumentLayers) {
+        failed_ = true;
+        return false;
+      }
+      layer = new DocumentLayer(newDefaultVectorImage(), GrowString(name.c_str()));
     } else {
       return false;
     }
@@ -258,7 +278,6 @@ class DocumentReader {
 
   void readFrameRecord(const XmlNode& frame, int k, DocumentLayer* layer,
                        GrowArray<LayerFrame>& records) {
-    if (k == 0) return;
     LayerFrame record;
     int index = -1;
     readIntegerPart(frame, "index", index);
@@ -271,11 +290,44 @@ class DocumentReader {
       record.visible = numberSwitch(frame, "visibility", true);
     }
     record.keyImage = numberSwitch(frame, "keyimage", false);
-    (void)layer;
+    const XmlNode* bezierimage = firstChild(frame, "bezierimage");
+    if (bezierimage && layer->getLayerType() == DocumentLayer::TYPE_VECTOR) {
+      FrameImageData* target = k == 0 ? layer->frames[0].image : newDefaultVectorImage();
+      if (k > 0) record.image = target;
+      readShapes(*bezierimage, static_cast<FrameImageDataVector*>(target), layer);
+    }
+    if (k == 0) return;
     if (index >= 0 && index <= records.count) {
       records.insert(index, record);
     } else {
       records.add(record);
+    }
+  }
+
+  // One shape goes to the target image. Any other number of shapes splits:
+  // the layer applies its effects to its children and gets one child per
+  // shape, appended as "Shape n-1" down to "Shape 0", each holding the
+  // layer's transform at its current frame.
+  void readShapes(const XmlNode& bezierimage, FrameImageDataVector* target, DocumentLayer* layer) {
+    std::vector<VectorShape> shapes = readBezierImageElement(bezierimage);
+    if (shapes.size() == 1) {
+      target->shape = std::move(shapes[0]);
+      target->computeBounds();
+      return;
+    }
+    layer->fxToChildren = true;
+    const LayerTransform transform = layer->transformAtFrame(-1);
+    for (size_t i = shapes.size(); i-- > 0;) {
+      if (++layerCount_ > kMaxDocumentLayers) {
+        failed_ = true;
+        return;
+      }
+      const std::string name = "Shape " + qb::formatInt(static_cast<long long>(i));
+      DocumentLayer* child =
+          new DocumentLayer(new FrameImageDataVector(shapes[i]), GrowString(name.c_str()));
+      child->setKeyframe(DocumentLayer::KEY_TRANSFORM, true, -1, false);
+      child->frames[child->currentFrame].transform = transform;
+      layer->insertChild(child, -1);
     }
   }
 
@@ -314,6 +366,7 @@ class DocumentReader {
 
   AppDocument* document_;
   std::string folder_;
+  int layerCount_ = 0;
   float duration_ = 0.0f;  // seconds of the whole animation, older files
   long long recordCount_ = 0;
   bool failed_ = false;

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "document/AppDocument.h"
+#include "document/FrameImageDataVector.h"
 #include "document/LayerTree.h"
+#include "fileio/BezierImageElement.h"
 #include "fileio/DocumentFile.h"
 #include "fileio/EffectElement.h"
 #include "fileio/EntryName.h"
@@ -152,6 +154,9 @@ class DocumentWriter {
       if (record.keyImage) frame.setAttribute("keyimage", "1");
       if (imageType == FrameImageData::TYPE_BITMAP) {
         frame.setAttribute("imagefile", i == 0 ? firstImageFile : queueImageFile(record.image));
+      } else {
+        writeBezierImageElement(frame,
+                                static_cast<const FrameImageDataVector*>(record.image)->shape);
       }
     }
   }

@@ -7,6 +7,8 @@
 
 #include "document/AppDocument.h"
 #include "document/LayerTree.h"
+#include "document/FrameImageDataVector.h"
+#include "fileio/BezierImageElement.h"
 #include "fileio/DocumentFile.h"
 #include "fileio/FolderArchive.h"
 #include "support/StubEffect.h"
@@ -483,4 +485,278 @@ TEST_F(DocumentFileFixture, EffectKeyframesAreWrittenBeforeTheFrames) {
                                              "effect 0", "keyframes -"}));
   // Written after the effect children, the type stays the last attribute.
   EXPECT_EQ(master.attributeNames.back(), "type");
+}
+
+namespace {
+
+std::string vectorLayer(const std::string& attributes, const std::string& frames) {
+  return "<layer name=\"V\" path=\"0 0\" type=\"vector\" " + attributes + "><keyframes>" + frames +
+         "</keyframes></layer>\n";
+}
+
+VectorShape onlyShape(const std::string& bezierimage) {
+  TempFolder folder;
+  writeText(folder.path("shape.xml"), bezierimage);
+  XmlNode root;
+  EXPECT_TRUE(loadXmlFile(root, folder.path("shape.xml")));
+  const std::vector<VectorShape> shapes = readBezierImageElement(root.children.at(0));
+  EXPECT_EQ(shapes.size(), 1u);
+  return shapes.empty() ? VectorShape() : shapes[0];
+}
+
+}  // namespace
+
+TEST_F(DocumentFileFixture, LayerSwitchesTakeTheirDefaultsAndRanges) {
+  const struct {
+    const char* attributes;
+    float opacity;
+    bool fxToChildren, tweening, collapsed, parentMasked, reference;
+    int blendMode;
+  } cases[] = {
+      {"", 1.0f, true, false, false, false, false, 0},
+      {"opacity=\"1.5\" blendmode=\"5\"", 1.0f, true, false, false, false, false, 5},
+      {"opacity=\"-2\" fxtochildren=\"0\" tweening=\"1\"", 0.0f, false, true, false, false, false,
+       0},
+      {"opacity=\"nan\" blendmode=\"12\" collapsed=\"1\" parentmasked=\"2\" reference=\"1\"", 1.0f,
+       true, false, true, true, true, 0},
+      {"opacity=\"0.25\" blendmode=\"-1\" fxtochildren=\"x\"", 0.25f, true, false, false, false,
+       false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    AppDocument document(1000, 1000);
+    ASSERT_EQ(readXml(documentXml("7", "", vectorLayer(c.attributes, "")), document), 1);
+    ASSERT_EQ(document.master.children.count, 1);
+    const DocumentLayer* layer = document.master.children[0];
+    EXPECT_FLOAT_EQ(layer->opacity, c.opacity);
+    EXPECT_EQ(layer->fxToChildren, c.fxToChildren);
+    EXPECT_EQ(layer->tweening, c.tweening);
+    EXPECT_EQ(layer->collapsed, c.collapsed);
+    EXPECT_EQ(layer->parentMasked, c.parentMasked);
+    EXPECT_EQ(layer->reference, c.reference);
+    EXPECT_EQ(layer->blendMode, c.blendMode);
+    // A new vector layer's own image: no curves, no fill.
+    const auto* image = dynamic_cast<const FrameImageDataVector*>(layer->frames[0].image);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->shape.curves.empty());
+    EXPECT_FALSE(image->shape.isFilled);
+  }
+}
+
+TEST(BezierImageElementTest, ShapeValuesFollowTheReadingRules) {
+  const VectorShape defaults = onlyShape("<bezierimage><shape/></bezierimage>");
+  EXPECT_TRUE(defaults.isFilled);
+  EXPECT_TRUE(defaults.hasStroke);
+  EXPECT_EQ(defaults.strokeWidth, 1.0f);
+  EXPECT_EQ(defaults.fillColor, DoubleColor(1, 1, 1, 1));
+  EXPECT_EQ(defaults.strokeColor, DoubleColor(1, 0, 0, 1));
+
+  const struct {
+    const char* width;
+    float expected;
+  } widths[] = {{"2.500000", 2.0f}, {"3.000000", 3.0f}, {"nan", 1.0f}, {"", 1.0f}, {"-4", -4.0f}};
+  for (const auto& w : widths) {
+    const VectorShape shape =
+        onlyShape(std::string("<bezierimage><shape strokewidth=\"") + w.width +
+                  "\"/></bezierimage>");
+    EXPECT_EQ(shape.strokeWidth, w.expected) << w.width;
+  }
+
+  const VectorShape colours = onlyShape(
+      "<bezierimage><shape isfilled=\"0\" hasstroke=\"0\" fillcolor=\"2 -1 0.5 nan\" "
+      "strokecolor=\"0.25\"/></bezierimage>");
+  EXPECT_FALSE(colours.isFilled);
+  EXPECT_FALSE(colours.hasStroke);
+  EXPECT_EQ(colours.fillColor, DoubleColor(1, 0, 0.5, 1));
+  EXPECT_EQ(colours.strokeColor, DoubleColor(0.25, 0, 0, 1));
+}
+
+TEST(BezierImageElementTest, NodesApplyTheirAttributesInOrder) {
+  const struct {
+    const char* node;
+    VectorPoint in, pos, out;
+    uint32_t continuity;
+  } cases[] = {
+      // Smooth: both handles keep their lengths along the bisector.
+      {"inhandle=\"-1 0\" pos=\"0 0\" outhandle=\"0 2\" continuity=\"1\"",
+       {-0.70710677f, -0.70710677f}, {0, 0}, {1.4142135f, 1.4142135f}, 1},
+      {"inhandle=\"-1 0\" pos=\"0 0\" outhandle=\"0 2\" continuity=\"0\"", {-1, 0}, {0, 0}, {0, 2},
+       0},
+      // A handle on the node, or handles pointing the same way: left as written.
+      {"inhandle=\"3 4\" pos=\"3 4\" outhandle=\"0 2\" continuity=\"1\"", {3, 4}, {3, 4}, {0, 2},
+       1},
+      {"inhandle=\"1 0\" pos=\"0 0\" outhandle=\"2 0\" continuity=\"1\"", {1, 0}, {0, 0}, {2, 0},
+       1},
+      // A handle after "continuity" makes the node sharp again.
+      {"inhandle=\"-1 0\" pos=\"0 0\" continuity=\"1\" outhandle=\"0 2\"", {-1, 0}, {0, 0}, {0, 2},
+       0},
+      {"pos=\"nan 7\" inhandle=\"5\" outhandle=\"inf x\"", {5, 0}, {0, 7}, {0, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    const VectorShape shape = onlyShape(std::string("<bezierimage><shape><curve><node ") +
+                                        c.node + "/></curve></shape></bezierimage>");
+    ASSERT_EQ(shape.curves.size(), 1u);
+    ASSERT_EQ(shape.curves[0].nodes.size(), 1u);
+    const VectorNode& node = shape.curves[0].nodes[0];
+    EXPECT_NEAR(node.inHandle.x, c.in.x, 1e-4);
+    EXPECT_NEAR(node.inHandle.y, c.in.y, 1e-4);
+    EXPECT_EQ(node.pos, c.pos);
+    EXPECT_NEAR(node.outHandle.x, c.out.x, 1e-4);
+    EXPECT_NEAR(node.outHandle.y, c.out.y, 1e-4);
+    EXPECT_EQ(node.continuity, c.continuity);
+  }
+}
+
+// Several shapes in one frame split the layer: one child per shape, appended
+// last to first, each with the layer's frame-0 transform as its own.
+TEST_F(DocumentFileFixture, SeveralShapesSplitIntoChildLayers) {
+  std::string shapes;
+  for (int i = 0; i < 3; ++i)
+    shapes += "<shape strokewidth=\"" + std::to_string(i + 1) +
+              "\"><curve><node pos=\"1 1\"/></curve></shape>";
+  AppDocument document(1000, 1000);
+  ASSERT_EQ(readXml(documentXml("7", "",
+                                vectorLayer("fxtochildren=\"0\" offsetx=\"5\" rotation=\"30\"",
+                                            "<frame index=\"0\"><bezierimage>" + shapes +
+                                                "</bezierimage></frame>")),
+                    document),
+            1);
+  ASSERT_EQ(document.master.children.count, 1);
+  const DocumentLayer* layer = document.master.children[0];
+  EXPECT_TRUE(layer->fxToChildren);
+  EXPECT_TRUE(static_cast<const FrameImageDataVector*>(layer->frames[0].image)->shape.curves.empty());
+  ASSERT_EQ(layer->children.count, 3);
+  for (int i = 0; i < 3; ++i) {
+    const DocumentLayer* child = layer->children[i];
+    EXPECT_EQ(std::string(child->name.getCString()), "Shape " + std::to_string(2 - i));
+    const auto* image = dynamic_cast<const FrameImageDataVector*>(child->frames[0].image);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->shape.strokeWidth, float(3 - i));
+    EXPECT_FLOAT_EQ(child->frames[0].transform.offsetX, 5.0f);
+    EXPECT_FLOAT_EQ(child->frames[0].transform.rotation, 30.0f);
+  }
+
+  AppDocument empty(1000, 1000);
+  ASSERT_EQ(readXml(documentXml("7", "",
+                                vectorLayer("fxtochildren=\"0\"",
+                                            "<frame index=\"0\"><bezierimage/></frame>")),
+                    empty),
+            1);
+  EXPECT_TRUE(empty.master.children[0]->fxToChildren);
+  EXPECT_EQ(empty.master.children[0]->children.count, 0);
+}
+
+namespace {
+
+VectorNode node(float x, float y, float inX, float inY, float outX, float outY, uint32_t c) {
+  VectorNode n;
+  n.pos = {x, y};
+  n.inHandle = {inX, inY};
+  n.outHandle = {outX, outY};
+  n.continuity = c;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(DocumentFileFixture, VectorLayersRoundTrip) {
+  AppDocument document(64, 32);
+  for (int i = 1; i < 6; ++i) document.master.insertFrame(-1);
+  document.frameCount = 6;
+
+  VectorShape shape;
+  shape.strokeWidth = 2.5f;
+  shape.hasStroke = false;
+  shape.fillColor = DoubleColor(0.5, 0.25, 1.0, 0.75);
+  shape.strokeColor = DoubleColor(0.0, 1.0, 0.0, 1.0);
+  VectorCurve open;
+  open.nodes = {node(1, 2, 1, 2, 3, 2, 0), node(10, 12, 8, 12, 10, 12, 0)};
+  VectorCurve lone;
+  lone.nodes = {node(5, 5, 5, 5, 5, 5, 2)};
+  lone.isClosed = true;  // one node: written as open
+  shape.curves = {open, lone};
+
+  DocumentLayer* curves =
+      new DocumentLayer(new FrameImageDataVector(shape), GrowString("Say \"hi\" <&> too"));
+  document.addLayer(curves, GrowString("0"));
+  curves->setKeyframe(DocumentLayer::KEY_TRANSFORM, true, 4, false);
+  curves->frames[4].transform.rotation = 90.0f;
+  curves->frames[4].transform.offsetY = -3.5f;
+  curves->setKeyframe(DocumentLayer::KEY_IMAGE, true, 2, false);
+  VectorShape second = shape;
+  second.curves.pop_back();
+  second.curves[0].isClosed = true;
+  delete curves->frames[2].image;
+  curves->frames[2].image = new FrameImageDataVector(second);
+  curves->tweening = true;
+  curves->collapsed = true;  // no children: written as "0"
+
+  DocumentLayer* empty = new DocumentLayer(new FrameImageDataVector(VectorShape()), GrowString("E"));
+  document.addLayer(empty, GrowString("1"));
+  empty->tweening = false;
+  empty->customPivot = true;
+  empty->pivot.x = 3.0f;
+  empty->pivot.y = 4.5f;
+
+  const std::string project = folder_.path("vector.qbf");
+  const std::string xml = save(document, project);
+  EXPECT_NE(xml.find("tweening=\"1\""), std::string::npos);
+  EXPECT_NE(xml.find("<curve isclosed=\"0\">\n              <node inhandle=\"5.000000 5.000000\" "
+                     "pos=\"5.000000 5.000000\" outhandle=\"5.000000 5.000000\" continuity=\"2\">"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<bezierimage></bezierimage>"), std::string::npos);
+  EXPECT_NE(xml.find("strokewidth=\"2.500000\" fillcolor=\"0.500000 0.250000 1.000000 0.750000\" "
+                     "strokecolor=\"0.000000 1.000000 0.000000 1.000000\""),
+            std::string::npos);
+
+  AppDocument loaded(1000, 1000);
+  ASSERT_EQ(read(project, loaded), 1);
+  ASSERT_EQ(loaded.master.children.count, 2);
+  const DocumentLayer* a = loaded.master.children[0];
+  const DocumentLayer* b = loaded.master.children[1];
+  EXPECT_EQ(std::string(a->name.getCString()), "Say \"hi\" <&> too");
+  EXPECT_EQ(std::string(b->name.getCString()), "E");
+  EXPECT_TRUE(a->tweening);
+  EXPECT_FALSE(a->collapsed);
+  EXPECT_FALSE(b->tweening);
+  EXPECT_TRUE(b->customPivot);
+  EXPECT_FLOAT_EQ(b->pivot.y, 4.5f);
+  ASSERT_EQ(a->frames.count, 6);
+  VectorShape expected = shape;
+  expected.strokeWidth = 2.0f;  // stored widths read as whole numbers
+  expected.curves[1].isClosed = false;
+  EXPECT_EQ(static_cast<const FrameImageDataVector*>(a->frames[0].image)->shape, expected);
+  expected.curves.pop_back();
+  expected.curves[0].isClosed = true;
+  ASSERT_TRUE(a->frames[2].keyImage);
+  EXPECT_EQ(static_cast<const FrameImageDataVector*>(a->frames[2].image)->shape, expected);
+  EXPECT_TRUE(a->frames[4].keyTransform);
+  EXPECT_FLOAT_EQ(a->frames[4].transform.rotation, 90.0f);
+  EXPECT_FLOAT_EQ(a->frames[4].transform.offsetY, -3.5f);
+  EXPECT_TRUE(static_cast<const FrameImageDataVector*>(b->frames[0].image)->shape.curves.empty());
+}
+
+// An unknown layer type ends the reading of layers; the layers before it and
+// the master after it in the file are kept or passed over accordingly.
+TEST_F(DocumentFileFixture, AnUnknownLayerTypeEndsTheLayers) {
+  AppDocument document(1000, 1000);
+  bool dropped = true;
+  ASSERT_EQ(readXml(documentXml("7", "",
+                                "<layer name=\"A\" path=\"0 0\" type=\"vector\"></layer>\n"
+                                "<layer name=\"?\" path=\"0 1\" type=\"reference\"></layer>\n"
+                                "<layer name=\"C\" path=\"0 1\" type=\"vector\"></layer>\n"),
+                    document, &dropped),
+            1);
+  EXPECT_FALSE(dropped);
+  ASSERT_EQ(document.master.children.count, 1);
+  EXPECT_EQ(std::string(document.master.children[0]->name.getCString()), "A");
+}
+
+TEST_F(DocumentFileFixture, TooManyLayersAreRefused) {
+  std::string layers;
+  for (int i = 0; i <= kMaxDocumentLayers; ++i) layers += "<layer type=\"vector\"/>";
+  AppDocument document(1000, 1000);
+  EXPECT_EQ(readXml(documentXml("7", "", layers), document), 0);
 }
