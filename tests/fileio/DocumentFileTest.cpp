@@ -490,7 +490,7 @@ TEST_F(DocumentFileFixture, EffectKeyframesAreWrittenBeforeTheFrames) {
 namespace {
 
 std::string vectorLayer(const std::string& attributes, const std::string& frames) {
-  return "<layer name=\"V\" path=\"0 0\" type=\"vector\" " + attributes + "><keyframes>" + frames +
+  return "<layer name=\"V\" path=\"0\" type=\"vector\" " + attributes + "><keyframes>" + frames +
          "</keyframes></layer>\n";
 }
 
@@ -744,9 +744,9 @@ TEST_F(DocumentFileFixture, AnUnknownLayerTypeEndsTheLayers) {
   AppDocument document(1000, 1000);
   bool dropped = true;
   ASSERT_EQ(readXml(documentXml("7", "",
-                                "<layer name=\"A\" path=\"0 0\" type=\"vector\"></layer>\n"
-                                "<layer name=\"?\" path=\"0 1\" type=\"reference\"></layer>\n"
-                                "<layer name=\"C\" path=\"0 1\" type=\"vector\"></layer>\n"),
+                                "<layer name=\"A\" path=\"0\" type=\"vector\"></layer>\n"
+                                "<layer name=\"?\" path=\"1\" type=\"reference\"></layer>\n"
+                                "<layer name=\"C\" path=\"1\" type=\"vector\"></layer>\n"),
                     document, &dropped),
             1);
   EXPECT_FALSE(dropped);
