@@ -2,17 +2,22 @@
 #include <cmath>
 #include <string>
 
+#include <memory>
 #include <vector>
 
 #include "document/AppDocument.h"
+#include "document/FrameImageDataBitmap.h"
 #include "document/FrameImageDataVector.h"
 #include "document/LayerTree.h"
 #include "fileio/BezierImageElement.h"
 #include "fileio/DocumentFile.h"
 #include "fileio/EntryName.h"
 #include "fileio/FolderArchive.h"
+#include "fileio/LayerImageFile.h"
 #include "fileio/ValueElements.h"
+#include "platform/ParallelFor.h"
 #include "std_core/ImageLimits.h"
+#include "std_core/IntImage.h"
 #include "std_core/NumberText.h"
 
 namespace {
@@ -92,6 +97,54 @@ constexpr float kMinFramesPerSecond = 0.01f;
 constexpr int kBlendModeCount = 12;
 constexpr int kAnimationStyleCount = 3;
 
+// The layer images a document names, decoded several at a time before the
+// layers are built, and handed out in the order the layers ask for them:
+// each bitmap layer's "file", then the "imagefile" of its frames after the
+// first.
+class LayerImageQueue {
+ public:
+  void collect(const XmlNode& document) {
+    for (const XmlNode& layer : document.children) {
+      if (layer.name != "layer" || layer.getAttribute("type", "") != "bitmap") continue;
+      add(layer.getAttribute("file", ""));
+      const XmlNode* keyframes = firstChild(layer, "keyframes");
+      if (!keyframes || countChildren(*keyframes, "frame") > kMaxDocumentFrames) continue;
+      for (size_t k = 1; k < keyframes->children.size(); ++k) {
+        const XmlNode& frame = keyframes->children[k];
+        if (frame.name != "frame") continue;
+        if (const std::string* file = findAttribute(frame, "imagefile")) add(*file);
+      }
+    }
+  }
+
+  // Each image decoded and compacted; a name that does not load leaves its
+  // place empty.
+  void decode(const std::string& folder) {
+    images_.resize(names_.size());
+    qb::parallelForRows(static_cast<int>(names_.size()), [&](int i) {
+      IntImage image;
+      if (!readLayerImageFile(folder, names_[size_t(i)], &image)) return;
+      std::unique_ptr<FrameImageDataBitmap> bitmap(new FrameImageDataBitmap(&image));
+      bitmap->compact();
+      images_[size_t(i)] = std::move(bitmap);
+    });
+  }
+
+  // The next image, owned by the caller; null when it did not load.
+  FrameImageDataBitmap* take() {
+    return next_ < images_.size() ? images_[next_++].release() : nullptr;
+  }
+
+ private:
+  void add(const std::string& name) {
+    if (static_cast<long long>(names_.size()) < kMaxDocumentFrameRecords) names_.push_back(name);
+  }
+
+  std::vector<std::string> names_;
+  std::vector<std::unique_ptr<FrameImageDataBitmap>> images_;
+  size_t next_ = 0;
+};
+
 // The image of a new vector layer and of vector frames read without a shape
 // of their own: no curves, fill off, stroke on, bounds zero.
 FrameImageDataVector* newDefaultVectorImage() {
@@ -138,6 +191,8 @@ class DocumentReader {
 
     if (const XmlNode* palette = firstChild(element, "palette")) readPalette(*palette);
 
+    images_.collect(element);
+    images_.decode(folder_);
     for (const XmlNode& child : element.children) {
       if (child.name != "layer") continue;
       if (!readLayer(child)) break;
@@ -223,12 +278,20 @@ class DocumentReader {
       layer = &document_->master;
       for (int i = 0; i < layer->effects.count; ++i) delete layer->effects[i];
       layer->effects.clear();
-    } else if (type == "vector") {
+    } else if (type == "vector" || type == "bitmap") {
       if (++layerCount_ > kMaxDocumentLayers) {
         failed_ = true;
         return false;
       }
-      layer = new DocumentLayer(newDefaultVectorImage(), GrowString(name.c_str()));
+      FrameImageData* image = nullptr;
+      if (type == "vector") {
+        image = newDefaultVectorImage();
+      } else if (!(image = images_.take())) {
+        layersDropped_ = true;
+        return false;
+      }
+      layer = new DocumentLayer(image, GrowString(name.c_str()));
+      if (type == "bitmap") layer->compactFrameImages();
     } else {
       return false;
     }
@@ -290,8 +353,11 @@ class DocumentReader {
       record.visible = numberSwitch(frame, "visibility", true);
     }
     record.keyImage = numberSwitch(frame, "keyimage", false);
+    const int type = layer->getLayerType();
+    if (k > 0 && type == DocumentLayer::TYPE_BITMAP && findAttribute(frame, "imagefile"))
+      record.image = images_.take();
     const XmlNode* bezierimage = firstChild(frame, "bezierimage");
-    if (bezierimage && layer->getLayerType() == DocumentLayer::TYPE_VECTOR) {
+    if (bezierimage && type == DocumentLayer::TYPE_VECTOR) {
       FrameImageData* target = k == 0 ? layer->frames[0].image : newDefaultVectorImage();
       if (k > 0) record.image = target;
       readShapes(*bezierimage, static_cast<FrameImageDataVector*>(target), layer);
@@ -366,6 +432,7 @@ class DocumentReader {
 
   AppDocument* document_;
   std::string folder_;
+  LayerImageQueue images_;
   int layerCount_ = 0;
   float duration_ = 0.0f;  // seconds of the whole animation, older files
   long long recordCount_ = 0;

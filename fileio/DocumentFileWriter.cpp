@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "document/AppDocument.h"
+#include "document/FrameImageDataBitmap.h"
 #include "document/FrameImageDataVector.h"
 #include "document/LayerTree.h"
 #include "fileio/BezierImageElement.h"
@@ -13,6 +14,7 @@
 #include "fileio/LayerImageFile.h"
 #include "fileio/ValueElements.h"
 #include "platform/ParallelFor.h"
+#include "std_core/DoubleColor.h"
 #include "std_core/IntImage.h"
 #include "std_core/NumberText.h"
 
@@ -178,8 +180,27 @@ class DocumentWriter {
   std::vector<ImageFileJob> jobs_;
 };
 
-bool DocumentWriter::writeImageFile(const std::string&, const ImageFileJob&) const {
-  return false;
+bool DocumentWriter::writeImageFile(const std::string& folder, const ImageFileJob& job) const {
+  FrameImageDataBitmap* bitmap = static_cast<FrameImageDataBitmap*>(job.image);
+  bitmap->rebuildFullImage();
+  IntImage stored;
+  const IntImage* image = bitmap->fullImage;
+  if (!image) {
+    // A blank frame draws nothing: stored as a transparent image of the
+    // document's size.
+    stored = IntImage(document_->width, document_->height, IntImage::INT_IMG_RGBA,
+                      IntImage::INT_IMG_8);
+    image = &stored;
+  }
+  if (asTemplate_) {
+    IntImage cleared(image->width, image->height, image->getPixelFormat(), image->getBitDepth());
+    cleared.fill(DoubleColor(1.0, 1.0, 1.0, 0.0), false);
+    stored = std::move(cleared);
+    image = &stored;
+  }
+  bool written = false;
+  writeLayerImageFile(folder, job.name, *image, &written);
+  return written;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <string>
@@ -7,10 +8,13 @@
 
 #include "document/AppDocument.h"
 #include "document/LayerTree.h"
+#include "document/FrameImageDataBitmap.h"
 #include "document/FrameImageDataVector.h"
 #include "fileio/BezierImageElement.h"
 #include "fileio/DocumentFile.h"
 #include "fileio/FolderArchive.h"
+#include "fileio/LayerImageFile.h"
+#include "support/ImageTestSupport.h"
 #include "support/StubEffect.h"
 #include "support/TempFolder.h"
 
@@ -759,4 +763,308 @@ TEST_F(DocumentFileFixture, TooManyLayersAreRefused) {
   for (int i = 0; i <= kMaxDocumentLayers; ++i) layers += "<layer type=\"vector\"/>";
   AppDocument document(1000, 1000);
   EXPECT_EQ(readXml(documentXml("7", "", layers), document), 0);
+}
+
+namespace {
+
+IntImage art(int seed) { return patternImage(64, 32, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8, seed); }
+
+DocumentLayer* bitmapLayer(const char* name, int seed) {
+  const IntImage image = art(seed);
+  return new DocumentLayer(new FrameImageDataBitmap(&image), GrowString(name));
+}
+
+// The full pixels of a bitmap frame image.
+IntImage pixelsOf(FrameImageData* image) {
+  auto* bitmap = dynamic_cast<FrameImageDataBitmap*>(image);
+  if (!bitmap) return IntImage();
+  bitmap->rebuildFullImage();
+  return bitmap->fullImage ? *bitmap->fullImage : IntImage();
+}
+
+VectorShape twoCurves() {
+  VectorShape shape;
+  shape.strokeWidth = 3.0f;
+  shape.fillColor = DoubleColor(0.5, 0.25, 1.0, 1.0);
+  VectorCurve open;
+  VectorNode a;
+  a.pos = {1, 2};
+  a.outHandle = {3, 2};
+  a.inHandle = {1, 2};
+  VectorNode b;
+  b.pos = {10, 12};
+  b.inHandle = {8, 12};
+  b.outHandle = {10, 12};
+  open.nodes = {a, b};
+  VectorCurve closed = open;
+  closed.isClosed = true;
+  closed.nodes[1].pos = {20, 5};
+  shape.curves = {open, closed};
+  return shape;
+}
+
+// 10 frames: a group holding a per-frame bitmap of 3 frames; a bitmap with
+// image keys at 0 and 2; a vector layer of two curves with a transform key at
+// 4; a reference layer with a custom pivot.
+void buildRichDocument(AppDocument& document) {
+  document.framesPerSecond = 12.0f;
+  document.customStartFrame = 0;
+  document.customEndFrame = 7;
+  document.animationStyle = 1;
+  document.palette.add(LxRGBColor(10, 20, 30, 255));
+  document.palette.add(LxRGBColor(200, 100, 0, 128));
+  for (int i = 1; i < 10; ++i) document.master.insertFrame(-1);
+  document.frameCount = 10;
+
+  VectorShape nothing;  // what a new vector layer holds: no curves, no fill
+  nothing.isFilled = false;
+  DocumentLayer* group = new DocumentLayer(new FrameImageDataVector(nothing), GrowString("Group"));
+  group->collapsed = true;
+  group->blendMode = 4;
+  document.addLayer(group, GrowString("0"));
+
+  DocumentLayer* perFrame = bitmapLayer("Per \"frame\"", 1);
+  document.addLayer(perFrame, GrowString("0 0"));
+  perFrame->setPerFrameImages(true, false);
+  for (int f = 1; f < 3; ++f) {
+    const IntImage image = art(1 + f);
+    delete perFrame->frames[f].image;
+    perFrame->frames[f].image = new FrameImageDataBitmap(&image);
+  }
+  perFrame->opacity = 0.5f;
+  perFrame->parentMasked = true;
+
+  DocumentLayer* keyed = bitmapLayer("Keyed", 10);
+  document.addLayer(keyed, GrowString("1"));
+  keyed->setKeyframe(DocumentLayer::KEY_IMAGE, true, 2, false);
+  const IntImage second = art(11);
+  delete keyed->frames[2].image;
+  keyed->frames[2].image = new FrameImageDataBitmap(&second);
+  keyed->fxToChildren = false;
+
+  DocumentLayer* vector = new DocumentLayer(new FrameImageDataVector(twoCurves()), GrowString("Curves"));
+  document.addLayer(vector, GrowString("2"));
+  vector->setKeyframe(DocumentLayer::KEY_TRANSFORM, true, 4, false);
+  vector->frames[4].transform.rotation = 90.0f;
+  vector->frames[4].transform.offsetX = -3.5f;
+  vector->setKeyframe(DocumentLayer::KEY_VISIBILITY, true, 6, false);
+  vector->frames[6].visible = false;
+
+  DocumentLayer* reference = bitmapLayer("Reference", 20);
+  document.addLayer(reference, GrowString("3"));
+  reference->reference = true;
+  reference->customPivot = true;
+  reference->pivot.x = 12.5f;
+  reference->pivot.y = -4.0f;
+  reference->frames[0].transform.scaleX = 2.0f;
+  for (DocumentLayer* layer : {group, perFrame, keyed, vector, reference}) layer->compactFrameImages();
+  document.setCurrentFrame(3);
+  document.setCurrentLayer(keyed);
+}
+
+void expectSameLayer(DocumentLayer* a, DocumentLayer* b) {
+  SCOPED_TRACE(a->name.getCString());
+  EXPECT_EQ(std::string(a->name.getCString()), std::string(b->name.getCString()));
+  EXPECT_EQ(a->getLayerType(), b->getLayerType());
+  EXPECT_EQ(a->parentMasked, b->parentMasked);
+  EXPECT_EQ(a->fxToChildren, b->fxToChildren);
+  EXPECT_EQ(a->reference, b->reference);
+  EXPECT_EQ(a->blendMode, b->blendMode);
+  EXPECT_FLOAT_EQ(a->opacity, b->opacity);
+  EXPECT_EQ(a->customPivot, b->customPivot);
+  EXPECT_FLOAT_EQ(a->pivot.x, b->pivot.x);
+  EXPECT_FLOAT_EQ(a->pivot.y, b->pivot.y);
+  EXPECT_EQ(a->perFrameImages, b->perFrameImages);
+  EXPECT_EQ(a->children.count, b->children.count);
+  ASSERT_EQ(a->frames.count, b->frames.count);
+  for (int i = 0; i < a->frames.count; ++i) {
+    const LayerFrame& x = a->frames[i];
+    const LayerFrame& y = b->frames[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(x.keyTransform, y.keyTransform);
+    EXPECT_EQ(x.keyVisibility, y.keyVisibility);
+    EXPECT_EQ(x.keyImage, y.keyImage);
+    EXPECT_EQ(x.visible, y.visible);
+    EXPECT_FLOAT_EQ(x.transform.offsetX, y.transform.offsetX);
+    EXPECT_FLOAT_EQ(x.transform.offsetY, y.transform.offsetY);
+    EXPECT_FLOAT_EQ(x.transform.rotation, y.transform.rotation);
+    EXPECT_FLOAT_EQ(x.transform.scaleX, y.transform.scaleX);
+    EXPECT_FLOAT_EQ(x.transform.scaleY, y.transform.scaleY);
+    ASSERT_EQ(x.image == nullptr, y.image == nullptr);
+    if (!x.image) continue;
+    ASSERT_EQ(x.image->getType(), y.image->getType());
+    if (x.image->getType() == FrameImageData::TYPE_BITMAP) {
+      EXPECT_TRUE(sameImage(pixelsOf(x.image), pixelsOf(y.image)));
+    } else {
+      EXPECT_EQ(static_cast<FrameImageDataVector*>(x.image)->shape,
+                static_cast<FrameImageDataVector*>(y.image)->shape);
+    }
+  }
+}
+
+// The names of the files in a project file.
+std::vector<std::string> archiveNames(const std::string& project, const std::string& folder) {
+  unpackFolderArchive(project, folder);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST_F(DocumentFileFixture, ARichDocumentReadsBackAsItWasWritten) {
+  AppDocument document(64, 32);
+  buildRichDocument(document);
+  const std::string project = folder_.path("rich.qbf");
+  const std::string xml = save(document, project);
+  EXPECT_EQ(document.currentFrame, 3);
+  EXPECT_EQ(document.master.children[1]->currentFrame, 3);
+
+  // Writing order: the per-frame layer's ten images (three drawn, seven
+  // empty), then the keyed layer's two, then the reference layer's.
+  std::vector<std::string> expectedNames{"Document.xml"};
+  for (int i = 0; i < 13; ++i) expectedNames.push_back("image_" + std::to_string(i) + ".kfiz");
+  std::sort(expectedNames.begin(), expectedNames.end());
+  EXPECT_EQ(archiveNames(project, folder_.path("listing")), expectedNames);
+  EXPECT_NE(xml.find("type=\"bitmap\" file=\"image_0.kfiz\""), std::string::npos);
+  EXPECT_NE(xml.find("<frame index=\"9\" keyimage=\"1\" imagefile=\"image_9.kfiz\">"),
+            std::string::npos);
+  EXPECT_NE(xml.find("type=\"bitmap\" file=\"image_10.kfiz\""), std::string::npos);
+  EXPECT_NE(xml.find("<frame index=\"2\" keyimage=\"1\" imagefile=\"image_11.kfiz\">"),
+            std::string::npos);
+  EXPECT_NE(xml.find("type=\"bitmap\" file=\"image_12.kfiz\""), std::string::npos);
+
+  AppDocument loaded(1000, 1000);
+  bool dropped = true;
+  ASSERT_EQ(read(project, loaded, &dropped), 1);
+  EXPECT_FALSE(dropped);
+  EXPECT_EQ(loaded.frameCount, 10);
+  EXPECT_FLOAT_EQ(loaded.framesPerSecond, 12.0f);
+  EXPECT_EQ(loaded.customStartFrame, 0);
+  EXPECT_EQ(loaded.customEndFrame, 7);
+  EXPECT_EQ(loaded.animationStyle, 1);
+  ASSERT_EQ(loaded.palette.count, 2);
+  EXPECT_EQ(loaded.palette[1], LxRGBColor(200, 100, 0, 128));
+  EXPECT_EQ(loaded.currentLayer, &loaded.master);
+
+  const GrowArray<DocumentLayer*> before = collectLayerAndDescendants(&document.master);
+  const GrowArray<DocumentLayer*> after = collectLayerAndDescendants(&loaded.master);
+  ASSERT_EQ(before.count, after.count);
+  for (int i = 1; i < before.count; ++i) {
+    expectSameLayer(before[i], after[i]);
+    EXPECT_EQ(std::string(document.getLayerPath(before[i]).getCString()),
+              std::string(loaded.getLayerPath(after[i]).getCString()));
+  }
+  // Collapsed is kept only with children; the group has them.
+  EXPECT_TRUE(after[1]->collapsed);
+}
+
+TEST_F(DocumentFileFixture, ATemplateStoresEveryBitmapCleared) {
+  AppDocument document(64, 32);
+  buildRichDocument(document);
+  const std::string plain = save(document, folder_.path("plain.qbf"));
+  const std::string project = folder_.path("template.qbf");
+  EXPECT_EQ(save(document, project, true), plain);
+
+  const std::string listing = folder_.path("template-files");
+  const std::vector<std::string> names = archiveNames(project, listing);
+  EXPECT_EQ(names.size(), 14u);
+  for (const std::string& name : names) {
+    if (name == "Document.xml") continue;
+    IntImage image;
+    ASSERT_TRUE(readLayerImageFile(listing, name, &image)) << name;
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 32);
+    EXPECT_TRUE(sameImage(image, filledImage(64, 32, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8,
+                                             {255, 255, 255, 0})))
+        << name;
+  }
+  // The document itself keeps its pixels.
+  EXPECT_TRUE(sameImage(pixelsOf(document.master.children[1]->frames[0].image), art(10)));
+}
+
+// An image that cannot be loaded drops its layer and every layer after it;
+// a frame image that cannot be loaded only leaves that frame without one.
+TEST_F(DocumentFileFixture, MissingImagesDropLayersOrFrames) {
+  AppDocument source(64, 32);
+  DocumentLayer* bitmap = bitmapLayer("B", 1);
+  source.addLayer(bitmap, GrowString("0"));
+  const std::string work = workFolder();
+  ASSERT_TRUE(writeDocumentFile(&source, work, folder_.path("one.qbf"), false));
+  const std::string image = readText(work + "image_0.kfiz");
+
+  const std::string missingLayer = documentXml(
+      "7", "",
+      "<layer name=\"A\" path=\"0\" type=\"vector\"></layer>\n"
+      "<layer name=\"B\" path=\"1\" type=\"bitmap\" file=\"missing.kfiz\"></layer>\n"
+      "<layer name=\"C\" path=\"2\" type=\"vector\"></layer>\n" + masterLayer(""));
+  AppDocument first(1000, 1000);
+  bool dropped = false;
+  ASSERT_EQ(read(packProject(missingLayer), first, &dropped), 1);
+  EXPECT_TRUE(dropped);
+  ASSERT_EQ(first.master.children.count, 1);
+  EXPECT_EQ(std::string(first.master.children[0]->name.getCString()), "A");
+
+  const std::string missingFrame = documentXml(
+      "7", "",
+      "<layer name=\"B\" path=\"0\" type=\"bitmap\" file=\"image_0.kfiz\"><keyframes "
+      "perframeimages=\"0\"><frame index=\"0\" imagefile=\"image_0.kfiz\"/>"
+      "<frame index=\"1\" keyimage=\"1\" keytransform=\"1\" offsetx=\"2\" imagefile=\"gone.kfiz\"/>"
+      "</keyframes></layer>\n"
+      "<layer name=\"C\" path=\"1\" type=\"vector\"></layer>\n");
+  AppDocument second(1000, 1000);
+  dropped = true;
+  ASSERT_EQ(read(packProject(missingFrame, {{"image_0.kfiz", image}}), second, &dropped), 1);
+  EXPECT_FALSE(dropped);
+  ASSERT_EQ(second.master.children.count, 2);
+  const DocumentLayer* layer = second.master.children[0];
+  ASSERT_EQ(layer->frames.count, 2);
+  EXPECT_TRUE(layer->frames[1].keyImage);
+  EXPECT_TRUE(layer->frames[1].keyTransform);
+  EXPECT_FLOAT_EQ(layer->frames[1].transform.offsetX, 2.0f);
+}
+
+// Names in a project file never reach outside the work folder.
+TEST_F(DocumentFileFixture, NamesFromTheFileStayInsideTheWorkFolder) {
+  AppDocument source(64, 32);
+  source.addLayer(bitmapLayer("B", 1), GrowString("0"));
+  const std::string work = workFolder();
+  ASSERT_TRUE(writeDocumentFile(&source, work, folder_.path("one.qbf"), false));
+  const std::string image = readText(work + "image_0.kfiz");
+  // A readable image right beside the work folders.
+  writeText(folder_.path("x.kfiz"), image);
+
+  const std::string xml = documentXml(
+      "7", "",
+      "<layer name=\"B\" path=\"0\" type=\"bitmap\" file=\"image_0.kfiz\"><keyframes>"
+      "<frame index=\"0\"/><frame index=\"1\" keyimage=\"1\" imagefile=\"../../x.kfiz\"/>"
+      "<frame index=\"2\" keyimage=\"1\" imagefile=\"../x.kfiz\"/></keyframes></layer>\n"
+      "<layer name=\"C\" path=\"1\" type=\"bitmap\" file=\"../x.kfiz\"></layer>\n");
+  // An archive record named "../x" besides.
+  const std::string project = packProject(xml, {{"image_0.kfiz", image}});
+  std::string bytes = readText(project);
+  const std::string name = "../x";
+  const std::string data = "escaped";
+  auto le32 = [](uint32_t v) {
+    std::string b;
+    for (int i = 0; i < 4; ++i) b += char(uint8_t(v >> (8 * i)));
+    return b;
+  };
+  bytes += "FILE" + le32(uint32_t(name.size())) + name + le32(uint32_t(data.size())) + data;
+  writeText(project, bytes);
+
+  const std::string workHere = folder_.path("inside") + "/";
+  fs::create_directories(workHere);
+  AppDocument document(1000, 1000);
+  bool dropped = false;
+  ASSERT_EQ(readDocumentFile(&document, workHere, project, &dropped), 1);
+  EXPECT_FALSE(fs::exists(folder_.path("x")));
+  EXPECT_TRUE(dropped);  // layer C named a file outside
+  ASSERT_EQ(document.master.children.count, 1);
+  const DocumentLayer* layer = document.master.children[0];
+  ASSERT_EQ(layer->frames.count, 3);
+  EXPECT_TRUE(layer->frames[1].keyImage);
+  // Frames whose file lies outside have no image of their own.
+  EXPECT_NE(layer->frames[0].image, nullptr);
 }
