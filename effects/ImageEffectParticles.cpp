@@ -131,6 +131,7 @@ void drawParticleRow(S* dstRow, const S* sprite, int spriteWidth, int spriteHeig
   // compiler keeps locals (and the row's constant products) in registers.
   const MatrixOld inverse = p.inverse;
   const float opacity = p.opacity;
+  const bool fullOpacity = opacity == 1.0f;
   int x0 = p.x0;
   int x1 = p.x1;
   const float fy = static_cast<float>(y);
@@ -162,7 +163,10 @@ void drawParticleRow(S* dstRow, const S* sprite, int spriteWidth, int spriteHeig
     const S* s = sprite + (size_t(int(q.y)) * size_t(spriteWidth) + size_t(int(q.x))) * C;
     S* d = dstRow + size_t(x) * C;
     if constexpr (C == 4) {
-      const int a = static_cast<int>(opacity * static_cast<float>(wideSample(s[3])));
+      // At full opacity trunc(1 x alpha) is the alpha itself.
+      const int a = fullOpacity
+                        ? static_cast<int>(wideSample(s[3]))
+                        : static_cast<int>(opacity * static_cast<float>(wideSample(s[3])));
       if (a == 0) continue;
       if (a == 65535) {
         d[0] = s[0];
