@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "std_core/AlphaScale.h"
@@ -145,19 +146,34 @@ void multiplyAlphaRows(T* samples, int width, int height, float factor) {
   });
 }
 
+// Whether any pixel of an RGBA row has a non-zero alpha. Pixels are read as
+// whole words and OR-ed together (a loop the compiler vectorises), then the
+// alpha sample's bits are tested.
+template <typename T>
+bool rowHasAlpha(const T* row, int width) {
+  using Word = std::conditional_t<sizeof(T) == 1, uint32_t, uint64_t>;
+  const T alphaOnly[4] = {0, 0, 0, static_cast<T>(~T(0))};
+  Word mask;
+  std::memcpy(&mask, alphaOnly, sizeof mask);
+  Word any = 0;
+  for (int x = 0; x < width; ++x) {
+    Word w;
+    std::memcpy(&w, row + static_cast<size_t>(x) * 4, sizeof w);
+    any |= w;
+  }
+  return (any & mask) != 0;
+}
+
 template <typename T>
 IntImage::Bounds alphaBounds(const T* samples, int width, int height) {
   int minX = width, maxX = -1, minY = height, maxY = -1;
   for (int y = 0; y < height; ++y) {
-    const T* p = samples + static_cast<size_t>(y) * width * 4 + 3;
-    int rowMin = width, rowMax = -1;
-    for (int x = 0; x < width; ++x, p += 4) {
-      if (*p != 0) {
-        if (rowMin == width) rowMin = x;
-        rowMax = x;
-      }
-    }
-    if (rowMax < 0) continue;
+    const T* row = samples + static_cast<size_t>(y) * width * 4;
+    if (!rowHasAlpha(row, width)) continue;
+    int rowMin = 0;
+    while (row[static_cast<size_t>(rowMin) * 4 + 3] == 0) ++rowMin;
+    int rowMax = width - 1;
+    while (row[static_cast<size_t>(rowMax) * 4 + 3] == 0) --rowMax;
     minX = std::min(minX, rowMin);
     maxX = std::max(maxX, rowMax);
     if (minY == height) minY = y;
