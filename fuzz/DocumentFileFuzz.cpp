@@ -35,7 +35,7 @@ void checkLoaded(AppDocument& document) {
 
 QB_FUZZ_HARNESS(documentfile) {
   const fs::path project = qbfuzz::scratchFile("in.qbf", data, size);
-  const fs::path work = project.parent_path() / "work";
+  const fs::path work = project.parent_path() / "document-work";
   fs::remove_all(work);
   fs::create_directories(work / "first");
   fs::create_directories(work / "second");
@@ -50,7 +50,9 @@ QB_FUZZ_HARNESS(documentfile) {
   for (const fs::directory_entry& entry : fs::directory_iterator(work))
     QB_FUZZ_CHECK(entry.path() == work / "first" || entry.path() == work / "second");
   if (result == 0) {
+    // Other harnesses share the scratch folder: leave it as it was.
     fs::remove_all(work);
+    fs::remove(project);
     return;
   }
   checkLoaded(document);
@@ -68,4 +70,5 @@ QB_FUZZ_HARNESS(documentfile) {
   QB_FUZZ_CHECK(collectLayerAndDescendants(&again.master).count ==
                 collectLayerAndDescendants(&document.master).count);
   fs::remove_all(work);
+  fs::remove(project);
 }
