@@ -16,13 +16,17 @@ void AppDocument::renderFrame(IntImage* out, bool forcePixelized,
   if (pixelized && pixelWidth < out->width && pixelHeight < out->height) {
     out->recreate(pixelWidth, pixelHeight, IntImage::INT_IMG_RGBA, out->bitDepth);
   }
+  renderImage(out, true, pixelized, documentParameters(), frame, only == &master ? nullptr : only);
+}
+
+DocumentLayersManager::DocumentParameters AppDocument::documentParameters() const {
   DocumentParameters parameters;
   parameters.width = width;
   parameters.height = height;
   parameters.pixelWidth = pixelWidth;
   parameters.pixelHeight = pixelHeight;
   parameters.palette = palette;
-  renderImage(out, true, pixelized, parameters, frame, only == &master ? nullptr : only);
+  return parameters;
 }
 
 DocumentList::~DocumentList() { deleteAll(); }

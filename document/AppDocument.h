@@ -32,6 +32,9 @@ class AppDocument : public DocumentLayersManager {
   // the layers they hold outside it), then the pending step, then the rest.
   ~AppDocument();
 
+  // The document's sizes and palette as renders take them.
+  DocumentParameters documentParameters() const;
+
   // Renders the document into out (allocated by the caller, RGBA 8-bit). With
   // the pixel preview on or forcePixelized, out is first reduced to the
   // pixelized size when that is smaller in both dimensions, and effects

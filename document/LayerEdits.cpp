@@ -120,12 +120,7 @@ DocumentLayer* AppDocument::bakeLayer(DocumentLayer* layer, bool withEffects,
   // Without effects the layer keeps its effects and opacity, so neither goes
   // into the pixels.
   if (!withEffects) layer->opacity = 1.0f;
-  DocumentParameters parameters;
-  parameters.width = width;
-  parameters.height = height;
-  parameters.pixelWidth = pixelWidth;
-  parameters.pixelHeight = pixelHeight;
-  parameters.palette = palette;
+  const DocumentParameters parameters = documentParameters();
   IntImage image(pixelWidth, pixelHeight, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
   // Rendered isolated: the ancestors' visibility, opacity, effects and masks
   // stay theirs rather than go into the pixels, and a layer hidden at a frame

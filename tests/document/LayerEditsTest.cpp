@@ -10,23 +10,16 @@
 #include "document/LayerTree.h"
 #include "tests/document/RenderTestSupport.h"
 #include "support/DocumentDump.h"
+#include "tests/document/DocumentEditTestSupport.h"
 #include "support/ImageTestSupport.h"
 #include "support/StubEffect.h"
 
 using qbtest::dumpDocument;
+using qbtest::expectUndoRedo;
 using qbtest::sameDump;
 using qbtest::StubEffect;
 
 namespace {
-
-void expectUndoRedo(AppDocument& doc, const std::string& before, const std::string& after) {
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(doc.history.undo());
-    EXPECT_TRUE(sameDump(before, dumpDocument(doc)));
-    ASSERT_TRUE(doc.history.redo());
-    EXPECT_TRUE(sameDump(after, dumpDocument(doc)));
-  }
-}
 
 // A full-document bitmap layer with one opaque rectangle.
 DocumentLayer* rectLayer(const AppDocument& doc, const char* name, int x0, int y0, int x1, int y1,

@@ -8,11 +8,13 @@
 #include "document/FrameImageDataBitmap.h"
 #include "document/LayerTree.h"
 #include "support/DocumentDump.h"
+#include "tests/document/DocumentEditTestSupport.h"
 #include "support/ImageTestSupport.h"
 #include "support/StubEffect.h"
 #include "support/StubFrameImage.h"
 
 using qbtest::dumpDocument;
+using qbtest::expectUndoRedo;
 using qbtest::sameDump;
 using qbtest::StubEffect;
 using qbtest::StubFrameImage;
@@ -51,16 +53,6 @@ struct Timeline {
 int tagAt(const DocumentLayer* layer, int frame) {
   auto* stub = dynamic_cast<const StubFrameImage*>(layer->frames[frame].image);
   return stub ? stub->tag : -1;
-}
-
-// One undo gives `before` back and one redo `after`, twice over.
-void expectUndoRedo(AppDocument& doc, const std::string& before, const std::string& after) {
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(doc.history.undo());
-    EXPECT_TRUE(sameDump(before, dumpDocument(doc)));
-    ASSERT_TRUE(doc.history.redo());
-    EXPECT_TRUE(sameDump(after, dumpDocument(doc)));
-  }
 }
 
 TEST(TimelineEdits, InsertFrameGrowsEveryLayer) {
@@ -166,10 +158,8 @@ TEST(TimelineEdits, DuplicateFrameCopiesImagesAndTwinsKeyedEffects) {
 
 TEST(TimelineEdits, DuplicateFrameCopiesBitmapPixels) {
   AppDocument doc(8, 4);
-  const IntImage pixels = qbtest::filledImage(8, 4, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8,
-                                              {10, 20, 30, 255});
-  auto* layer = new DocumentLayer(new FrameImageDataBitmap(&pixels), GrowString("L"));
-  doc.addLayer(layer, GrowString("0"));
+  DocumentLayer* layer = qbtest::addSolidLayer(doc, {10, 20, 30, 255});
+  const IntImage pixels = qbtest::filledImage(8, 4, qbtest::RGBA, qbtest::D8, {10, 20, 30, 255});
   doc.duplicateFrame(0);
   ASSERT_EQ(layer->frames.count, 2);
   auto* copy = dynamic_cast<FrameImageDataBitmap*>(layer->frames[1].image);
@@ -231,10 +221,7 @@ TEST(TimelineEdits, ShrinkingLeavesNoImageBehind) {
 
 TEST(TimelineEdits, ToggleImageKeyMakesAnEmptyImageOfTheLayerSize) {
   AppDocument doc(12, 6);
-  const IntImage pixels = qbtest::filledImage(12, 6, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8,
-                                              {1, 2, 3, 255});
-  auto* layer = new DocumentLayer(new FrameImageDataBitmap(&pixels), GrowString("L"));
-  doc.addLayer(layer, GrowString("0"));
+  DocumentLayer* layer = qbtest::addSolidLayer(doc, {1, 2, 3, 255});
   doc.setFrameCount(4, false);
   doc.setCurrentFrame(3);
   const std::string before = dumpDocument(doc);
