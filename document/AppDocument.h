@@ -32,15 +32,14 @@ class AppDocument : public DocumentLayersManager {
   // the layers they hold outside it), then the pending step, then the rest.
   ~AppDocument();
 
-  // The document's sizes and palette as renders take them.
-  DocumentParameters documentParameters() const;
-
   // Renders the document into out (allocated by the caller, RGBA 8-bit). With
   // the pixel preview on or forcePixelized, out is first reduced to the
   // pixelized size when that is smaller in both dimensions, and effects
   // change pixels. only: see renderImage; the master means everything.
   void renderFrame(IntImage* out, bool forcePixelized, DocumentLayer::FrameParameters frame,
                    DocumentLayer* only);
+  // The document's sizes and palette as renders take them.
+  DocumentParameters documentParameters() const;
 
   // Timeline edits (DocumentFrameEdits.cpp), each recorded for undo. Every
   // layer below means the master and the whole tree; afterwards every layer
