@@ -90,10 +90,16 @@ inline double stretchedStrength(double f) {
 // of the result for every sample value 0..M, filled by the same function that
 // computes single samples, so the two give identical results. A table is
 // worth its M + 1 evaluations only when the region holds more samples than
-// that; smaller regions call the function per sample.
-template <typename Sample, typename SampleFn>
+// that; smaller regions call the function per sample. afterRow(row, width),
+// when given, runs on each row once its samples are mapped.
+struct NoRowPass {
+  template <typename Sample>
+  void operator()(Sample*, int) const {}
+};
+
+template <typename Sample, typename SampleFn, typename AfterRow = NoRowPass>
 void mapRegionSamples(IntImage& image, const IntImage::Bounds& r, int channelsToMap,
-                      const SampleFn& fn) {
+                      const SampleFn& fn, const AfterRow& afterRow = NoRowPass()) {
   constexpr int kFull = sizeof(Sample) == 1 ? 255 : 65535;
   const int channels = image.channels;
   const size_t samples = size_t(r.width) * size_t(r.height) * size_t(channelsToMap);
@@ -104,15 +110,33 @@ void mapRegionSamples(IntImage& image, const IntImage::Bounds& r, int channelsTo
       const int end = std::min(kFull + 1, (c + 1) * kChunk);
       for (int x = c * kChunk; x < end; ++x) table[size_t(x)] = fn(x);
     });
-    const Sample* t = table.data();
-    forEachModRow<Sample>(image, r, [&](Sample* p, int width) {
-      for (int i = 0; i < width; ++i, p += channels)
-        for (int c = 0; c < channelsToMap; ++c) p[c] = t[p[c]];
+    const Sample* const t = table.data();
+    forEachModRow<Sample>(image, r, [t, channels, channelsToMap, &afterRow](Sample* row,
+                                                                            int width) {
+      // Locals, so that the sample stores (which may alias anything at 8
+      // bits) do not force reloads.
+      Sample* p = row;
+      const Sample* const tt = t;
+      const int step = channels, n = channelsToMap;
+      if (n == 3) {
+        for (int i = 0; i < width; ++i, p += step) {
+          const Sample a = tt[p[0]], b = tt[p[1]], c = tt[p[2]];
+          p[0] = a;
+          p[1] = b;
+          p[2] = c;
+        }
+      } else {
+        for (int i = 0; i < width; ++i, p += step)
+          for (int c = 0; c < n; ++c) p[c] = tt[p[c]];
+      }
+      afterRow(row, width);
     });
   } else {
-    forEachModRow<Sample>(image, r, [&](Sample* p, int width) {
+    forEachModRow<Sample>(image, r, [&](Sample* row, int width) {
+      Sample* p = row;
       for (int i = 0; i < width; ++i, p += channels)
         for (int c = 0; c < channelsToMap; ++c) p[c] = fn(p[c]);
+      afterRow(row, width);
     });
   }
 }

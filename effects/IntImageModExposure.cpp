@@ -51,18 +51,34 @@ void IntImageModExposure::apply(IntImage* image, const IntImage::Bounds* region)
   if (r.width == 0 || r.height == 0) return;
   const double g = e >= 1.0 ? 1.0 / (2.0 - e) : 1.0 / e;
   const int channels = std::min(image->channels, 3);
-  if (image->getBitDepth() == IntImage::INT_IMG_8)
-    qb::mapRegionSamples<uint8_t>(*image, r, channels,
-                                  ExposureCurve<uint8_t>{e, static_cast<float>(g)});
-  else
-    qb::mapRegionSamples<uint16_t>(*image, r, channels,
-                                   ExposureCurve<uint16_t>{e, static_cast<float>(g)});
+  // Darker pictures lose saturation too: a saturation pass with amount
+  // 50 (1 - |e - 1|)^0.4, the power in single precision, run on each row right
+  // after its exposure. Far below the limits (e < 0) the base is negative and
+  // the amount NaN: no pass, as a saturation adjustment of that amount would
+  // do nothing.
+  bool saturate = false;
+  IntImageModSaturation saturation(50.0);
+  qb::SaturationRow pass{};
   if (e < 1.0) {
-    // Darker pictures lose saturation too: amount 50 (1 - |e - 1|)^0.4, the
-    // power in single precision. Far below the limits (e < 0) the base is
-    // negative and the amount NaN, which the saturation pass skips.
     const float keep = std::pow(static_cast<float>(1.0 - std::fabs(e - 1.0)), 0.4f);
-    IntImageModSaturation saturation(50.0 * static_cast<double>(keep));
-    saturation.apply(image, &r);
+    const double amount = 50.0 * static_cast<double>(keep);
+    saturate = std::isfinite(amount) && image->channels >= 3;
+    if (saturate) pass = qb::saturationRowFor(saturation, amount, qb::bestKernelLevel());
+  }
+  const int all = image->channels;
+  if (image->getBitDepth() == IntImage::INT_IMG_8) {
+    const ExposureCurve<uint8_t> curve{e, static_cast<float>(g)};
+    if (saturate)
+      qb::mapRegionSamples<uint8_t>(*image, r, channels, curve,
+                                    [&](uint8_t* row, int w) { pass(row, w, all); });
+    else
+      qb::mapRegionSamples<uint8_t>(*image, r, channels, curve);
+  } else {
+    const ExposureCurve<uint16_t> curve{e, static_cast<float>(g)};
+    if (saturate)
+      qb::mapRegionSamples<uint16_t>(*image, r, channels, curve,
+                                     [&](uint16_t* row, int w) { pass(row, w, all); });
+    else
+      qb::mapRegionSamples<uint16_t>(*image, r, channels, curve);
   }
 }

@@ -12,10 +12,7 @@ namespace {
 // blue) and every channel x becomes L + (x - L) s, stored truncated and
 // clamped to 0..M. The weights add up to a hair below 1 in double, so the
 // grey of a grey level can come out one lower.
-struct SaturationConstants {
-  double w0, w1, w2;
-  double s;
-};
+using SaturationConstants = qb::SaturationRow;
 
 template <typename Sample>
 inline void saturatePixel(Sample* p, const SaturationConstants& c) {
@@ -68,16 +65,11 @@ QB_AVX2_FMA void saturationRowAvx2(Sample* p, int width, const SaturationConstan
 }
 
 template <typename Sample>
-void saturateRegion(IntImage& image, const IntImage::Bounds& r, const SaturationConstants& c,
-                    qb::KernelLevel level) {
-  const int channels = image.channels;
-  const bool vector = level == qb::KernelLevel::Avx2Fma && channels == 4;
-  qb::forEachModRow<Sample>(image, r, [&](Sample* row, int width) {
-    if (vector)
-      saturationRowAvx2(row, width, c);
-    else
-      saturationRowPortable(row, width, channels, c);
-  });
+void saturateRow(Sample* row, int width, int channels, const SaturationConstants& c) {
+  if (c.level == qb::KernelLevel::Avx2Fma && channels == 4)
+    saturationRowAvx2(row, width, c);
+  else
+    saturationRowPortable(row, width, channels, c);
 }
 
 }  // namespace
@@ -96,10 +88,28 @@ void IntImageModSaturation::applyAtLevel(IntImage* image, const IntImage::Bounds
   if (!image || !std::isfinite(a) || image->channels < 3) return;
   const IntImage::Bounds r = qb::modRegion(*image, region);
   if (r.width == 0 || r.height == 0) return;
-  const SaturationConstants c{lumaWeights[0], lumaWeights[1], lumaWeights[2],
-                              qb::stretchedStrength(a * 0.02)};
+  const qb::SaturationRow pass = qb::saturationRowFor(*this, a, level);
+  const int channels = image->channels;
   if (image->getBitDepth() == IntImage::INT_IMG_8)
-    saturateRegion<uint8_t>(*image, r, c, level);
+    qb::forEachModRow<uint8_t>(*image, r, [&](uint8_t* row, int w) { pass(row, w, channels); });
   else
-    saturateRegion<uint16_t>(*image, r, c, level);
+    qb::forEachModRow<uint16_t>(*image, r, [&](uint16_t* row, int w) { pass(row, w, channels); });
 }
+
+namespace qb {
+
+void SaturationRow::operator()(uint8_t* row, int width, int channels) const {
+  saturateRow(row, width, channels, *this);
+}
+
+void SaturationRow::operator()(uint16_t* row, int width, int channels) const {
+  saturateRow(row, width, channels, *this);
+}
+
+SaturationRow saturationRowFor(const IntImageModSaturation& mod, double amount,
+                               KernelLevel level) {
+  return {mod.lumaWeights[0], mod.lumaWeights[1], mod.lumaWeights[2],
+          stretchedStrength(amount * 0.02), level};
+}
+
+}  // namespace qb

@@ -16,3 +16,24 @@ class IntImageModSaturation : public IntImageMod {
   // every level gives the same result.
   void applyAtLevel(IntImage* image, const IntImage::Bounds* region, qb::KernelLevel level);
 };
+
+namespace qb {
+
+// What the saturation adjustment does to one row of `width` pixels of
+// `channels` (3 or 4) samples: the luma weights and the factor s (amount x
+// 0.02, stretched above 1). For adjustments that end with a saturation pass
+// and run it on each row while the row is at hand.
+struct SaturationRow {
+  double w0, w1, w2;
+  double s;
+  KernelLevel level;
+
+  void operator()(uint8_t* row, int width, int channels) const;
+  void operator()(uint16_t* row, int width, int channels) const;
+};
+
+// The row pass of an IntImageModSaturation with this amount (finite).
+SaturationRow saturationRowFor(const IntImageModSaturation& mod, double amount,
+                               KernelLevel level);
+
+}  // namespace qb

@@ -247,6 +247,30 @@ TEST(IntImageModTest, EveryPathMatchesTheStepByStepArithmetic) {
   }
 }
 
+// Pixel art repeats a few colours: at 8 bits most pixels are answered from
+// the per-colour memo, which must give what converting each pixel gives, and
+// must not carry results from one amount over to the next.
+TEST(IntImageModTest, RepeatedColoursThroughTheMemo) {
+  IntImage palette = tiedRandomImage(7, 1, RGBA, D8, 31);
+  for (int format : {RGBA, RGB}) {
+    IntImage img(300, 40, format, D8);
+    std::mt19937 rng(2);
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        Samples s = samplesAt(palette, int(rng() % 7), 0);
+        s.resize(size_t(img.channels));
+        setSamples(img, x, y, s);
+      }
+    for (double a : {20.0, 70.0, 20.0, 3.0})
+      for (qb::KernelLevel level : supportedLevels()) {
+        IntImage expected = img, out = img;
+        refApply(expected, Kind::HueShift, a, {0, 0, img.width, img.height});
+        modApply(out, Kind::HueShift, a, nullptr, &level);
+        EXPECT_TRUE(sameImage(expected, out)) << a;
+      }
+  }
+}
+
 // Three-channel images take the per-pixel path; amounts beyond the limits
 // (-50, 150, and far beyond, where the hue sum leaves the vector kernel's
 // range) are applied as written without undefined behaviour, and a NaN amount
