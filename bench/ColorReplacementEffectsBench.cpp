@@ -11,6 +11,7 @@
 #include <random>
 
 #include "bench/EffectBenchFixtures.h"
+#include "bench/EffectBenchRun.h"
 #include "effects/ImageEffectAlphaFullOrNone.h"
 #include "effects/ImageEffectColorKey.h"
 #include "effects/ImageEffectRemapColorMulti.h"
@@ -43,19 +44,7 @@ const IntImage& manyColours() {
 template <typename Effect>
 void runEffect(benchmark::State& state, const IntImage& fixture) {
   Effect effect(true);
-  EffectApplyParameters params;
-  IntImage image;
-  qbbench::BenchThreads threads(state);
-  for (auto _ : state) {
-    state.PauseTiming();
-    image = fixture;
-    state.ResumeTiming();
-    threads.run([&] { effect.applyEffectInternal(&image, &params); });
-    benchmark::DoNotOptimize(image.data);
-  }
-  const double pixels = double(fixture.width) * double(fixture.height);
-  state.counters["time/pixel"] = benchmark::Counter(
-      pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  qbbench::applyToCopies(state, effect, fixture);
 }
 
 void BM_ColorKeySprite(benchmark::State& s) { runEffect<ImageEffectColorKey>(s, qbbench::spriteLike()); }

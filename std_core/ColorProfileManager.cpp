@@ -164,26 +164,58 @@ void convertImageFromDisplay(IntImage& image, const ColorProfileManager& manager
 // ---------------------------------------------------------------------------
 // Base64
 
+namespace {
+
+// The value of each base64 character, -1 for characters outside the alphabet.
+struct Base64Values {
+  int8_t value[256];
+  constexpr Base64Values() : value() {
+    for (int c = 0; c < 256; ++c) value[c] = -1;
+    for (int c = 'A'; c <= 'Z'; ++c) value[c] = int8_t(c - 'A');
+    for (int c = 'a'; c <= 'z'; ++c) value[c] = int8_t(c - 'a' + 26);
+    for (int c = '0'; c <= '9'; ++c) value[c] = int8_t(c - '0' + 52);
+    value['+'] = 62;
+    value['/'] = 63;
+  }
+};
+constexpr Base64Values kBase64Values;
+
+}  // namespace
+
 bool base64Decode(const std::string& text, std::vector<uint8_t>& out) {
+  const size_t start = out.size();
+  // Room for every byte the text can give; trimmed at the end.
+  out.resize(start + text.size() / 4 * 3 + 2);
+  uint8_t* o = out.data() + start;
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  // Whole groups of four alphabet characters: three bytes each.
+  for (; i + 4 <= n; i += 4, o += 3) {
+    const int a = kBase64Values.value[s[i]], b = kBase64Values.value[s[i + 1]],
+              c = kBase64Values.value[s[i + 2]], d = kBase64Values.value[s[i + 3]];
+    if ((a | b | c | d) < 0) break;
+    const uint32_t group = uint32_t(a) << 18 | uint32_t(b) << 12 | uint32_t(c) << 6 | uint32_t(d);
+    o[0] = uint8_t(group >> 16);
+    o[1] = uint8_t(group >> 8);
+    o[2] = uint8_t(group);
+  }
+  // The rest, one character at a time, up to the end, a '=' or a foreign
+  // character.
   uint32_t group = 0;  // values of the characters of the unfinished group
   int count = 0;       // how many characters it holds
   bool ok = true;
-  for (const char c : text) {
-    int value;
-    if (c >= 'A' && c <= 'Z') value = c - 'A';
-    else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') value = c - '0' + 52;
-    else if (c == '+') value = 62;
-    else if (c == '/') value = 63;
-    else {
-      ok = c == '=';
+  for (; i < n; ++i) {
+    const int value = kBase64Values.value[s[i]];
+    if (value < 0) {
+      ok = s[i] == '=';
       break;
     }
     group = group << 6 | uint32_t(value);
     if (++count == 4) {
-      out.push_back(uint8_t(group >> 16));
-      out.push_back(uint8_t(group >> 8));
-      out.push_back(uint8_t(group));
+      *o++ = uint8_t(group >> 16);
+      *o++ = uint8_t(group >> 8);
+      *o++ = uint8_t(group);
       group = 0;
       count = 0;
     }
@@ -191,12 +223,39 @@ bool base64Decode(const std::string& text, std::vector<uint8_t>& out) {
   // Two characters hold one byte and four spare bits; three hold two bytes
   // and two spare bits.
   if (count == 2) {
-    out.push_back(uint8_t(group >> 4));
+    *o++ = uint8_t(group >> 4);
   } else if (count == 3) {
-    out.push_back(uint8_t(group >> 10));
-    out.push_back(uint8_t(group >> 2));
+    *o++ = uint8_t(group >> 10);
+    *o++ = uint8_t(group >> 2);
   }
+  out.resize(size_t(o - out.data()));
   return ok;
+}
+
+std::string base64Encode(const uint8_t* bytes, size_t count) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text((count + 2) / 3 * 4, '=');
+  char* out = &text[0];
+  size_t i = 0;
+  for (; i + 3 <= count; i += 3, out += 4) {
+    const uint32_t group = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+    out[0] = kAlphabet[group >> 18];
+    out[1] = kAlphabet[group >> 12 & 63];
+    out[2] = kAlphabet[group >> 6 & 63];
+    out[3] = kAlphabet[group & 63];
+  }
+  // One byte left: two characters and "=="; two bytes: three characters and "=".
+  if (count - i == 1) {
+    out[0] = kAlphabet[bytes[i] >> 2];
+    out[1] = kAlphabet[(bytes[i] & 3) << 4];
+  } else if (count - i == 2) {
+    const uint32_t group = uint32_t(bytes[i]) << 8 | bytes[i + 1];
+    out[0] = kAlphabet[group >> 10];
+    out[1] = kAlphabet[group >> 4 & 63];
+    out[2] = kAlphabet[(group & 15) << 2];
+  }
+  return text;
 }
 
 // ---------------------------------------------------------------------------

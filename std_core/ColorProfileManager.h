@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,3 +77,8 @@ std::vector<uint8_t> getBT709ProfileData();
 // included) gives false. A final group of 2 or 3 characters gives 1 or 2
 // bytes; a single left-over character gives none.
 bool base64Decode(const std::string& text, std::vector<uint8_t>& out);
+
+// Standard base64 of the bytes: the alphabet A-Z a-z 0-9 + /, each group of
+// three bytes as four characters, a final group of one or two bytes ended by
+// "==" or "=", no line breaks. base64Decode reads it back.
+std::string base64Encode(const uint8_t* bytes, size_t count);

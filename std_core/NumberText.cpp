@@ -50,8 +50,42 @@ namespace {
 
 // Reads a double from the start of the number; false when there is none.
 // `end` receives where the reading stopped.
+// The hexadecimal form "0x" + hex digits with an optional point and binary
+// exponent ("0x10" is 16, "-0x1.8p1" is -3), read after the sign. False when
+// the text has no such number; "0x" without a hex digit after it is left to
+// the decimal reading, which takes the "0".
+bool readHexDouble(std::string_view number, double& value, const char*& end) {
+  size_t i = 0;
+  const bool negative = !number.empty() && number[0] == '-';
+  if (negative) ++i;
+  if (number.size() < i + 2 || number[i] != '0' || (number[i + 1] != 'x' && number[i + 1] != 'X'))
+    return false;
+  i += 2;
+  // from_chars would take a sign of its own here ("0x-1"); strtod does not.
+  if (i < number.size() && (number[i] == '-' || number[i] == '+')) return false;
+  double parsed = 0.0;
+  const auto result = std::from_chars(number.data() + i, number.data() + number.size(), parsed,
+                                      std::chars_format::hex);
+  if (result.ec == std::errc::invalid_argument) return false;
+  if (result.ec != std::errc()) {
+    // Out of range: no number, as for the decimal form. The "0x" prefix has
+    // been seen, so the decimal reading must not take the "0" instead.
+    end = nullptr;
+    return true;
+  }
+  value = negative ? -parsed : parsed;
+  end = result.ptr;
+  return true;
+}
+
 bool readDouble(std::string_view text, double& value, const char*& end) {
   const std::string_view number = numberStart(text);
+  double hex = 0.0;
+  if (readHexDouble(number, hex, end)) {
+    if (!end) return false;
+    value = hex;
+    return true;
+  }
   double parsed = 0.0;
   const auto result = std::from_chars(number.data(), number.data() + number.size(), parsed,
                                       std::chars_format::general);

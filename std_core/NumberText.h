@@ -28,7 +28,8 @@ bool parseInt(std::string_view text, int& value);
 
 // Reads a floating-point number the way strtod does in the C locale: leading
 // whitespace skipped, optional sign, then a decimal number with optional
-// exponent, or "inf"/"infinity"/"nan" in any letter case; anything after it
+// exponent, a hexadecimal one ("0x10" is 16, "0x1.8p1" is 3), or
+// "inf"/"infinity"/"nan" in any letter case; anything after it
 // is ignored. Returns false, leaving value alone, when there is no number or
 // it is out of the range of a double.
 bool parseDouble(std::string_view text, double& value);

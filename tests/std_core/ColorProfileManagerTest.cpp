@@ -120,6 +120,33 @@ TEST_F(ColorProfiles, Base64DecodeFollowsItsFiveRules) {
   }
 }
 
+TEST_F(ColorProfiles, Base64EncodePadsAndDecodesBack) {
+  const struct {
+    std::vector<uint8_t> bytes;
+    const char* text;
+  } cases[] = {
+      {{}, ""},
+      {{'M'}, "TQ=="},
+      {{'M', 'a'}, "TWE="},
+      {{'M', 'a', 'n'}, "TWFu"},
+      {{255, 0, 0, 255}, "/wAA/w=="},
+      {{0xfb, 0xff, 0xbf}, "+/+/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(base64Encode(c.bytes.data(), c.bytes.size()), c.text);
+  }
+  // Every byte value, at each of the three positions of a group and with
+  // each length of the last group.
+  std::vector<uint8_t> all;
+  for (int i = 0; i < 256 * 3 + 2; ++i) all.push_back(uint8_t(i * 7 + i / 256));
+  for (size_t n = all.size() - 2; n <= all.size(); ++n) {
+    std::vector<uint8_t> back;
+    EXPECT_TRUE(base64Decode(base64Encode(all.data(), n), back));
+    EXPECT_EQ(back, std::vector<uint8_t>(all.begin(), all.begin() + long(n)));
+  }
+}
+
 TEST_F(ColorProfiles, BuiltInProfilesDescribeTheirColourSpaces) {
   // Each built-in profile must convert like one built here from the
   // published primaries and tone curve, and Qt must accept it for embedding.

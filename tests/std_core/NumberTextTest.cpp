@@ -90,6 +90,10 @@ TEST(NumberTextTest, ParsesFloatingPointWithAPointWhateverTheLocale) {
       {"0.033333", true, 0.033333},
       {"", false, 0.0},          {"abc", false, 0.0},       {",5", false, 0.0},
       {"+-1", false, 0.0},       {"1e999", false, 0.0},
+      // Hexadecimal as strtod reads it; "0x" without a hex digit reads the 0.
+      {"0x10", true, 16.0},      {" -0X1.8p1z", true, -3.0}, {"+0xff", true, 255.0},
+      {"0x", true, 0.0},         {"0xg", true, 0.0},        {"0x-1", true, 0.0},
+      {"0x1p99999", false, 0.0},
   };
   underBothLocales([&] {
     for (const Case& c : cases) {
@@ -110,6 +114,7 @@ TEST(NumberTextTest, WholeTextNumbers) {
     const char* text;
     bool ok;
   } cases[] = {{"1.5", true}, {"-3", true}, {" 2", true}, {"1e30", true}, {"inf", true},
+               {"0x1p4", true}, {"0x", false},
                {"0 x", false}, {"1.5.", false}, {"2 ", false}, {"", false}, {"x", false}};
   for (const auto& c : cases) {
     double value = -7.0;
