@@ -35,19 +35,7 @@ const IntImage& fixtureOf(const benchmark::State& state) {
 }
 
 void applyModToCopies(benchmark::State& state, IntImageMod& mod) {
-  const IntImage& fixture = fixtureOf(state);
-  IntImage image;
-  qbbench::BenchThreads threads(state);
-  for (auto _ : state) {
-    state.PauseTiming();
-    image = fixture;
-    state.ResumeTiming();
-    threads.run([&] { mod.apply(&image, nullptr); });
-    benchmark::DoNotOptimize(image.data);
-  }
-  state.counters["per_pixel"] = benchmark::Counter(
-      double(fixture.width) * double(fixture.height),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  qbbench::runOnCopies(state, fixtureOf(state), [&](IntImage& image) { mod.apply(&image, nullptr); });
 }
 
 void BM_ColorAdjustHueShift(benchmark::State& state) {

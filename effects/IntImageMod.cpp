@@ -1,5 +1,7 @@
 #include "effects/IntImageMod.h"
 
+#include "std_core/BoundsIntersection.h"
+
 IntImageMod::IntImageMod(const std::string& modName) : name(modName) {}
 
 IntImageMod::~IntImageMod() {
@@ -35,17 +37,7 @@ IntImage::Bounds modRegion(const IntImage& image, const IntImage::Bounds* region
     out.height = image.height;
     return out;
   }
-  // In 64 bits: x + width may not fit in 32.
-  const int64_t x0 = std::max<int64_t>(region->x, 0);
-  const int64_t y0 = std::max<int64_t>(region->y, 0);
-  const int64_t x1 = std::min<int64_t>(int64_t(region->x) + region->width, image.width);
-  const int64_t y1 = std::min<int64_t>(int64_t(region->y) + region->height, image.height);
-  if (x1 <= x0 || y1 <= y0) return out;
-  out.x = int32_t(x0);
-  out.y = int32_t(y0);
-  out.width = int32_t(x1 - x0);
-  out.height = int32_t(y1 - y0);
-  return out;
+  return intersectBounds(*region, IntImage::Bounds{0, 0, image.width, image.height});
 }
 
 }  // namespace qb
