@@ -31,6 +31,18 @@ class AppDocument : public DocumentLayersManager {
   // Frees the palette and the history's steps before the tree (steps delete
   // the layers they hold outside it), then the pending step, then the rest.
   ~AppDocument();
+
+  // Steps recorded before an edit (LayerUndoRecording.cpp).
+  // A visibility step in a group of its own for a layer in the tree (the
+  // master included); nothing for a layer outside it.
+  void pushLayerVisibilityUndo(DocumentLayer* layer);
+  // A vector step for the current layer when it is a vector layer in the
+  // tree: the shape in force at its current frame, or a default shape and
+  // frame -1 without one.
+  void pushVectorLayerUndo();
+  // One group: an animation snapshot, then a transform step for the current
+  // layer. Nothing without a current layer in the tree.
+  void pushLayerTransformUndo();
 };
 
 // The open documents shared by the main window and the canvas.
