@@ -43,6 +43,13 @@ class AppDocument : public DocumentLayersManager {
   // One group: an animation snapshot, then a transform step for the current
   // layer. Nothing without a current layer in the tree.
   void pushLayerTransformUndo();
+
+  // Renders the document into out (allocated by the caller, RGBA 8-bit). With
+  // the pixel preview on or forcePixelized, out is first reduced to the
+  // pixelized size when that is smaller in both dimensions, and effects
+  // change pixels. only: see renderImage; the master means everything.
+  void renderFrame(IntImage* out, bool forcePixelized, DocumentLayer::FrameParameters frame,
+                   DocumentLayer* only);
 };
 
 // The open documents shared by the main window and the canvas.

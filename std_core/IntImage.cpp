@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "std_core/AlphaScale.h"
 #include "std_core/ImageLimits.h"
 #include "std_core/QbAssert.h"
 
@@ -137,15 +138,10 @@ void fillSamples(T* samples, int width, int height, int channels, int n, const T
 // alpha) in single precision, clamped to 0..M (a NaN product stores 0).
 template <typename T>
 void multiplyAlphaRows(T* samples, int width, int height, float factor) {
-  constexpr float kMax = sizeof(T) == 1 ? 255.0f : 65535.0f;
   const size_t rowSamples = static_cast<size_t>(width) * 4;
   qb::parallelForRows(height, [&](int y) {
     T* p = samples + static_cast<size_t>(y) * rowSamples + 3;
-    for (int x = 0; x < width; ++x, p += 4) {
-      const float v = factor * static_cast<float>(*p);
-      const float c = v > kMax ? kMax : (v > 0.0f ? v : 0.0f);
-      *p = static_cast<T>(c);
-    }
+    for (int x = 0; x < width; ++x, p += 4) *p = qb::scaledAlpha(*p, factor);
   });
 }
 
