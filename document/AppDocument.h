@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "document/DocumentLayersManager.h"
+#include "document/ImageBufferPool.h"
 #include "document/UndoCommand.h"
 #include "document/UndoHistory.h"
 #include "std_core/GrowArray.h"
@@ -14,6 +15,9 @@ class AppDocument : public DocumentLayersManager {
  public:
   static constexpr int32_t kFormatVersion = 7;
 
+  // Pixel buffers recycled between image undo steps; declared before the
+  // history, so that it outlives every step.
+  ImageBufferPool imageBuffers;
   UndoHistory history;
   // The image step of a pixel edit in progress, handed to the history when
   // the edit ends. Owned.

@@ -1,6 +1,7 @@
 #include "document/UndoCommandAnimationChange.h"
 
 #include <unordered_set>
+#include <utility>
 
 #include "document/AppDocument.h"
 #include "document/LayerTree.h"
@@ -13,6 +14,14 @@ GrowArray<ImageEffect*> copyEffects(const GrowArray<ImageEffect*>& source) {
   return out;
 }
 
+// Exchanges two arrays' storage without copying an element.
+template <typename T>
+void swapStorage(GrowArray<T>& a, GrowArray<T>& b) {
+  std::swap(a.data, b.data);
+  std::swap(a.count, b.count);
+  std::swap(a.capacity, b.capacity);
+}
+
 void imagesOf(const GrowArray<LayerFrame>& records, std::unordered_set<FrameImageData*>& out) {
   for (int i = 0; i < records.count; ++i)
     if (records[i].image) out.insert(records[i].image);
@@ -23,10 +32,16 @@ void imagesOf(const GrowArray<LayerFrame>& records, std::unordered_set<FrameImag
 UndoCommandAnimationChange::UndoCommandAnimationChange(AppDocument* stepDocument)
     : currentFrame(stepDocument->currentFrame), document(stepDocument) {
   layers = collectLayerAndDescendants(&document->master);
+  // Empty slots first, filled in place: growing a list of filled lists
+  // would copy every one of them at each doubling.
   for (int i = 0; i < layers.count; ++i) {
-    frames.add(layers[i]->frames);
-    effects.add(copyEffects(layers[i]->effects));
+    frames.add(GrowArray<LayerFrame>());
+    effects.add(GrowArray<ImageEffect*>());
     perFrameImages.add(layers[i]->perFrameImages);
+  }
+  for (int i = 0; i < layers.count; ++i) {
+    frames[i] = layers[i]->frames;
+    effects[i] = copyEffects(layers[i]->effects);
   }
 }
 
@@ -60,16 +75,16 @@ bool UndoCommandAnimationChange::undo() {
   documentImages = swapped;
   for (int i = 0; i < layers.count; ++i) {
     DocumentLayer* layer = layers[i];
-    const GrowArray<LayerFrame> present = layer->frames;
-    const bool presentPerFrame = layer->perFrameImages;
-    layer->setFrames(frames[i], false, perFrameImages[i]);
-    frames[i] = present;
-    perFrameImages[i] = presentPerFrame;
+    // What setFrames(frames[i], false, flag) does, with the records
+    // exchanged rather than copied: the layer's present ones are kept here.
+    swapStorage(layer->frames, frames[i]);
+    std::swap(layer->perFrameImages, perFrameImages[i]);
+    layer->normalizeFrames(false);
 
     GrowArray<ImageEffect*> fresh = copyEffects(layer->effects);
     GrowArray<ImageEffect*> old = layer->replaceEffects(effects[i]);
     for (int k = 0; k < old.count; ++k) delete old[k];
-    effects[i] = fresh;
+    swapStorage(effects[i], fresh);
   }
   document->updateFrameCountFromLayers();
   document->setCurrentFrame(currentFrame);

@@ -145,21 +145,27 @@ void multiplyAlphaRows(T* samples, int width, int height, float factor) {
   });
 }
 
+// Each row is scanned from its left end to the first pixel with alpha and
+// from its right end to the last: rows with content near both ends cost a
+// few pixels, empty rows one pass. Rows in parallel.
 template <typename T>
 IntImage::Bounds alphaBounds(const T* samples, int width, int height) {
+  std::vector<int> rowMin(static_cast<size_t>(height), -1), rowMax(rowMin);
+  qb::parallelForRows(height, [&](int y) {
+    const T* alpha = samples + static_cast<size_t>(y) * width * 4 + 3;
+    int x = 0;
+    while (x < width && alpha[static_cast<size_t>(x) * 4] == 0) ++x;
+    if (x == width) return;
+    int last = width - 1;
+    while (alpha[static_cast<size_t>(last) * 4] == 0) --last;
+    rowMin[y] = x;
+    rowMax[y] = last;
+  });
   int minX = width, maxX = -1, minY = height, maxY = -1;
   for (int y = 0; y < height; ++y) {
-    const T* p = samples + static_cast<size_t>(y) * width * 4 + 3;
-    int rowMin = width, rowMax = -1;
-    for (int x = 0; x < width; ++x, p += 4) {
-      if (*p != 0) {
-        if (rowMin == width) rowMin = x;
-        rowMax = x;
-      }
-    }
-    if (rowMax < 0) continue;
-    minX = std::min(minX, rowMin);
-    maxX = std::max(maxX, rowMax);
+    if (rowMax[y] < 0) continue;
+    minX = std::min(minX, rowMin[y]);
+    maxX = std::max(maxX, rowMax[y]);
     if (minY == height) minY = y;
     maxY = y;
   }

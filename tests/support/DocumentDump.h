@@ -11,10 +11,32 @@
 #include <string>
 
 #include "document/AppDocument.h"
+#include "document/FrameImageDataBitmap.h"
 #include "document/FrameImageDataVector.h"
 #include "support/StubFrameImage.h"
 
 namespace qbtest {
+
+// A hash of a bitmap frame's pixels as a full image, whether it is held full
+// or compact (transparent outside the compact rectangle), so that the
+// compaction state does not count.
+inline uint64_t bitmapPixelHash(const FrameImageDataBitmap& b) {
+  const IntImage* src = b.fullImage ? b.fullImage : b.compactImage;
+  if (!src || !src->data) return 0;
+  const int w = b.fullImage ? src->width : b.fullWidth;
+  const int h = b.fullImage ? src->height : b.fullHeight;
+  const int ox = b.fullImage ? 0 : b.compactX;
+  const int oy = b.fullImage ? 0 : b.compactY;
+  uint64_t hash = 1469598103934665603ull;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint16_t wide[4] = {0, 0, 0, 0};
+      const int sx = x - ox, sy = y - oy;
+      if (sx >= 0 && sy >= 0 && sx < src->width && sy < src->height) src->getPixelWide(sx, sy, wide);
+      for (uint16_t v : wide) hash = (hash ^ v) * 1099511628211ull;
+    }
+  return hash;
+}
 
 inline void dumpImage(std::ostringstream& out, const FrameImageData* image) {
   if (!image) {
@@ -23,6 +45,9 @@ inline void dumpImage(std::ostringstream& out, const FrameImageData* image) {
   }
   out << "type " << image->getType() << " @" << static_cast<const void*>(image);
   if (auto* stub = dynamic_cast<const StubFrameImage*>(image)) out << " tag " << stub->tag;
+  if (auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(image))
+    out << " bounds " << bitmap->minX << "," << bitmap->maxX << "," << bitmap->minY << ","
+        << bitmap->maxY << " pixels " << bitmapPixelHash(*bitmap);
   if (auto* vector = dynamic_cast<const FrameImageDataVector*>(image)) {
     const VectorShape& s = vector->shape;
     out << " shape filled " << s.isFilled << " stroked " << s.hasStroke << " width "
