@@ -8,24 +8,13 @@
 #include "document/UndoCommandDocumentLayerVector.h"
 #include "document/UndoCommandDocumentLayerVisibility.h"
 
-namespace {
-
-// The current layer when it is in the tree (the master counts), else null.
-DocumentLayer* currentLayerInTree(AppDocument* document) {
-  DocumentLayer* layer = document->currentLayer;
-  if (!layer || document->getLayerPath(layer).size <= 1) return nullptr;
-  return layer;
-}
-
-}  // namespace
-
 void pushLayerEffectsUndo(AppDocument* document) {
   const GrowString path = document->getLayerPath(document->currentLayer);
   document->history.addCommand(new UndoCommandDocumentLayerEffects(path, document));
 }
 
 FrameImageDataVector* getCurrentVectorFrame(AppDocument* document) {
-  DocumentLayer* layer = currentLayerInTree(document);
+  DocumentLayer* layer = document->currentLayerInTree();
   if (!layer || layer->getLayerType() != DocumentLayer::TYPE_VECTOR) return nullptr;
   return dynamic_cast<FrameImageDataVector*>(layer->frameImageInForce(layer->currentFrame));
 }
@@ -42,7 +31,7 @@ void AppDocument::pushLayerVisibilityUndo(DocumentLayer* layer) {
 }
 
 void AppDocument::pushVectorLayerUndo() {
-  DocumentLayer* layer = currentLayerInTree(this);
+  DocumentLayer* layer = currentLayerInTree();
   if (!layer || layer->getLayerType() != DocumentLayer::TYPE_VECTOR) return;
   auto* step = new UndoCommandDocumentLayerVector(layer, this);
   if (auto* image = dynamic_cast<FrameImageDataVector*>(
@@ -54,7 +43,7 @@ void AppDocument::pushVectorLayerUndo() {
 }
 
 void AppDocument::pushLayerTransformUndo() {
-  DocumentLayer* layer = currentLayerInTree(this);
+  DocumentLayer* layer = currentLayerInTree();
   if (!layer) return;
   history.beginGroup();
   history.addCommand(new UndoCommandAnimationChange(this));
