@@ -68,6 +68,9 @@ TEST(LayerEdits, NewBitmapLayersAtBothResolutions) {
   EXPECT_FLOAT_EQ(m.m[13] + m.m[5] * 24, 240.0f);
   expectUndoRedo(doc, empty, dumpDocument(doc));
 
+  // Redo makes the new layer current the way the panels do, which compacts
+  // the others: start from that state.
+  pixel->compactFrameImages();
   const std::string one = dumpDocument(doc);
   ASSERT_TRUE(doc.addNewBitmapLayer(false));
   DocumentLayer* hd = doc.currentLayer;
