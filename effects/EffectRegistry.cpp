@@ -12,6 +12,7 @@
 #include "effects/ImageEffectGroundShadow.h"
 #include "effects/ImageEffectNoise.h"
 #include "effects/ImageEffectOutline.h"
+#include "effects/ImageEffectParticles.h"
 #include "effects/ImageEffectRemapColorMulti.h"
 #include "effects/ImageEffectRemapColorSingleLegacy.h"
 #include "effects/ImageEffectRemapPalette.h"
@@ -47,7 +48,7 @@ struct Registry {
     // TODO(reg) 13 Mirror, 14 9Slice
     prototypes.add(new ImageEffectNoise(false));
     prototypes.add(new ImageEffectOutline(false));
-    // TODO(reg) 17 Particles
+    prototypes.add(new ImageEffectParticles(false));
     prototypes.add(new ImageEffectRemapColorMulti(false));
     prototypes.add(new ImageEffectRemapPalette(false));
     // TODO(reg) 20 Repeat

@@ -1,6 +1,7 @@
 #include "fileio/EffectElement.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "effects/EffectMath.h"
 #include "effects/EffectRegistry.h"
 #include "effects/ImageEffect.h"
+#include "effects/ImageEffectParticles.h"
 #include "effects/ImageEffectRestrictPaletteLegacy.h"
 #include "effects/ImageEffectText.h"
 #include "fileio/ConsoleLine.h"
@@ -22,6 +24,44 @@ namespace {
 // ---- writing ---------------------------------------------------------------
 
 GrowString keyOf(const std::string& key) { return GrowString(key.c_str()); }
+
+// The stored fields of the Particles effect after "pDirection", in file order:
+// each a float, or an integer written as a float (signed or unsigned).
+struct ParticlesField {
+  const char* key;
+  float ImageEffectParticles::*real;
+  int32_t ImageEffectParticles::*integer;
+  uint32_t ImageEffectParticles::*unsignedInteger;
+};
+
+constexpr ParticlesField kParticlesFields[] = {
+    {"pDirectionRange", &ImageEffectParticles::pDirectionRange, nullptr, nullptr},
+    {"pSpeed", &ImageEffectParticles::pSpeed, nullptr, nullptr},
+    {"pSpeedRange", &ImageEffectParticles::pSpeedRange, nullptr, nullptr},
+    {"pScaleStartRange", &ImageEffectParticles::pScaleStartRange, nullptr, nullptr},
+    {"pScaleSpeed", &ImageEffectParticles::pScaleSpeed, nullptr, nullptr},
+    {"pScaleSpeedRange", &ImageEffectParticles::pScaleSpeedRange, nullptr, nullptr},
+    {"pRotationStartRange", &ImageEffectParticles::pRotationStartRange, nullptr, nullptr},
+    {"pRotationSpeed", &ImageEffectParticles::pRotationSpeed, nullptr, nullptr},
+    {"pRotationSpeedRange", &ImageEffectParticles::pRotationSpeedRange, nullptr, nullptr},
+    {"pNumParticles", nullptr, &ImageEffectParticles::pNumParticles, nullptr},
+    {"pRandomSeed", nullptr, &ImageEffectParticles::pRandomSeed, nullptr},
+    {"pParticleType", nullptr, nullptr, &ImageEffectParticles::pParticleType},
+    {"pLifetime", &ImageEffectParticles::pLifetime, nullptr, nullptr},
+    {"pStartTime", &ImageEffectParticles::pStartTime, nullptr, nullptr},
+    {"pEmitterRandomness", &ImageEffectParticles::pEmitterRandomness, nullptr, nullptr},
+    {"pWobbleWidth", &ImageEffectParticles::pWobbleWidth, nullptr, nullptr},
+    {"pWobbleSpeed", &ImageEffectParticles::pWobbleSpeed, nullptr, nullptr},
+    {"pWobbleRandomness", &ImageEffectParticles::pWobbleRandomness, nullptr, nullptr},
+    {"pFlickerOnTime", &ImageEffectParticles::pFlickerOnTime, nullptr, nullptr},
+    {"pFlickerOffTime", &ImageEffectParticles::pFlickerOffTime, nullptr, nullptr},
+    {"pFlickerRandomness", &ImageEffectParticles::pFlickerRandomness, nullptr, nullptr},
+    {"pOpacitySpeed", &ImageEffectParticles::pOpacitySpeed, nullptr, nullptr},
+    {"pOpacityStartAmt", &ImageEffectParticles::pOpacityStartAmt, nullptr, nullptr},
+    {"pOpacityStartAmtRange", &ImageEffectParticles::pOpacityStartAmtRange, nullptr, nullptr},
+    {"pOpacityDelayTime", &ImageEffectParticles::pOpacityDelayTime, nullptr, nullptr},
+    {"pOpacityDelayRange", &ImageEffectParticles::pOpacityDelayRange, nullptr, nullptr},
+};
 
 // A colour list on 0..1 as file colours on 0..255.
 GrowArray<LxRGBColor> fileColors(const std::vector<DoubleColor>& colors) {
@@ -84,6 +124,17 @@ void writeRestrictPaletteFields(XmlNode& element, const ImageEffectRestrictPalet
   writeColorListElement(element, "maincolors", e.mainColors);
   writeColorListElement(element, "remapcolors", e.remapColors);
   writeBoolElement(element, "doremap", e.doRemap);
+}
+
+void writeParticlesFields(XmlNode& element, const ImageEffectParticles& e) {
+  const float direction[2] = {e.pDirection.x, e.pDirection.y};
+  writePoint2DElement(element, "pDirection", direction);
+  for (const ParticlesField& f : kParticlesFields) {
+    const float value = f.real ? e.*f.real
+                        : f.integer ? static_cast<float>(e.*f.integer)
+                                    : static_cast<float>(e.*f.unsignedInteger);
+    writeFloatElement(element, f.key, value);
+  }
 }
 
 void writeTextFields(XmlNode& element, const ImageEffectText& e) {
@@ -191,6 +242,31 @@ void readRestrictPaletteField(ImageEffectRestrictPaletteLegacy& e, const std::st
   else if (key == "doremap") e.doRemap = readBoolElement(child);
 }
 
+// A float of the file as uint32: truncated toward zero, saturating (NaN
+// and negatives give 0).
+uint32_t fileUnsigned(const XmlNode& child) {
+  const double v = readFloatElement(child);
+  if (!(v > 0.0)) return 0;
+  if (v >= 4294967296.0) return UINT32_MAX;
+  return static_cast<uint32_t>(v);
+}
+
+void readParticlesField(ImageEffectParticles& e, const std::string& key, const XmlNode& child) {
+  if (key == "pDirection") {
+    float point[2];
+    readPoint2DElement(child, point);
+    e.pDirection = Point2DValData{point[0], point[1]};
+    return;
+  }
+  for (const ParticlesField& f : kParticlesFields) {
+    if (key != f.key) continue;
+    if (f.real) e.*f.real = readFloatElement(child);
+    else if (f.integer) e.*f.integer = fileInt(child);
+    else e.*f.unsignedInteger = fileUnsigned(child);
+    return;
+  }
+}
+
 void readTextField(ImageEffectText& e, const std::string& key, const XmlNode& child) {
   if (key == "color") {
     const GrowArray<LxRGBColor> list = readColorListElement(child);
@@ -216,24 +292,30 @@ void readTextField(ImageEffectText& e, const std::string& key, const XmlNode& ch
   }
 }
 
+// A plain-field effect (keyframe 0 enabled) with its fields read by key.
+template <typename Effect>
+ImageEffect* readPlainFieldEffect(const XmlNode& element, int version,
+                                  void (*readField)(Effect&, const std::string&, const XmlNode&)) {
+  auto* effect = new Effect(true);
+  for (const XmlNode& child : element.children)
+    readField(*effect, child.getAttribute("name", ""), child);
+  effect->setVersion(version);
+  return effect;
+}
+
 // The effect of the stored type with its plain fields read, or a copy of the
 // registry's prototype given the stored version; null for an unknown type.
 ImageEffect* makeStoredEffect(const XmlNode& element, int typeId, int version) {
-  if (typeId == ImageEffectRestrictPaletteLegacy::kTypeId) {
-    auto* effect = new ImageEffectRestrictPaletteLegacy(true);
-    for (const XmlNode& child : element.children)
-      readRestrictPaletteField(*effect, child.getAttribute("name", ""), child);
-    effect->setVersion(version);
-    return effect;
+  switch (typeId) {
+    case ImageEffectRestrictPaletteLegacy::kTypeId:
+      return readPlainFieldEffect(element, version, readRestrictPaletteField);
+    case ImageEffectParticles::kTypeId:
+      return readPlainFieldEffect(element, version, readParticlesField);
+    case ImageEffectText::kTypeId:
+      return readPlainFieldEffect(element, version, readTextField);
+    default:
+      return makeEffectForStoredType(typeId, version);
   }
-  if (typeId == ImageEffectText::kTypeId) {
-    auto* effect = new ImageEffectText(true);
-    for (const XmlNode& child : element.children)
-      readTextField(*effect, child.getAttribute("name", ""), child);
-    effect->setVersion(version);
-    return effect;
-  }
-  return makeEffectForStoredType(typeId, version);
 }
 
 }  // namespace
@@ -282,6 +364,8 @@ void writeEffectElement(const ImageEffect* effect, XmlNode& parent, int frame) {
   if (count == 0) {
     if (const auto* palette = dynamic_cast<const ImageEffectRestrictPaletteLegacy*>(effect)) {
       writeRestrictPaletteFields(element, *palette);
+    } else if (const auto* particles = dynamic_cast<const ImageEffectParticles*>(effect)) {
+      writeParticlesFields(element, *particles);
     } else if (const auto* text = dynamic_cast<const ImageEffectText*>(effect)) {
       writeTextFields(element, *text);
     }

@@ -9,6 +9,7 @@
 
 #include "effects/ImageEffectAlphaFullOrNone.h"
 #include "effects/ImageEffectOutline.h"
+#include "effects/ImageEffectParticles.h"
 #include "effects/ImageEffectShadow.h"
 #include "effects/ImageEffectRestrictPaletteLegacy.h"
 #include "effects/ImageEffectText.h"
@@ -494,6 +495,92 @@ TEST(EffectElementReaderTest, PlainFieldEffectsRoundTrip) {
   EXPECT_EQ(f->fontIndex, ImageEffectText(true).fontIndex);
   EXPECT_EQ(f->color, ImageEffectText(true).color);
   EXPECT_EQ(f->alignment, 7);
+}
+
+TEST(EffectElementReaderTest, ParticlesWriteAndReadTheirTwentySevenKeys) {
+  ImageEffectParticles particles(true);
+  particles.pDirection = Point2DValData{0.5f, -2.0f};
+  particles.pRandomSeed = 123456789;
+  particles.pNumParticles = 7;
+  particles.pParticleType = 4000000000u;  // beyond int32: unsigned on both sides
+  // Every float field a different value.
+  float value = 1.5f;
+  for (float* f : {&particles.pDirectionRange, &particles.pSpeed, &particles.pSpeedRange,
+                   &particles.pScaleStartRange, &particles.pScaleSpeed, &particles.pScaleSpeedRange,
+                   &particles.pRotationStartRange, &particles.pRotationSpeed,
+                   &particles.pRotationSpeedRange, &particles.pLifetime, &particles.pStartTime,
+                   &particles.pEmitterRandomness, &particles.pWobbleWidth, &particles.pWobbleSpeed,
+                   &particles.pWobbleRandomness, &particles.pFlickerOnTime,
+                   &particles.pFlickerOffTime, &particles.pFlickerRandomness,
+                   &particles.pOpacitySpeed, &particles.pOpacityStartAmt,
+                   &particles.pOpacityStartAmtRange, &particles.pOpacityDelayTime,
+                   &particles.pOpacityDelayRange}) {
+    *f = value;
+    value += 1.0f;
+  }
+  XmlNode parent;
+  writeEffectElement(&particles, parent, 4);
+  const XmlNode& element = parent.children[0];
+  std::vector<std::string> keys;
+  for (const XmlNode& c : element.children) keys.push_back(c.getAttribute("name", ""));
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "pDirection", "pDirectionRange", "pSpeed", "pSpeedRange",
+                      "pScaleStartRange", "pScaleSpeed", "pScaleSpeedRange",
+                      "pRotationStartRange", "pRotationSpeed", "pRotationSpeedRange",
+                      "pNumParticles", "pRandomSeed", "pParticleType", "pLifetime", "pStartTime",
+                      "pEmitterRandomness", "pWobbleWidth", "pWobbleSpeed", "pWobbleRandomness",
+                      "pFlickerOnTime", "pFlickerOffTime", "pFlickerRandomness", "pOpacitySpeed",
+                      "pOpacityStartAmt", "pOpacityStartAmtRange", "pOpacityDelayTime",
+                      "pOpacityDelayRange"}));
+  EXPECT_EQ(element.children[0].name, "point2d");
+  EXPECT_EQ(element.children[11].getAttribute("value", ""), "123456792.000000");
+  EXPECT_EQ(element.children[12].getAttribute("value", ""), "4000000000.000000");
+
+  std::unique_ptr<ImageEffect> read(readEffectElement(element, ""));
+  auto* back = dynamic_cast<ImageEffectParticles*>(read.get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->pRandomSeed, 123456792);
+  EXPECT_EQ(back->pNumParticles, 7);
+  EXPECT_EQ(back->pParticleType, 4000000000u);
+  EXPECT_EQ(back->pDirection.x, 0.5f);
+  EXPECT_EQ(back->pDirection.y, -2.0f);
+  EXPECT_EQ(back->pDirectionRange, 1.5f);
+  EXPECT_EQ(back->pOpacityDelayRange, 23.5f);
+  EXPECT_EQ(back->pOpacityStartAmt, 20.5f);
+  XmlNode again;
+  writeEffectElement(back, again, 4);
+  EXPECT_EQ(childrenOf(again.children[0]), childrenOf(element));
+
+  // Integers truncate toward zero and saturate; a child of the wrong kind
+  // stores that reader's default; unknown keys are passed over.
+  const struct {
+    const char* key;
+    XmlNode child;
+    int32_t count;
+    int32_t seed;
+    uint32_t type;
+  } cases[] = {
+      {"12.7", xmlElement("float", {{"name", "pNumParticles"}, {"value", "12.7"}}), 12, 0, 0},
+      {"-12.7", xmlElement("float", {{"name", "pNumParticles"}, {"value", "-12.7"}}), -12, 0, 0},
+      {"1e20", xmlElement("float", {{"name", "pRandomSeed"}, {"value", "1e20"}}), 20, INT32_MAX, 0},
+      {"nan", xmlElement("float", {{"name", "pRandomSeed"}, {"value", "nan"}}), 20, 0, 0},
+      {"negative type", xmlElement("float", {{"name", "pParticleType"}, {"value", "-1"}}), 20, 0, 0},
+      {"huge type", xmlElement("float", {{"name", "pParticleType"}, {"value", "1e30"}}), 20, 0, UINT32_MAX},
+      {"wrong kind", xmlElement("boolean", {{"name", "pNumParticles"}, {"value", "1"}}), 0, 0, 0},
+      {"unknown", xmlElement("float", {{"name", "pnumparticles"}, {"value", "3"}}), 20, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    XmlNode e = xmlElement("effect", {{"type", "17"}});
+    e.children.push_back(c.child);
+    std::unique_ptr<ImageEffect> made(readEffectElement(e, ""));
+    auto* p = dynamic_cast<ImageEffectParticles*>(made.get());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->pNumParticles, c.count);
+    EXPECT_EQ(p->pRandomSeed, c.seed);
+    EXPECT_EQ(p->pParticleType, c.type);
+    EXPECT_TRUE(p->isEnabledAtFrame(0));
+  }
 }
 
 }  // namespace
