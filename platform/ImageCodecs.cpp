@@ -52,6 +52,15 @@ ImageFileType imageTypeForExtension(const std::string& extension) {
   return ImageFileType::Unknown;
 }
 
+bool canReadImageExtension(const std::string& extension) {
+  switch (imageTypeForExtension(extension)) {
+    case ImageFileType::Gif: return qtCanReadFormat("gif");
+    case ImageFileType::WebP: return qtCanReadFormat("webp");
+    case ImageFileType::Unknown: return false;
+    default: return true;
+  }
+}
+
 bool hasImageSignature(ImageFileType type, const uint8_t* b, size_t size) {
   switch (type) {
     case ImageFileType::Png: return startsWith(b, size, "\x89PNG\r\n\x1A\n", 8);

@@ -18,6 +18,10 @@ enum class ImageFileType { Unknown, Png, Jpeg, Tiff, Gif, Bmp, WebP };
 // "tiff", "gif", "bmp", "webp"); Unknown for any other.
 ImageFileType imageTypeForExtension(const std::string& extension);
 
+// True when readImageWithPlatform can decode files of the lower-case
+// extension on this system (the Qt-read types need their plug-in).
+bool canReadImageExtension(const std::string& extension);
+
 // True when the bytes start as a file of the type does.
 bool hasImageSignature(ImageFileType type, const uint8_t* bytes, size_t size);
 

@@ -159,6 +159,10 @@ void setAlphaFull(Sample* samples, size_t pixels, Sample full) {
 
 namespace qb {
 
+bool qtCanReadFormat(const char* format) {
+  return QImageReader::supportedImageFormats().contains(QByteArray(format));
+}
+
 bool readImageWithQt(const uint8_t* bytes, size_t size, const char* format, IntImage* image) {
   QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), int(size));
   QBuffer buffer(&data);

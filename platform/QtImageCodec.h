@@ -22,6 +22,10 @@ namespace qb {
 // failure the image is left as it was.
 bool readImageWithQt(const uint8_t* bytes, size_t size, const char* format, IntImage* image);
 
+// True when Qt's image reader has a plug-in for `format` ("gif", "webp") on
+// this system.
+bool qtCanReadFormat(const char* format);
+
 // Writes the image in the type named by the path's extension, with straight
 // alpha, 16 bits per sample when options ask for 9 or more bits (where the
 // type allows), the options' ICC profile and text properties, and quality for

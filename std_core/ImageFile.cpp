@@ -136,6 +136,32 @@ std::vector<uint8_t> encodeRawImage(const IntImage& image) {
   return bytes;
 }
 
+const PickableImageType kPickableImageTypes[kPickableImageTypeCount] = {
+    {"Jpeg Image", "jpg jpeg"},
+    {"Portable Network Graphic", "png"},
+    {"Tiff Image", "tif tiff"},
+    {"High Efficiency Image", "heic heif"},
+    {"WebP Image", "webp"},
+    {"HDR Image", "hdr"},
+    {"OpenEXR Image", "exr"},
+    {"Raw Photo", "crw cr2 cr3 nef nrw dng arw sr2 raf mrw pef rw2 orf rwl"},
+    {"Photoshop Image", "psd"},
+};
+
+void getImageFileTypeFilters(std::vector<std::string>* extensions,
+                             std::vector<std::string>* names) {
+  for (const PickableImageType& type : kPickableImageTypes) {
+    bool readable = true;
+    std::string rest = type.extensions;
+    for (std::string extension = popFirstToken(rest, false); !extension.empty();
+         extension = popFirstToken(rest, false))
+      readable = readable && qb::canReadImageExtension(extension);
+    if (!readable) continue;
+    if (extensions) extensions->push_back(type.extensions);
+    if (names) names->push_back(type.name);
+  }
+}
+
 bool loadImageFile(const std::string& path, IntImage* image) {
   if (isRawImagePath(path)) return loadRawImage(path, image);
   return qb::readImageWithPlatform(path, toAsciiLower(getFileExtension(path)), image);

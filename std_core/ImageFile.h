@@ -40,6 +40,24 @@ struct ImageSaveOptions {
 // image as it was.
 bool loadImageFile(const std::string& path, IntImage* image);
 
+// A type of picture the user may choose a file of: its display name and its
+// extensions, separated by single blanks.
+struct PickableImageType {
+  const char* name;
+  const char* extensions;
+};
+constexpr int kPickableImageTypeCount = 9;
+// JPEG, PNG, TIFF, HEIC, WebP, HDR, OpenEXR, camera raw and Photoshop, in the
+// order the file dialog lists them.
+extern const PickableImageType kPickableImageTypes[kPickableImageTypeCount];
+
+// Appends, in that order, the extensions and names of the pickable types that
+// loadImageFile reads on this system (a dialog never offers a type that then
+// fails to load); entries at the same position belong together. Either list
+// may be null.
+void getImageFileTypeFilters(std::vector<std::string>* extensions,
+                             std::vector<std::string>* names);
+
 // Writes the image, which is never changed. options may be null; quality runs
 // from 0 to 100 and is used by lossy types only. Raw layer images ignore
 // both: 16-bit samples are written by their high byte, RGB with A = 255 and
