@@ -7,6 +7,7 @@
 #include "effects/ImageEffectAutoshade.h"
 #include "effects/ImageEffectColorKey.h"
 #include "effects/ImageEffectColorize.h"
+#include "effects/ImageEffectDither2.h"
 #include "effects/ImageEffectGlow.h"
 #include "effects/ImageEffectGradient.h"
 #include "effects/ImageEffectGroundShadow.h"
@@ -40,7 +41,7 @@ struct Registry {
     // TODO(reg) 5 ColorAdjustments
     prototypes.add(new ImageEffectColorKey(false));
     prototypes.add(new ImageEffectColorize(false));
-    // TODO(reg) 8 Dither2
+    prototypes.add(new ImageEffectDither2(false));
     prototypes.add(new ImageEffectShadow(false));
     prototypes.add(new ImageEffectGlow(false));
     prototypes.add(new ImageEffectGradient(false));

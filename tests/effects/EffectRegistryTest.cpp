@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <climits>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "effects/ImageEffectAutoshade.h"
 #include "effects/ImageEffectColorKey.h"
 #include "effects/ImageEffectColorize.h"
+#include "effects/ImageEffectDither2.h"
 #include "effects/ImageEffectGlow.h"
 #include "effects/ImageEffectGradient.h"
 #include "effects/ImageEffectGroundShadow.h"
@@ -170,6 +172,14 @@ const std::vector<CatalogueEntry>& catalogue() {
         "style \"Coloring Style\" choice 1 {Hue|Solid} hidden",
         "blend \"Blend Mode\" choice 0 {Standard|Screen|Overlay|Hue|Add|Multiply|Soft Light|Hard Light|Darken|Lighten}",
         "amount \"Amount\" double 1 [0,1] hint 2",
+    }},
+    {8, 11, &typeid(ImageEffectDither2), "Dither", 2, {
+        "color \"Colors\" colors (1 1 1 1) editable count 1..2",
+        "style \"Dither Style\" choice 0 {25%|37%|50%|63%|75%|Random|Custom|Choose Custom File...}",
+        "blend \"Color Blend Mode\" choice 11 {Standard|Screen|Overlay|Hue|Add|Multiply|Soft Light|Hard Light|Darken|Lighten|Erase|Opacity Mask}",
+        "amount \"Amount\" double 1 [0,1] hint 2",
+        "isrelative \"Position Relative\" bool false",
+        "customimage \"customimage\" image 0x0 hidden",
     }},
     {9, 20, &typeid(ImageEffectShadow), "Drop Shadow", 2, {
         "color \"Color\" colors (0 0 0 1) fixed count 1..1",
@@ -355,13 +365,24 @@ TEST(EffectRegistryTest, StoredVersionsReachTheClassBeforeTheValues) {
   EXPECT_TRUE(colorize2->getParamPointerAtFrame("style", 0)->hidden);
   EXPECT_FALSE(colorize2->getParamPointerAtFrame("blend", 0)->hidden);
 
+  // Dither of version 1 starts from an empty, editable list of at most two
+  // colours, which the stored values then fill.
+  std::unique_ptr<ImageEffect> dither(makeEffectForStoredType(11, 1));
+  const ColorListValData& ditherColors = dither->getParamPointerAtFrame("color", 0)->getColorListValData();
+  EXPECT_TRUE(ditherColors.colors.empty());
+  EXPECT_TRUE(ditherColors.editable);
+  EXPECT_EQ(ditherColors.maxCount, 2);
+  EXPECT_EQ(dither->getVersion(), 1);
+
   // Gradient and Drop Shadow of version 1 convert their stored values in
   // upgradeVersion, after the reader has filled them in.
   std::unique_ptr<ImageEffect> gradient(makeEffectForStoredType(16, 1));
   gradient->getParamPointerAtFrame("steps", 0)->setDoubleVal(5.0);
   gradient->upgradeVersion();
   EXPECT_EQ(gradient->getVersion(), 2);
-  EXPECT_NE(gradient->getParamPointerAtFrame("steps", 0)->getDoubleVal(), 5.0);
+  // steps = (5 / 1000)^(1/4)
+  EXPECT_DOUBLE_EQ(gradient->getParamPointerAtFrame("steps", 0)->getDoubleVal(),
+                   std::pow(5.0 / 1000.0, 0.25));
   std::unique_ptr<ImageEffect> shadow(makeEffectForStoredType(20, 1));
   shadow->getParamPointerAtFrame("direction", 0)->setPoint2DVal(0.5f, 0.25f);
   shadow->upgradeVersion();
