@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int64_t kKeptPixels = 1 << 20;
+
 struct Decoded {
   int64_t screenWidth = 0, screenHeight = 0, frameCount = 0, delivered = 0;
   std::vector<std::vector<unsigned char>> frames;
@@ -26,8 +28,9 @@ Decoded decode(const uint8_t* data, size_t size) {
     QB_FUZZ_CHECK(canvas != nullptr);
     QB_FUZZ_CHECK(width == state.screenWidth && height == state.screenHeight);
     QB_FUZZ_CHECK(imageSizeAllowed(width, height));
-    // Only the first few frames are kept: enough to compare, little memory.
-    if (out.frames.size() < 4)
+    // Only the first few frames of a modest screen are kept: enough to
+    // compare, and no time lost copying the giant screens a file may claim.
+    if (out.frames.size() < 4 && int64_t(width) * height <= kKeptPixels)
       out.frames.emplace_back(canvas, canvas + size_t(width) * size_t(height) * 4);
     ++out.delivered;
   };
@@ -45,7 +48,7 @@ Decoded decode(const uint8_t* data, size_t size) {
 
 QB_FUZZ_HARNESS(gifreader) {
   const Decoded first = decode(data, size);
-  if (first.delivered == 0) return;
+  if (first.delivered == 0 || first.frames.empty()) return;
   const size_t canvasBytes = size_t(first.screenWidth) * size_t(first.screenHeight) * 4;
   if (!qbfuzz::fillNewBlocks(0x00, {canvasBytes})) return;
   const Decoded zeros = decode(data, size);

@@ -76,27 +76,6 @@ void seedRows(const IntImage& img, float* field, bool invertField, int alphaThre
   }
 }
 
-// One half of the line walk: `major` runs from its start up to `end` in unit
-// steps, and `minor` moves by `step` whenever the error term has reached
-// `threshold` (0 for x-major lines, 1 for y-major ones). emit(major, minor)
-// records each point, the first included.
-template <typename Emit>
-void walkLine(int major, int minor, int end, int majorDelta, int minorDelta, int step,
-              int threshold, Emit emit) {
-  emit(major, minor);
-  int D = 2 * minorDelta - majorDelta;
-  while (major < end) {
-    ++major;
-    if (D >= threshold) {
-      minor += step;
-      D += 2 * (minorDelta - majorDelta);
-    } else {
-      D += 2 * minorDelta;
-    }
-    emit(major, minor);
-  }
-}
-
 }  // namespace
 
 // One line f[0..m-1] of the squared-distance transform, in place: the lower
@@ -297,31 +276,10 @@ void getCirclePixels(int cx, int cy, int radius, std::vector<int>& points) {
 }
 
 void getLinePixels(std::vector<int>& points, float x0, float y0, float x1, float y1) {
-  const int X0 = static_cast<int>(std::floor(x0));
-  const int Y0 = static_cast<int>(std::floor(y0));
-  const int X1 = static_cast<int>(std::floor(x1));
-  const int Y1 = static_cast<int>(std::floor(y1));
-  const int dx = X1 - X0;
-  const int dy = Y1 - Y0;
-  const int adx = std::abs(dx);
-  const int ady = std::abs(dy);
-  // The minor coordinate moves with the major one when both deltas share a sign.
-  const int step = (dx > 0 && dy > 0) || (dx < 0 && dy < 0) ? 1 : -1;
-  if (ady <= adx) {
-    // x-major: walk right from the left end; steps sideways at D >= 0.
-    walkLine(dx >= 0 ? X0 : X1, dx >= 0 ? Y0 : Y1, dx >= 0 ? X1 : X0, adx, ady, step, 0,
-             [&points](int x, int y) {
-               points.push_back(x);
-               points.push_back(y);
-             });
-  } else {
-    // y-major: walk down from the top end; steps sideways at D >= 1.
-    walkLine(dy >= 0 ? Y0 : Y1, dy >= 0 ? X0 : X1, dy >= 0 ? Y1 : Y0, ady, adx, step, 1,
-             [&points](int y, int x) {
-               points.push_back(x);
-               points.push_back(y);
-             });
-  }
+  forEachLinePixel(x0, y0, x1, y1, [&points](int x, int y) {
+    points.push_back(x);
+    points.push_back(y);
+  });
 }
 
 void getLinePixels(float x0, float y0, float x1, float y1, std::vector<int>& points) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "std_core/IntImage.h"
@@ -19,6 +21,10 @@ void getCirclePixels(int cx, int cy, int radius, std::vector<int>& points);
 void getLinePixels(std::vector<int>& points, float x0, float y0, float x1, float y1);
 // The same with the list last.
 void getLinePixels(float x0, float y0, float x1, float y1, std::vector<int>& points);
+// Calls visit(x, y) for each point getLinePixels lists for the same line, in
+// the same order, for callers that take the points one at a time.
+template <typename Emit>
+void forEachLinePixel(float x0, float y0, float x1, float y1, Emit&& visit);
 
 // Writes at each listed point inside img: mode 0 the four bytes, 1 (0, 0, 0, 0),
 // 2 R, G, B keeping the pixel's alpha; other modes nothing. 8-bit RGBA only.
@@ -31,3 +37,51 @@ void drawPixelsRGBA8(const std::vector<int>& points, const uint8_t rgba[4], IntI
 // `line` and `v` are scratch of m entries, `z` of m + 1. The field is this
 // applied to every column and then to every row.
 void distanceTransformLine(float* f, int m, float big, float* line, int* v, float* z);
+
+namespace line_walk_detail {
+
+// One half of the line walk: `major` runs from its start up to `end` in unit
+// steps, and `minor` moves by `step` whenever the error term has reached
+// `threshold` (0 for x-major lines, 1 for y-major ones). visit(major, minor)
+// records each point, the first included.
+template <typename Emit>
+void walkLine(int major, int minor, int end, int majorDelta, int minorDelta, int step,
+              int threshold, Emit&& visit) {
+  visit(major, minor);
+  int D = 2 * minorDelta - majorDelta;
+  while (major < end) {
+    ++major;
+    if (D >= threshold) {
+      minor += step;
+      D += 2 * (minorDelta - majorDelta);
+    } else {
+      D += 2 * minorDelta;
+    }
+    visit(major, minor);
+  }
+}
+
+}  // namespace line_walk_detail
+
+template <typename Emit>
+void forEachLinePixel(float x0, float y0, float x1, float y1, Emit&& visit) {
+  const int X0 = static_cast<int>(std::floor(x0));
+  const int Y0 = static_cast<int>(std::floor(y0));
+  const int X1 = static_cast<int>(std::floor(x1));
+  const int Y1 = static_cast<int>(std::floor(y1));
+  const int dx = X1 - X0;
+  const int dy = Y1 - Y0;
+  const int adx = std::abs(dx);
+  const int ady = std::abs(dy);
+  // The minor coordinate moves with the major one when both deltas share a sign.
+  const int step = (dx > 0 && dy > 0) || (dx < 0 && dy < 0) ? 1 : -1;
+  if (ady <= adx) {
+    // x-major: walk right from the left end; steps sideways at D >= 0.
+    line_walk_detail::walkLine(dx >= 0 ? X0 : X1, dx >= 0 ? Y0 : Y1, dx >= 0 ? X1 : X0, adx,
+                               ady, step, 0, [&visit](int x, int y) { visit(x, y); });
+  } else {
+    // y-major: walk down from the top end; steps sideways at D >= 1.
+    line_walk_detail::walkLine(dy >= 0 ? Y0 : Y1, dy >= 0 ? X0 : X1, dy >= 0 ? Y1 : Y0, ady,
+                               adx, step, 1, [&visit](int y, int x) { visit(x, y); });
+  }
+}
