@@ -1,6 +1,8 @@
 #include "effects/EffectRegistry.h"
 
+#include "effects/ImageEffect9Slice.h"
 #include "effects/ImageEffectAlphaFullOrNone.h"
+#include "effects/ImageEffectAnimateTransform.h"
 #include "effects/ImageEffectAutoColor2.h"
 #include "effects/ImageEffectAutoColorLegacy.h"
 #include "effects/ImageEffectAutoGradation.h"
@@ -11,12 +13,14 @@
 #include "effects/ImageEffectGlow.h"
 #include "effects/ImageEffectGradient.h"
 #include "effects/ImageEffectGroundShadow.h"
+#include "effects/ImageEffectMirror.h"
 #include "effects/ImageEffectNoise.h"
 #include "effects/ImageEffectOutline.h"
 #include "effects/ImageEffectParticles.h"
 #include "effects/ImageEffectRemapColorMulti.h"
 #include "effects/ImageEffectRemapColorSingleLegacy.h"
 #include "effects/ImageEffectRemapPalette.h"
+#include "effects/ImageEffectRepeat.h"
 #include "effects/ImageEffectRestrictPaletteLegacy.h"
 #include "effects/ImageEffectRestrictPaletteToleranceLegacy.h"
 #include "effects/ImageEffectShadow.h"
@@ -36,7 +40,7 @@ struct Registry {
     prototypes.add(new ImageEffectAutoColor2(false));
     prototypes.add(new ImageEffectAutoGradation(false));
     prototypes.add(new ImageEffectAlphaFullOrNone(false));
-    // TODO(reg) 3 AnimateTransform
+    prototypes.add(new ImageEffectAnimateTransform(false));
     prototypes.add(new ImageEffectAutoshade(false));
     // TODO(reg) 5 ColorAdjustments
     prototypes.add(new ImageEffectColorKey(false));
@@ -46,13 +50,14 @@ struct Registry {
     prototypes.add(new ImageEffectGlow(false));
     prototypes.add(new ImageEffectGradient(false));
     prototypes.add(new ImageEffectGroundShadow(false));
-    // TODO(reg) 13 Mirror, 14 9Slice
+    prototypes.add(new ImageEffectMirror(false));
+    prototypes.add(new ImageEffect9Slice(false));
     prototypes.add(new ImageEffectNoise(false));
     prototypes.add(new ImageEffectOutline(false));
     prototypes.add(new ImageEffectParticles(false));
     prototypes.add(new ImageEffectRemapColorMulti(false));
     prototypes.add(new ImageEffectRemapPalette(false));
-    // TODO(reg) 20 Repeat
+    prototypes.add(new ImageEffectRepeat(false));
     prototypes.add(new ImageEffectText(false));
     prototypes.add(new ImageEffectAutoColorLegacy(false));
     prototypes.add(new ImageEffectRemapColorSingleLegacy(false));

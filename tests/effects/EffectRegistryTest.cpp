@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "effects/EffectRegistry.h"
+#include "effects/ImageEffect9Slice.h"
 #include "effects/ImageEffectAlphaFullOrNone.h"
+#include "effects/ImageEffectAnimateTransform.h"
 #include "effects/ImageEffectAutoColor2.h"
 #include "effects/ImageEffectAutoColorLegacy.h"
 #include "effects/ImageEffectAutoGradation.h"
@@ -20,12 +22,14 @@
 #include "effects/ImageEffectGlow.h"
 #include "effects/ImageEffectGradient.h"
 #include "effects/ImageEffectGroundShadow.h"
+#include "effects/ImageEffectMirror.h"
 #include "effects/ImageEffectNoise.h"
 #include "effects/ImageEffectOutline.h"
 #include "effects/ImageEffectParticles.h"
 #include "effects/ImageEffectRemapColorMulti.h"
 #include "effects/ImageEffectRemapColorSingleLegacy.h"
 #include "effects/ImageEffectRemapPalette.h"
+#include "effects/ImageEffectRepeat.h"
 #include "effects/ImageEffectRestrictPaletteLegacy.h"
 #include "effects/ImageEffectRestrictPaletteToleranceLegacy.h"
 #include "effects/ImageEffectShadow.h"
@@ -158,6 +162,14 @@ const std::vector<CatalogueEntry>& catalogue() {
     }},
     {2, 1, &typeid(ImageEffectAlphaFullOrNone), "Disable Partial Alpha", 1, {
     }},
+    {3, 24, &typeid(ImageEffectAnimateTransform), "Animate Transform", 1, {
+        "duration \"Duration (0 = Auto)\" double 0 [0,-]",
+        "repeat \"Repeat Type\" choice 0 {Loop|One Shot|Boomerang}",
+        "direction \"Movement Direction\" point (1 0)",
+        "speed \"Movement\" double 0 [0,-]",
+        "rotationSpeed \"Rotation\" double 0 [0,-]",
+        "scaleSpeed \"Scale\" double 1 [0,-]",
+    }},
     {4, 13, &typeid(ImageEffectAutoshade), "Auto Shade", 1, {
         "style \"Style\" choice 0 {Rounded|Directional}",
         "colors \"Colors\" colors (0.39215686274509803 0.39215686274509803 0.39215686274509803 1) (0.4980392156862745 0.4980392156862745 0.4980392156862745 1) (0.7843137254901961 0.7843137254901961 0.7843137254901961 1) editable count 2..0",
@@ -214,6 +226,20 @@ const std::vector<CatalogueEntry>& catalogue() {
         "offsety \"Offset Y\" double 0 [0,1] hint 2",
         "softradius \"Soft Radius\" int 0 [0,-]",
     }},
+    {13, 5, &typeid(ImageEffectMirror), "Mirror", 2, {
+        "axis \"Mirror From\" choice 0 {Document Left|Document Right|Document Top|Document Bottom|Document Top Left|Content Left|Content Right|Content Top|Content Bottom|Content Top Left}",
+        "offset \"Offset\" int 0 [-,-]",
+        "opacity \"Opacity\" double 1 [0,1] hint 2",
+    }},
+    {14, 27, &typeid(ImageEffect9Slice), "9-Slice", 1, {
+        "expandmode \"Expand Mode\" choice 0 {Extend|Stretch|Repeat}",
+        "width \"Width Expand\" int 0 [-,-]",
+        "height \"Height Expand\" int 0 [-,-]",
+        "leftslice \"Left Slice\" int 1 [0,-]",
+        "rightslice \"Right Slice\" int 1 [0,-]",
+        "topslice \"Top Slice\" int 1 [0,-]",
+        "bottomslice \"Bottom Slice\" int 1 [0,-]",
+    }},
     {15, 12, &typeid(ImageEffectNoise), "Noise", 1, {
         "colors \"Colors\" colors (0 0 0 1) editable count 1..0",
         "density \"Density\" double 0.2 [0,1] hint 2",
@@ -235,6 +261,12 @@ const std::vector<CatalogueEntry>& catalogue() {
         "match \"Match By\" choice 0 {Luminance Order|Luminance Order Full|Document Palette Order|Document Palette Order Full|Color Distance|Luminance Distance}",
         "tolerance \"Tolerance\" double 1 [0,1] hint 2 hidden",
         "mask \"Mask Unmatched Colors\" bool false",
+    }},
+    {20, 14, &typeid(ImageEffectRepeat), "Repeat", 1, {
+        "countx \"Count X\" int 0 [0,-]",
+        "county \"Count Y\" int 0 [0,-]",
+        "spacingx \"Spacing X\" int 0 [-,-]",
+        "spacingy \"Spacing Y\" int 0 [-,-]",
     }},
     {21, 18, &typeid(ImageEffectText), "Text", 1, {
     }},
@@ -364,6 +396,19 @@ TEST(EffectRegistryTest, StoredVersionsReachTheClassBeforeTheValues) {
   std::unique_ptr<ImageEffect> colorize2(makeEffectForStoredType(4, 2));
   EXPECT_TRUE(colorize2->getParamPointerAtFrame("style", 0)->hidden);
   EXPECT_FALSE(colorize2->getParamPointerAtFrame("blend", 0)->hidden);
+
+  // Mirror of version 1 has the legacy parameter set and name.
+  std::unique_ptr<ImageEffect> legacyMirror(makeEffectForStoredType(5, 1));
+  EXPECT_STREQ(legacyMirror->getName(), "Mirror Legacy");
+  EXPECT_EQ(describeAll(*legacyMirror),
+            std::vector<std::string>{
+                "axis \"Mirror From\" choice 0 {Document Left|Document Right|Document Top|"
+                "Document Bottom|Document Top Left|Layer Left|Layer Right|Layer Top|Layer Bottom|"
+                "Layer Top Left}"});
+  EXPECT_EQ(legacyMirror->getVersion(), 1);
+  std::unique_ptr<ImageEffect> mirror(makeEffectForStoredType(5, 2));
+  EXPECT_STREQ(mirror->getName(), "Mirror");
+  EXPECT_EQ(describeAll(*mirror), describeAll(*findEffectPrototype(5)));
 
   // Dither of version 1 starts from an empty, editable list of at most two
   // colours, which the stored values then fill.
