@@ -10,6 +10,21 @@ AppDocument::~AppDocument() {
   pendingImageUndo = nullptr;
 }
 
+void AppDocument::renderFrame(IntImage* out, bool forcePixelized,
+                              DocumentLayer::FrameParameters frame, DocumentLayer* only) {
+  const bool pixelized = pixelPreview || forcePixelized;
+  if (pixelized && pixelWidth < out->width && pixelHeight < out->height) {
+    out->recreate(pixelWidth, pixelHeight, IntImage::INT_IMG_RGBA, out->bitDepth);
+  }
+  DocumentParameters parameters;
+  parameters.width = width;
+  parameters.height = height;
+  parameters.pixelWidth = pixelWidth;
+  parameters.pixelHeight = pixelHeight;
+  parameters.palette = palette;
+  renderImage(out, true, pixelized, parameters, frame, only == &master ? nullptr : only);
+}
+
 DocumentList::~DocumentList() { deleteAll(); }
 
 void DocumentList::addDocument(AppDocument* document) {

@@ -31,6 +31,13 @@ class AppDocument : public DocumentLayersManager {
   // Frees the palette and the history's steps before the tree (steps delete
   // the layers they hold outside it), then the pending step, then the rest.
   ~AppDocument();
+
+  // Renders the document into out (allocated by the caller, RGBA 8-bit). With
+  // the pixel preview on or forcePixelized, out is first reduced to the
+  // pixelized size when that is smaller in both dimensions, and effects
+  // change pixels. only: see renderImage; the master means everything.
+  void renderFrame(IntImage* out, bool forcePixelized, DocumentLayer::FrameParameters frame,
+                   DocumentLayer* only);
 };
 
 // The open documents shared by the main window and the canvas.

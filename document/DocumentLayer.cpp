@@ -285,25 +285,35 @@ FrameImageData* DocumentLayer::createTweenedImage(int frame) const {
   return frames[prev].image->createTween(frames[next].image, t);
 }
 
-void DocumentLayer::drawFrameImage(IntImage* target, int frame, const MatrixOld* parentMatrix) {
-  if (frames.count == 0) return;
+const FrameImageData* DocumentLayer::frameImageToDraw(int frame, const MatrixOld* parentMatrix,
+                                                      MatrixOld* matrix, FrameImageData** tween) {
+  *tween = nullptr;
+  if (frames.count == 0) return nullptr;
   const bool tweenMode = tweening && (!frames[0].image || frames[0].image->canTween());
-  FrameImageData* tween = nullptr;
   const FrameImageData* image = nullptr;
   if (tweenMode) {
-    tween = createTweenedImage(frame);
-    image = tween;
+    *tween = createTweenedImage(frame);
+    image = *tween;
   } else {
     image = frameImageInForce(resolveFrame(frame));
   }
-  if (!image) return;
+  if (!image) return nullptr;
+  // The pivot is the centre of the image in force at the current frame.
   MatrixOld m = matrixFromTransform(transformAtFrame(frame), getImageCenter());
   if (parentMatrix) {
     MatrixOld withParent = *parentMatrix;
     withParent.multiply(m);
     m = withParent;
   }
-  image->draw(target, &m);
+  *matrix = m;
+  return image;
+}
+
+void DocumentLayer::drawFrameImage(IntImage* target, int frame, const MatrixOld* parentMatrix) {
+  MatrixOld m;
+  FrameImageData* tween = nullptr;
+  const FrameImageData* image = frameImageToDraw(frame, parentMatrix, &m, &tween);
+  if (image) image->draw(target, &m);
   delete tween;
 }
 

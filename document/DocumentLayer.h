@@ -96,6 +96,12 @@ class DocumentLayer : public DocumentLayerBase {
   // layer's transform and then parentMatrix (when given). Tweening vector
   // layers draw an in-between image.
   virtual void drawFrameImage(IntImage* target, int frame, const MatrixOld* parentMatrix);
+  // What drawFrameImage draws: the frame image for `frame` (null: nothing)
+  // and in *matrix the matrix it is drawn through. A tweened image is made
+  // for the call: *tween then holds it, and the caller deletes it after
+  // drawing (else *tween is null).
+  virtual const FrameImageData* frameImageToDraw(int frame, const MatrixOld* parentMatrix,
+                                                 MatrixOld* matrix, FrameImageData** tween);
   // A new detached layer: the name and a full copy of frame 0's image; when
   // full also the settings and copies of frames 1 on with copies of their
   // images. Neither effects nor children are copied.
@@ -142,6 +148,11 @@ class DocumentLayerMaster : public DocumentLayer {
   bool hasChildren() const override { return false; }
   int getLayerType() const override { return TYPE_MASTER; }
   void drawFrameImage(IntImage*, int, const MatrixOld*) override {}
+  const FrameImageData* frameImageToDraw(int, const MatrixOld*, MatrixOld*,
+                                         FrameImageData** tween) override {
+    *tween = nullptr;
+    return nullptr;
+  }
   // A fresh master, whatever the argument.
   DocumentLayer* clone(bool full) const override;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "document/FrameRenderer.h"
 #include "document/LayerTree.h"
 #include "std_core/ImageLimits.h"
 #include "std_core/NumberText.h"
@@ -35,7 +36,7 @@ void bringLayerToCount(DocumentLayer* layer, int count) {
 }  // namespace
 
 DocumentLayersManager::DocumentLayersManager(int documentWidth, int documentHeight)
-    : width(documentWidth), height(documentHeight) {
+    : width(documentWidth), height(documentHeight), renderer_(new FrameRenderer()) {
   QB_ASSERT(imageSizeAllowed(documentWidth, documentHeight));
   if (width > height) {
     pixelWidth = kPixelizedLongSide;
@@ -193,4 +194,10 @@ int DocumentLayersManager::stepCurrentFrame(int delta) {
   const long long target = static_cast<long long>(currentFrame) + delta;
   setCurrentFrame(target < 0 ? 0 : (target > frameCount - 1 ? frameCount - 1 : static_cast<int>(target)));
   return currentFrame;
+}
+
+void DocumentLayersManager::renderImage(IntImage* out, bool withDescendants, bool applyEffects,
+                                        DocumentParameters parameters,
+                                        DocumentLayer::FrameParameters frame, DocumentLayer* only) {
+  renderer_->render(*this, out, withDescendants, applyEffects, parameters, frame, only);
 }

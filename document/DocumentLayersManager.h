@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "document/DocumentLayer.h"
 #include "std_core/GrowArray.h"
 #include "std_core/GrowString.h"
 #include "std_core/IntImage.h"
+#include "std_core/LxRGBColor.h"
+
+class FrameRenderer;
 
 // While a tool previews an edit, the renderer draws `substitute`'s frame image
 // in place of `replaced`'s own.
@@ -23,6 +27,15 @@ struct LayerSubstitute {
 class DocumentLayersManager {
  public:
   static constexpr int kPixelizedLongSide = 32;
+
+  // The document's sizes and palette as a render sees them.
+  struct DocumentParameters {
+    int32_t width = 0;        // document size
+    int32_t height = 0;
+    int32_t pixelWidth = 0;   // pixelized size
+    int32_t pixelHeight = 0;
+    GrowArray<LxRGBColor> palette;
+  };
 
   DocumentLayer* currentLayer = nullptr;  // not owned; null until a layer is chosen
   IntImage* renderCache = nullptr;        // owned; nothing fills it yet
@@ -85,6 +98,20 @@ class DocumentLayersManager {
   // clamped, and returns it.
   int stepCurrentFrame(int delta);
   void setCurrentFrame(int frame);
+
+  // Composites the layer tree for `frame` into out (RGBA 8-bit) at out's
+  // size: out is cleared to (0, 0, 0, 0) first. applyEffects: effects change
+  // pixels (their frame transforms move layers either way). only (null: all)
+  // limits which layers draw their own image to that layer, and with
+  // withDescendants to the layers below it too; every visible layer is still
+  // composited. Sets lastRenderedFrame. The document sizes must be at least 1.
+  void renderImage(IntImage* out, bool withDescendants, bool applyEffects,
+                   DocumentParameters parameters, DocumentLayer::FrameParameters frame,
+                   DocumentLayer* only);
+
+ private:
+  // Working images kept between renders.
+  std::unique_ptr<FrameRenderer> renderer_;
 };
 
 // The parsed form of a layer path: [0] for "Master" and the empty text, else

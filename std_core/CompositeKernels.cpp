@@ -357,4 +357,8 @@ BlendRowRGBA16 blendRowRGBA16(KernelLevel level, int blendMode) {
   return blendRow<uint16_t>(level, blendMode);
 }
 
+BlendRowRGBA8 compositeRowRGBA8(KernelLevel level, int blendMode) {
+  return blendMode == 0 ? standardRowRGBA8(level) : blendRowRGBA8(level, blendMode);
+}
+
 }  // namespace qb

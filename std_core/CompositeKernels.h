@@ -106,4 +106,10 @@ using BlendRowRGBA16 = void (*)(uint16_t* dst, const uint16_t* src, int pixels);
 BlendRowRGBA8 blendRowRGBA8(KernelLevel level, int blendMode);
 BlendRowRGBA16 blendRowRGBA16(KernelLevel level, int blendMode);
 
+// The row kernel IntImage::drawImage composites RGBA 8-bit rows with: the
+// single-precision "Standard" for mode 0, the blend arithmetic for every other
+// number (unknown ones included). Code compositing rows of its own goes
+// through this, so its bytes cannot drift from drawImage's.
+BlendRowRGBA8 compositeRowRGBA8(KernelLevel level, int blendMode);
+
 }  // namespace qb

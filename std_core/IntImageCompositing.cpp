@@ -95,7 +95,7 @@ void drawRGBA(const IntImage& src, IntImage& dst, const Overlap& o, int blendMod
   const qb::KernelLevel level = qb::bestKernelLevel();
   void (*row)(Sample*, const Sample*, int);
   if constexpr (sizeof(Sample) == 1) {
-    row = blendMode == 0 ? qb::standardRowRGBA8(level) : qb::blendRowRGBA8(level, blendMode);
+    row = qb::compositeRowRGBA8(level, blendMode);
   } else {
     row = blendMode == 0 ? qb::standardRowRGBA16(level) : qb::blendRowRGBA16(level, blendMode);
   }

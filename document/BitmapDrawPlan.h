@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "std_core/IntImage.h"
+#include "std_core/MatrixOld.h"
+
+// How a bitmap frame image is drawn into a target of a given size through a
+// matrix: inverse mapping, nearest pixel, no blending. The plan fixes the
+// target rectangle that can be reached and, per target pixel, which source
+// pixel (if any) lands there. FrameImageDataBitmap::draw writes through it and
+// the renderer samples rows through it straight into its compositing, so both
+// see exactly the same pixels.
+//
+// Per target pixel (c, r): (sx, sy) = inverse applied to the pixel centre
+// (c + 0.5, r + 0.5), each coordinate summed left to right as
+// m0 x + m4 y + m12 and m1 x + m5 y + m13. The pixel is sampled only when
+// loX <= sx < hiX and loY <= sy < hiY, and then reads source pixel
+// (trunc(sx - originX), trunc(sy - originY)).
+class BitmapDrawPlan {
+ public:
+  // Inclusive target columns and rows to visit; empty() when nothing is drawn.
+  int32_t c0 = 0, c1 = -1, r0 = 0, r1 = -1;
+
+  // source: the RGBA 8-bit pixels read; originX/Y: where its pixel (0, 0)
+  // sits in frame coordinates; content: the inclusive content bounds in frame
+  // coordinates. Nothing is planned when a bound is negative, the matrix
+  // (identity when null) cannot be inverted or maps a content corner to a
+  // non-finite point, or the target is empty.
+  BitmapDrawPlan(const IntImage& source, int originX, int originY, int minX, int maxX, int minY,
+                 int maxY, int targetWidth, int targetHeight, const MatrixOld* matrix);
+
+  bool empty() const { return c0 > c1 || r0 > r1; }
+
+  // Writes the sampled pixels of target row r (r0 <= r <= r1) whose alpha is
+  // not 0 into out[0 .. c1 - c0] (four bytes each, column c0 first); every
+  // other pixel of out is left as it was. Safe to call from several threads.
+  void sampleRow(int r, uint8_t* out) const;
+
+  // draw() of a frame image: sampleRow into each row of target, rows in
+  // parallel. The target must be RGBA 8-bit of the planned size.
+  void drawInto(IntImage& target) const;
+
+ private:
+  const IntImage* source_ = nullptr;
+  float originX_ = 0.0f, originY_ = 0.0f;
+  float loX_ = 0.0f, hiX_ = 0.0f, loY_ = 0.0f, hiY_ = 0.0f;
+  MatrixOld inverse_;
+  // Axis-aligned inverse (m1 and m4 exactly 0): sx depends on the column
+  // only, sy on the row only. sourceColumn_[c - c0] is the source column for
+  // target column c, or -1 when the column samples nothing.
+  bool axisAligned_ = false;
+  std::vector<int32_t> sourceColumn_;
+
+  // Source column or row for coordinate s on one axis, -1 when outside.
+  int32_t sourceIndexX(float sx) const;
+  int32_t sourceIndexY(float sy) const;
+};

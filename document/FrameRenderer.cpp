@@ -1,0 +1,440 @@
+#include "document/FrameRenderer.h"
+
+#include <cstring>
+
+#include "document/BitmapDrawPlan.h"
+#include "document/FrameImageDataBitmap.h"
+#include "document/LayerTree.h"
+#include "document/LayerTransform.h"
+#include "platform/ParallelFor.h"
+#include "std_core/AlphaScale.h"
+#include "std_core/QbAssert.h"
+
+namespace {
+
+// Depths whose working images stay allocated between renders; deeper ones are
+// freed after each render, so that at most a few output-size images are held.
+constexpr int kKeptLevels = 2;
+
+// The modes that change the destination where the source is transparent.
+bool changesUnderTransparent(int mode) { return mode == 8 || mode == 9 || mode == 11; }
+
+PixelRect wholeOf(const IntImage& image) { return {0, 0, image.width, image.height}; }
+
+uint8_t* pixelAt(IntImage& image, int x, int y) { return image.data + image.sampleOffset(x, y); }
+const uint8_t* pixelAt(const IntImage& image, int x, int y) {
+  return image.data + image.sampleOffset(x, y);
+}
+
+// Runs body(rect, row) for every row of every rectangle, rows in parallel.
+template <typename Body>
+void forEachRow(const RenderRegion& region, Body&& body) {
+  for (const PixelRect& r : region.rects()) {
+    qb::parallelForRows(r.y1 - r.y0, [&](int i) { body(r, r.y0 + i); });
+  }
+}
+
+void zeroRegion(IntImage& image, const RenderRegion& region) {
+  forEachRow(region, [&](const PixelRect& r, int y) {
+    std::memset(pixelAt(image, r.x0, y), 0, static_cast<size_t>(r.x1 - r.x0) * 4);
+  });
+}
+
+// One pixel of a childless layer on its way to the parent, as the full path
+// would leave it in the child image: opacity (when scaled), then "Standard"
+// onto the cleared child pixel, then the parent mask. An alpha of 0 means the
+// pixel changes nothing (its colour is then irrelevant).
+inline void finishLeafPixel(uint8_t* p, bool scaleAlpha, float opacity, const uint8_t* maskPixel) {
+  if (p[3] == 0) return;
+  if (scaleAlpha) {
+    p[3] = qb::scaledAlpha(p[3], opacity);
+    if (p[3] == 0) return;
+  }
+  if (p[3] != 255) {
+    // "Standard" onto (0, 0, 0, 0); an opaque pixel is copied as it is.
+    uint8_t cleared[4] = {0, 0, 0, 0};
+    qb::standardOverPixel<qb::StandardRGBA8Traits>(cleared, p);
+    std::memcpy(p, cleared, 4);
+  }
+  if (maskPixel && maskPixel[3] == 0) p[3] = 0;
+}
+
+// A row buffer per worker thread for the fused leaves.
+uint8_t* rowBuffer(size_t pixels) {
+  thread_local std::vector<uint8_t> buffer;
+  if (buffer.size() < pixels * 4) buffer.resize(pixels * 4);
+  return buffer.data();
+}
+
+// The record effect `index` of the layer receives at render frame f.
+EffectApplyParameters effectRecord(const LayerRenderContext& context, int index,
+                                   DocumentLayer* layer, int32_t f, const MatrixOld& layerMatrix) {
+  EffectApplyParameters record;
+  record.effectIndex = index;
+  record.width = context.width;
+  record.height = context.height;
+  record.pixelWidth = context.pixelWidth;
+  record.pixelHeight = context.pixelHeight;
+  record.layerMatrix = layerMatrix;
+  record.frame.frame = f;
+  record.frame.time = context.frame.time;
+  record.layer = layer;
+  record.palette = context.palette;
+  return record;
+}
+
+}  // namespace
+
+int32_t layerRenderFrame(const DocumentLayer* layer, int32_t requested) {
+  return requested == -1 ? layer->currentFrame : requested;
+}
+
+bool applyLayerEffects(const LayerRenderContext& context, IntImage* image, DocumentLayer* layer) {
+  if (!context.applyEffects || layer->effects.count == 0) return false;
+  const int32_t f = layerRenderFrame(layer, context.frame.frame);
+  bool ran = false;
+  for (int i = 0; i < layer->effects.count; ++i) {
+    ImageEffect* effect = layer->effects[i];
+    if (!effect->isEnabledAtFrame(f)) continue;
+    // diag(k, k, 1, 1) x L: the x and y rows of the layer matrix, translation
+    // included, in pixels of the image being processed.
+    const float k = static_cast<float>(image->width) / static_cast<float>(context.width);
+    MatrixOld scaled;
+    scaled.m[0] = k;
+    scaled.m[5] = k;
+    scaled.multiply(matrixFromTransform(layer->transformAtFrame(f), layer->getImageCenter()));
+    const EffectApplyParameters record = effectRecord(context, i, layer, f, scaled);
+    effect->applyEffectInternal(image, &record);
+    ran = true;
+  }
+  return ran;
+}
+
+GrowArray<DocumentLayer*> collectReferenceLayers(const GrowArray<DocumentLayer*>& children) {
+  const GrowArray<DocumentLayer*> all = collectDescendants(children);
+  GrowArray<DocumentLayer*> references;
+  for (int i = 0; i < all.count; ++i) {
+    if (all[i]->reference) references.add(all[i]);
+  }
+  return references;
+}
+
+// ---- FrameRenderer -------------------------------------------------------
+
+FrameRenderer::FrameRenderer() = default;
+FrameRenderer::~FrameRenderer() = default;
+
+void FrameRenderer::render(DocumentLayersManager& document, IntImage* out, bool withDescendants,
+                           bool applyEffects,
+                           const DocumentLayersManager::DocumentParameters& parameters,
+                           DocumentLayer::FrameParameters frame, DocumentLayer* only) {
+  if (busy_.exchange(true)) {
+    // Another render of this document is running (another thread): use
+    // working images of its own rather than share the pool.
+    FrameRenderer separate;
+    separate.render(document, out, withDescendants, applyEffects, parameters, frame, only);
+    return;
+  }
+  renderLocked(document, out, withDescendants, applyEffects, parameters, frame, only);
+  busy_.store(false);
+}
+
+void FrameRenderer::renderLocked(DocumentLayersManager& document, IntImage* out,
+                                 bool withDescendants, bool applyEffects,
+                                 const DocumentLayersManager::DocumentParameters& parameters,
+                                 DocumentLayer::FrameParameters frame, DocumentLayer* only) {
+  QB_ASSERT(out->pixelFormat == IntImage::INT_IMG_RGBA && out->bitDepth == IntImage::INT_IMG_8);
+  // Checked where document sizes enter (constructor, reader, resizing).
+  QB_ASSERT(parameters.width >= 1 && parameters.height >= 1);
+  if (only == &document.master && withDescendants) only = nullptr;
+
+  document_ = &document;
+  only_ = only;
+  withDescendants_ = withDescendants;
+  context_.applyEffects = applyEffects;
+  context_.width = parameters.width;
+  context_.height = parameters.height;
+  context_.pixelWidth = parameters.pixelWidth;
+  context_.pixelHeight = parameters.pixelHeight;
+  context_.frame = frame;
+  context_.palette = parameters.palette;
+  outWidth_ = out->width;
+  outHeight_ = out->height;
+  toOutput_ = MatrixOld();
+  toOutput_.m[0] = static_cast<float>(out->width) / static_cast<float>(parameters.width);
+  toOutput_.m[5] = static_cast<float>(out->height) / static_cast<float>(parameters.height);
+  kernels_ = qb::bestKernelLevel();
+
+  if (out->data) {
+    WorkImage target;
+    target.image = out;
+    target.dirty.add(wholeOf(*out));
+    release(target);  // out starts as (0, 0, 0, 0)
+    visit(&document.master, target, nullptr, 0, document.master.blendMode, nullptr);
+  }
+  document.lastRenderedFrame = frame.frame;
+  trimPool();
+  document_ = nullptr;
+}
+
+FrameRenderer::Level& FrameRenderer::level(int depth) {
+  while (static_cast<int>(levels_.size()) <= depth) levels_.emplace_back(new Level());
+  return *levels_[static_cast<size_t>(depth)];
+}
+
+FrameRenderer::WorkImage& FrameRenderer::acquire(PooledImage& pooled) {
+  IntImage* image = pooled.storage.get();
+  if (!image || image->width != outWidth_ || image->height != outHeight_) {
+    pooled.storage.reset(new IntImage(outWidth_, outHeight_, IntImage::INT_IMG_RGBA,
+                                      IntImage::INT_IMG_8));
+    pooled.work.image = pooled.storage.get();
+    pooled.work.dirty.clear();
+    pooled.work.dirty.add(wholeOf(*pooled.work.image));
+    release(pooled.work);
+  }
+  return pooled.work;
+}
+
+void FrameRenderer::trimPool() {
+  for (size_t d = kKeptLevels; d < levels_.size(); ++d) {
+    Level& lv = *levels_[d];
+    for (PooledImage* p : {&lv.layer, &lv.child, &lv.snapshot}) {
+      p->storage.reset();
+      p->work = WorkImage();
+    }
+  }
+}
+
+void FrameRenderer::release(WorkImage& work) {
+  if (work.image && work.image->data) zeroRegion(*work.image, work.dirty);
+  work.dirty.clear();
+}
+
+std::vector<MatrixOld> FrameRenderer::drawMatrices(DocumentLayer* layer, int32_t f,
+                                                   const MatrixOld* parentMatrix) const {
+  std::vector<MatrixOld> list(1, parentMatrix ? *parentMatrix : MatrixOld());
+  bool haveLayerMatrix = false;
+  MatrixOld layerMatrix;
+  for (int i = 0; i < layer->effects.count; ++i) {
+    const ImageEffect* effect = layer->effects[i];
+    if (!effect->isEnabledAtFrame(f)) continue;
+    if (!haveLayerMatrix) {
+      layerMatrix = matrixFromTransform(layer->transformAtFrame(f), layer->getImageCenter());
+      haveLayerMatrix = true;
+    }
+    const EffectApplyParameters record = effectRecord(context_, i, layer, f, layerMatrix);
+    const GrowArray<MatrixOld> transforms = effect->getFrameTransforms(record);
+    if (transforms.count == 0) continue;
+    std::vector<MatrixOld> products;
+    products.reserve(static_cast<size_t>(transforms.count) * list.size());
+    for (int t = 0; t < transforms.count; ++t) {
+      for (const MatrixOld& m : list) {
+        MatrixOld p = m;
+        p.multiply(transforms[t]);
+        products.push_back(p);
+      }
+    }
+    list.swap(products);
+  }
+  return list;
+}
+
+bool FrameRenderer::effectsRun(const DocumentLayer* layer, int32_t f) const {
+  if (!context_.applyEffects) return false;
+  for (int i = 0; i < layer->effects.count; ++i) {
+    if (layer->effects[i]->isEnabledAtFrame(f)) return true;
+  }
+  return false;
+}
+
+DocumentLayer* FrameRenderer::imageSource(DocumentLayer* layer) const {
+  const int32_t requested = context_.frame.frame;
+  if (requested == -1 || requested == layer->currentFrame) {
+    const GrowArray<LayerSubstitute>& subs = document_->previewSubstitutes;
+    for (int i = 0; i < subs.count; ++i) {
+      if (subs[i].replaced == layer) return subs[i].substitute;
+    }
+  }
+  if (!only_ || only_ == layer || (withDescendants_ && isDescendantOf(only_, layer))) return layer;
+  return nullptr;
+}
+
+void FrameRenderer::drawLayerImage(DocumentLayer* source, const MatrixOld& m, WorkImage& into) {
+  MatrixOld scaled = m;
+  scaled.multiply(toOutput_);
+  MatrixOld drawMatrix;
+  FrameImageData* tween = nullptr;
+  const FrameImageData* image =
+      source->frameImageToDraw(context_.frame.frame, &scaled, &drawMatrix, &tween);
+  if (image) {
+    if (const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(image)) {
+      const BitmapDrawPlan plan = bitmap->drawPlan(outWidth_, outHeight_, &drawMatrix);
+      plan.drawInto(*into.image);
+      if (!plan.empty()) into.dirty.add({plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1});
+    } else {
+      // Other kinds may draw anywhere.
+      image->draw(into.image, &drawMatrix);
+      into.dirty.add(wholeOf(*into.image));
+    }
+  }
+  delete tween;
+}
+
+void FrameRenderer::runEffects(DocumentLayer* layer, WorkImage& image) {
+  // Effects may draw anywhere (Text and Gradient make pixels from nothing).
+  if (applyLayerEffects(context_, image.image, layer)) image.dirty.add(wholeOf(*image.image));
+}
+
+void FrameRenderer::visit(DocumentLayer* layer, WorkImage& target, const MatrixOld* parentMatrix,
+                          int depth, int mode, const FuseTarget* fuse) {
+  const int32_t f = layerRenderFrame(layer, context_.frame.frame);
+  if (!layer->visibilityInForce(f) || layer->reference) return;
+  const std::vector<MatrixOld> matrices = drawMatrices(layer, f, parentMatrix);
+  DocumentLayer* source = imageSource(layer);
+  const bool running = effectsRun(layer, f);
+
+  if (fuse && layer->children.count == 0 && !running && matrices.size() == 1 &&
+      !changesUnderTransparent(fuse->mode)) {
+    fusedLeaf(layer, source, matrices[0], depth, *fuse);
+    return;
+  }
+
+  WorkImage& image = acquire(level(depth).layer);
+  if (source) {
+    for (const MatrixOld& m : matrices) drawLayerImage(source, m, image);
+  }
+  if (!layer->fxToChildren) runEffects(layer, image);
+  if (layer->children.count > 0) compositeChildren(layer, image, matrices, depth);
+  if (layer->fxToChildren) runEffects(layer, image);
+  if (layer->opacity < 1.0f) {
+    const float opacity = layer->opacity;
+    forEachRow(image.dirty, [&](const PixelRect& r, int y) {
+      uint8_t* p = pixelAt(*image.image, r.x0, y);
+      for (int x = r.x0; x < r.x1; ++x, p += 4) p[3] = qb::scaledAlpha(p[3], opacity);
+    });
+  }
+  compositeOnto(target, image, mode);
+  release(image);
+}
+
+void FrameRenderer::compositeChildren(DocumentLayer* layer, WorkImage& image,
+                                      const std::vector<MatrixOld>& matrices, int depth) {
+  const int32_t requested = context_.frame.frame;
+  WorkImage* snapshot = nullptr;
+  for (int i = 0; i < layer->children.count; ++i) {
+    const DocumentLayer* child = layer->children[i];
+    if (!child->parentMasked || !child->visibilityInForce(layerRenderFrame(child, requested)))
+      continue;
+    // The layer's own pixels before any child, as the mask of its masked
+    // children.
+    snapshot = &acquire(level(depth).snapshot);
+    snapshot->dirty = image.dirty;
+    forEachRow(image.dirty, [&](const PixelRect& r, int y) {
+      std::memcpy(pixelAt(*snapshot->image, r.x0, y), pixelAt(*image.image, r.x0, y),
+                  static_cast<size_t>(r.x1 - r.x0) * 4);
+    });
+    break;
+  }
+
+  for (int i = layer->children.count - 1; i >= 0; --i) {
+    DocumentLayer* child = layer->children[i];
+    if (!child->visibilityInForce(layerRenderFrame(child, requested))) continue;
+    const bool masked = child->parentMasked && child != only_ && snapshot;
+    const int mode = child->blendMode;
+    WorkImage& childImage = acquire(level(depth).child);
+    FuseTarget fuse;
+    fuse.parent = &image;
+    fuse.mask = masked ? snapshot : nullptr;
+    fuse.mode = mode;
+    // The child is composited at "Standard" into the cleared child image; its
+    // own mode applies below. A single call can go straight to the parent.
+    for (const MatrixOld& m : matrices) {
+      visit(child, childImage, &m, depth + 1, 0, matrices.size() == 1 ? &fuse : nullptr);
+    }
+    if (masked) {
+      const IntImage& maskImage = *snapshot->image;
+      forEachRow(childImage.dirty, [&](const PixelRect& r, int y) {
+        uint8_t* p = pixelAt(*childImage.image, r.x0, y);
+        const uint8_t* s = pixelAt(maskImage, r.x0, y);
+        for (int x = r.x0; x < r.x1; ++x, p += 4, s += 4) {
+          if (s[3] == 0) p[3] = 0;
+        }
+      });
+    }
+    compositeOnto(image, childImage, mode);
+    release(childImage);
+  }
+  if (snapshot) release(*snapshot);
+}
+
+void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const MatrixOld& m,
+                              int depth, const FuseTarget& fuse) {
+  if (!source) return;
+  MatrixOld scaled = m;
+  scaled.multiply(toOutput_);
+  MatrixOld drawMatrix;
+  FrameImageData* tween = nullptr;
+  const FrameImageData* image =
+      source->frameImageToDraw(context_.frame.frame, &scaled, &drawMatrix, &tween);
+  if (!image) {
+    delete tween;
+    return;
+  }
+  const float opacity = layer->opacity;
+  const bool scaleAlpha = opacity < 1.0f;
+  const IntImage* mask = fuse.mask ? fuse.mask->image : nullptr;
+  IntImage& parent = *fuse.parent->image;
+  const qb::BlendRowRGBA8 composite = qb::compositeRowRGBA8(kernels_, fuse.mode);
+
+  // Finishes the n pixels of row y from column x0 in buffer and composites
+  // them onto the parent.
+  auto finishRow = [&](uint8_t* buffer, int x0, int n, int y) {
+    const uint8_t* maskRow = mask ? pixelAt(*mask, x0, y) : nullptr;
+    for (int i = 0; i < n; ++i) {
+      finishLeafPixel(buffer + 4 * i, scaleAlpha, opacity, maskRow ? maskRow + 4 * i : nullptr);
+    }
+    composite(pixelAt(parent, x0, y), buffer, n);
+  };
+
+  if (const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(image)) {
+    const BitmapDrawPlan plan = bitmap->drawPlan(outWidth_, outHeight_, &drawMatrix);
+    if (!plan.empty()) {
+      const int n = plan.c1 - plan.c0 + 1;
+      qb::parallelForRows(plan.r1 - plan.r0 + 1, [&](int i) {
+        const int y = plan.r0 + i;
+        uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
+        std::memset(buffer, 0, static_cast<size_t>(n) * 4);
+        plan.sampleRow(y, buffer);
+        finishRow(buffer, plan.c0, n, y);
+      });
+      fuse.parent->dirty.add({plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1});
+    }
+  } else {
+    // Other kinds draw into a layer image of their own first.
+    WorkImage& own = acquire(level(depth).layer);
+    image->draw(own.image, &drawMatrix);
+    own.dirty.add(wholeOf(*own.image));
+    forEachRow(own.dirty, [&](const PixelRect& r, int y) {
+      const int n = r.x1 - r.x0;
+      uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
+      std::memcpy(buffer, pixelAt(*own.image, r.x0, y), static_cast<size_t>(n) * 4);
+      finishRow(buffer, r.x0, n, y);
+    });
+    fuse.parent->dirty.add(own.dirty);
+    release(own);
+  }
+  delete tween;
+}
+
+void FrameRenderer::compositeOnto(WorkImage& dst, const WorkImage& src, int mode) {
+  RenderRegion region = src.dirty;
+  if (changesUnderTransparent(mode)) region.add(dst.dirty);
+  if (region.empty()) return;
+  const qb::BlendRowRGBA8 composite = qb::compositeRowRGBA8(kernels_, mode);
+  IntImage& d = *dst.image;
+  const IntImage& s = *src.image;
+  forEachRow(region, [&](const PixelRect& r, int y) {
+    composite(pixelAt(d, r.x0, y), pixelAt(s, r.x0, y), r.x1 - r.x0);
+  });
+  dst.dirty.add(region);
+}

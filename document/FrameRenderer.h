@@ -1,0 +1,132 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "document/DocumentLayer.h"
+#include "document/DocumentLayersManager.h"
+#include "document/RenderRegion.h"
+#include "std_core/CompositeKernels.h"
+#include "std_core/GrowArray.h"
+#include "std_core/IntImage.h"
+#include "std_core/LxRGBColor.h"
+#include "std_core/MatrixOld.h"
+
+// What one render hands the effects of every layer it visits.
+struct LayerRenderContext {
+  bool applyEffects = false;  // whether effects change pixels in this render
+  int32_t width = 0;          // document size
+  int32_t height = 0;
+  int32_t pixelWidth = 0;     // pixelized size
+  int32_t pixelHeight = 0;
+  DocumentLayer::FrameParameters frame;  // the request, unchanged
+  GrowArray<LxRGBColor> palette;         // a copy of the document palette
+};
+
+// The frame a render of `requested` uses for the layer: its own current frame
+// for -1. Visibility, images, transforms and effect keyframes all use it.
+int32_t layerRenderFrame(const DocumentLayer* layer, int32_t requested);
+
+// Applies the layer's effects, in list order, to image in place: every effect
+// whose keyframe in force at the layer's render frame is enabled, with a
+// record whose layer matrix is scaled (both rows, translation included) by
+// image width / document width. Nothing unless the context applies effects.
+// Returns whether any effect ran.
+bool applyLayerEffects(const LayerRenderContext& context, IntImage* image, DocumentLayer* layer);
+
+// Every layer below the given children (each before its own children,
+// children in index order) whose reference flag is set.
+GrowArray<DocumentLayer*> collectReferenceLayers(const GrowArray<DocumentLayer*>& children);
+
+// Composites a document's layer tree into one image (DocumentLayersManager::
+// renderImage). Per layer, in order: its frame image drawn through each of
+// its draw matrices scaled to the output; its own effects (unless they apply
+// to its children too); its children from the last to the first, each alone
+// in a cleared child image at "Standard", masked to the layer's own pixels
+// when asked, then blended onto the layer image with its mode; its effects
+// over everything (when they apply to its children); its opacity; and the
+// blend onto its parent.
+//
+// The work follows the content rather than the canvas:
+//  - every working image records in a region what was written into it;
+//    clearing, masking, opacity and compositing visit only that region (and,
+//    for Darken, Lighten and Opacity Mask, which change the destination under
+//    a transparent source, the destination's region too: beyond both, both
+//    images are (0, 0, 0, 0), which those modes leave as it is);
+//  - working images come from a pool per depth of the tree, kept between
+//    renders and zero outside their regions, so no visit allocates;
+//  - a childless layer with one draw matrix and no effect running samples its
+//    bitmap straight into its parent's image: each pixel gets the opacity, the
+//    "Standard" composite onto a cleared pixel and the parent mask in the
+//    order of the steps above, and then the layer's blend mode (the layer
+//    image would hold only those pixels, and the transparent rest changes
+//    nothing outside the three modes above, which take the full path).
+// Every image it makes starts as (0, 0, 0, 0), so no stale bytes reach the
+// output.
+class FrameRenderer {
+ public:
+  FrameRenderer();
+  ~FrameRenderer();
+  FrameRenderer(const FrameRenderer&) = delete;
+  FrameRenderer& operator=(const FrameRenderer&) = delete;
+
+  void render(DocumentLayersManager& document, IntImage* out, bool withDescendants,
+              bool applyEffects, const DocumentLayersManager::DocumentParameters& parameters,
+              DocumentLayer::FrameParameters frame, DocumentLayer* only);
+
+ private:
+  struct WorkImage {
+    IntImage* image = nullptr;
+    RenderRegion dirty;
+  };
+  struct PooledImage {
+    std::unique_ptr<IntImage> storage;
+    WorkImage work;
+  };
+  struct Level {
+    PooledImage layer, child, snapshot;
+  };
+  // Where a childless layer may composite straight to: its parent's image,
+  // the parent's snapshot when the layer is masked, and the layer's mode.
+  struct FuseTarget {
+    WorkImage* parent = nullptr;
+    const WorkImage* mask = nullptr;
+    int mode = 0;
+  };
+
+  std::vector<std::unique_ptr<Level>> levels_;
+  std::atomic<bool> busy_{false};
+
+  // State of the render in progress.
+  DocumentLayersManager* document_ = nullptr;
+  LayerRenderContext context_;
+  DocumentLayer* only_ = nullptr;
+  bool withDescendants_ = true;
+  int32_t outWidth_ = 0, outHeight_ = 0;
+  MatrixOld toOutput_;  // diag(output width / document width, ... height, 1, 1)
+  qb::KernelLevel kernels_ = qb::KernelLevel::Portable;
+
+  void renderLocked(DocumentLayersManager& document, IntImage* out, bool withDescendants,
+                    bool applyEffects, const DocumentLayersManager::DocumentParameters& parameters,
+                    DocumentLayer::FrameParameters frame, DocumentLayer* only);
+  WorkImage& acquire(PooledImage& pooled);
+  Level& level(int depth);
+  void trimPool();
+
+  void visit(DocumentLayer* layer, WorkImage& target, const MatrixOld* parentMatrix, int depth,
+             int mode, const FuseTarget* fuse);
+  std::vector<MatrixOld> drawMatrices(DocumentLayer* layer, int32_t f,
+                                      const MatrixOld* parentMatrix) const;
+  bool effectsRun(const DocumentLayer* layer, int32_t f) const;
+  DocumentLayer* imageSource(DocumentLayer* layer) const;
+  void drawLayerImage(DocumentLayer* source, const MatrixOld& m, WorkImage& into);
+  void compositeChildren(DocumentLayer* layer, WorkImage& image,
+                         const std::vector<MatrixOld>& matrices, int depth);
+  void fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const MatrixOld& m, int depth,
+                 const FuseTarget& fuse);
+  void runEffects(DocumentLayer* layer, WorkImage& image);
+  void compositeOnto(WorkImage& dst, const WorkImage& src, int mode);
+  static void release(WorkImage& work);
+};

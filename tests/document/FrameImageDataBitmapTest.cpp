@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+
+#include "document/FrameImageDataBitmap.h"
+#include "support/ImageTestSupport.h"
+
+using qbtest::D8;
+using qbtest::RGBA;
+using qbtest::Samples;
+using qbtest::samplesAt;
+using qbtest::sameImage;
+using qbtest::setSamples;
+
+namespace {
+
+IntImage clearImage(int w, int h) { return qbtest::filledImage(w, h, RGBA, D8, {0, 0, 0, 0}); }
+
+struct Bounds4 {
+  int minX, maxX, minY, maxY;
+};
+
+Bounds4 boundsOf(const FrameImageDataBitmap& f) { return {f.minX, f.maxX, f.minY, f.maxY}; }
+
+void expectBounds(const FrameImageDataBitmap& f, Bounds4 b) {
+  EXPECT_EQ(f.minX, b.minX);
+  EXPECT_EQ(f.maxX, b.maxX);
+  EXPECT_EQ(f.minY, b.minY);
+  EXPECT_EQ(f.maxY, b.maxY);
+}
+
+void expectFloat3(Float3 v, float x, float y) {
+  EXPECT_EQ(v.x, x);
+  EXPECT_EQ(v.y, y);
+  EXPECT_EQ(v.z, 0.0f);
+}
+
+MatrixOld affine(float m0, float m1, float m4, float m5, float m12, float m13) {
+  MatrixOld m;
+  m.m[0] = m0;
+  m.m[1] = m1;
+  m.m[4] = m4;
+  m.m[5] = m5;
+  m.m[12] = m12;
+  m.m[13] = m13;
+  return m;
+}
+
+// The drawing rule written out pixel by pixel over the whole target, without
+// the visited range or the tables: every target pixel whose centre maps into
+// the content takes the source pixel when its alpha is not 0.
+void referenceDraw(const FrameImageDataBitmap& f, IntImage& target, const MatrixOld& m) {
+  const IntImage* src = f.compactImage ? f.compactImage : f.fullImage;
+  if (!src || f.minX < 0 || f.maxX < 0 || f.minY < 0 || f.maxY < 0) return;
+  MatrixOld inv = m;
+  if (!inv.invert()) return;
+  const int ox = f.compactImage ? f.compactX : 0;
+  const int oy = f.compactImage ? f.compactY : 0;
+  for (int r = 0; r < target.height; ++r) {
+    for (int c = 0; c < target.width; ++c) {
+      const float x = float(c) + 0.5f, y = float(r) + 0.5f;
+      const float sx = inv.m[0] * x + inv.m[4] * y + inv.m[12];
+      const float sy = inv.m[1] * x + inv.m[5] * y + inv.m[13];
+      if (!(float(f.minX) <= sx && sx < float(f.maxX + 1))) continue;
+      if (!(float(f.minY) <= sy && sy < float(f.maxY + 1))) continue;
+      const int ix = int(sx - float(ox)), iy = int(sy - float(oy));
+      const Samples p = samplesAt(*src, ix, iy);
+      if (p[3] != 0) setSamples(target, c, r, p);
+    }
+  }
+}
+
+}  // namespace
+
+// The states of the frame image through compaction and rebuilding.
+TEST(FrameImageDataBitmapTest, ContentScanCompactAndRebuild) {
+  {  // Fully transparent.
+    IntImage img = clearImage(20, 10);
+    FrameImageDataBitmap f(&img);
+    expectBounds(f, {-1, -1, -1, -1});
+    EXPECT_FALSE(f.hasContent());
+    expectFloat3(f.getContentMax(), -1, -1);
+    IntImage target = qbtest::filledImage(20, 10, RGBA, D8, {9, 8, 7, 6});
+    const IntImage before = target;
+    f.draw(&target, nullptr);
+    EXPECT_TRUE(sameImage(target, before));
+    f.compact();
+    ASSERT_NE(f.compactImage, nullptr);
+    EXPECT_EQ(f.fullImage, nullptr);
+    EXPECT_EQ(f.compactImage->width, 1);
+    EXPECT_EQ(f.compactImage->height, 1);
+    EXPECT_EQ(samplesAt(*f.compactImage, 0, 0), (Samples{0, 0, 0, 0}));
+    EXPECT_EQ(f.compactX, 0);
+    EXPECT_EQ(f.compactY, 0);
+    expectBounds(f, {0, -1, 0, -1});
+    expectFloat3(f.getSize(), 20, 10);
+    EXPECT_FALSE(f.hasContent());
+    f.draw(&target, nullptr);
+    EXPECT_TRUE(sameImage(target, before));
+  }
+  {  // Content touching all four edges stays full.
+    IntImage img = clearImage(6, 5);
+    setSamples(img, 0, 2, {1, 2, 3, 255});
+    setSamples(img, 5, 0, {1, 2, 3, 1});
+    setSamples(img, 3, 4, {1, 2, 3, 9});
+    FrameImageDataBitmap f(&img);
+    expectBounds(f, {0, 5, 0, 4});
+    f.compact();
+    EXPECT_NE(f.fullImage, nullptr);
+    EXPECT_EQ(f.compactImage, nullptr);
+    EXPECT_EQ(f.fullWidth, -1);
+    EXPECT_TRUE(sameImage(*f.fullImage, img));
+  }
+  {  // One pixel at (5, 7) of 32 x 32.
+    IntImage img = clearImage(32, 32);
+    // Colour under alpha 0 is not kept by compaction.
+    setSamples(img, 20, 20, {50, 60, 70, 0});
+    setSamples(img, 5, 7, {10, 20, 30, 200});
+    FrameImageDataBitmap f(&img);
+    expectBounds(f, {5, 5, 7, 7});
+    EXPECT_TRUE(f.hasContent());
+    f.compact();
+    ASSERT_NE(f.compactImage, nullptr);
+    EXPECT_EQ(f.fullImage, nullptr);
+    EXPECT_EQ(f.compactImage->width, 1);
+    EXPECT_EQ(f.compactImage->height, 1);
+    EXPECT_EQ(f.compactX, 5);
+    EXPECT_EQ(f.compactY, 7);
+    EXPECT_EQ(f.fullWidth, 32);
+    EXPECT_EQ(f.fullHeight, 32);
+    expectFloat3(f.getContentMax(), 6, 8);
+    expectFloat3(f.getContentMin(), 5, 7);
+    expectFloat3(f.getSize(), 32, 32);
+    expectFloat3(f.getCenter(), 16, 16);
+    f.compact();  // already compact: nothing
+    EXPECT_EQ(f.compactX, 5);
+    f.rebuildFullImage();
+    ASSERT_NE(f.fullImage, nullptr);
+    EXPECT_EQ(f.compactImage, nullptr);
+    EXPECT_EQ(f.compactX, -1);
+    EXPECT_EQ(f.compactY, -1);
+    EXPECT_EQ(f.fullWidth, -1);
+    EXPECT_EQ(f.fullHeight, -1);
+    expectBounds(f, {5, 5, 7, 7});
+    IntImage expected = clearImage(32, 32);
+    setSamples(expected, 5, 7, {10, 20, 30, 200});
+    EXPECT_TRUE(sameImage(*f.fullImage, expected));
+    f.rebuildFullImage();  // already full: nothing
+    EXPECT_TRUE(sameImage(*f.fullImage, expected));
+  }
+  {  // A rectangle compacts to exactly its region.
+    IntImage img = qbtest::randomImage(9, 7, RGBA, D8, 3);
+    IntImage framed = clearImage(30, 20);
+    framed.paste(img, 11, 4);
+    setSamples(framed, 11, 4, {1, 1, 1, 255});
+    setSamples(framed, 19, 10, {1, 1, 1, 255});
+    FrameImageDataBitmap f(&framed);
+    expectBounds(f, {11, 19, 4, 10});
+    f.compact();
+    ASSERT_NE(f.compactImage, nullptr);
+    EXPECT_EQ(f.compactImage->width, 9);
+    EXPECT_EQ(f.compactImage->height, 7);
+    IntImage region(9, 7, RGBA, D8);
+    framed.copyRegionTo(region, 11, 4);
+    EXPECT_TRUE(sameImage(*f.compactImage, region));
+    f.rebuildFullImage();
+    // Transparent pixels come back as (0, 0, 0, 0) only outside the region.
+    EXPECT_TRUE(sameImage(*f.fullImage, framed));
+  }
+}
+
+TEST(FrameImageDataBitmapTest, ConstructorCopiesAndAnswers) {
+  IntImage img = clearImage(8, 6);
+  setSamples(img, 2, 3, {1, 2, 3, 4});
+  FrameImageDataBitmap f(&img);
+  setSamples(img, 2, 3, {0, 0, 0, 0});
+  ASSERT_NE(f.fullImage, nullptr);
+  EXPECT_NE(f.fullImage, &img);
+  EXPECT_EQ(samplesAt(*f.fullImage, 2, 3), (Samples{1, 2, 3, 4}));
+  EXPECT_EQ(f.compactImage, nullptr);
+  EXPECT_EQ(f.getType(), FrameImageData::TYPE_BITMAP);
+  expectFloat3(f.getOrigin(), 0, 0);
+  expectFloat3(f.getCenter(), 4, 3);
+  EXPECT_FALSE(f.canTween());
+  EXPECT_EQ(f.createTween(&f, 0.5f), nullptr);
+
+  FrameImageDataBitmap blank;
+  expectFloat3(blank.getSize(), 0, 0);
+  expectFloat3(blank.getCenter(), 0, 0);
+  EXPECT_FALSE(blank.hasContent());
+  FrameImageDataBitmap fromNull(nullptr);
+  EXPECT_EQ(fromNull.fullImage, nullptr);
+}
+
+TEST(FrameImageDataBitmapTest, CloneOfEachState) {
+  IntImage img = clearImage(16, 12);
+  setSamples(img, 3, 4, {10, 20, 30, 40});
+  setSamples(img, 6, 9, {11, 21, 31, 255});
+
+  FrameImageDataBitmap full(&img);
+  {
+    std::unique_ptr<FrameImageDataBitmap> c(
+        static_cast<FrameImageDataBitmap*>(full.clone(true)));
+    ASSERT_NE(c->fullImage, nullptr);
+    EXPECT_NE(c->fullImage, full.fullImage);
+    EXPECT_TRUE(sameImage(*c->fullImage, img));
+    expectBounds(*c, {3, 6, 4, 9});
+    std::unique_ptr<FrameImageDataBitmap> e(
+        static_cast<FrameImageDataBitmap*>(full.clone(false)));
+    ASSERT_NE(e->fullImage, nullptr);
+    EXPECT_TRUE(sameImage(*e->fullImage, clearImage(16, 12)));
+    expectBounds(*e, {-1, -1, -1, -1});
+  }
+  FrameImageDataBitmap compacted(&img);
+  compacted.compact();
+  ASSERT_NE(compacted.compactImage, nullptr);
+  {
+    std::unique_ptr<FrameImageDataBitmap> c(
+        static_cast<FrameImageDataBitmap*>(compacted.clone(true)));
+    EXPECT_EQ(c->fullImage, nullptr);
+    ASSERT_NE(c->compactImage, nullptr);
+    EXPECT_NE(c->compactImage, compacted.compactImage);
+    EXPECT_TRUE(sameImage(*c->compactImage, *compacted.compactImage));
+    EXPECT_EQ(c->compactX, 3);
+    EXPECT_EQ(c->compactY, 4);
+    EXPECT_EQ(c->fullWidth, 16);
+    EXPECT_EQ(c->fullHeight, 12);
+    expectBounds(*c, boundsOf(compacted));
+    std::unique_ptr<FrameImageDataBitmap> e(
+        static_cast<FrameImageDataBitmap*>(compacted.clone(false)));
+    EXPECT_EQ(e->fullImage, nullptr);
+    ASSERT_NE(e->compactImage, nullptr);
+    EXPECT_TRUE(sameImage(*e->compactImage, clearImage(1, 1)));
+    EXPECT_EQ(e->compactX, 0);
+    EXPECT_EQ(e->compactY, 0);
+    expectFloat3(e->getSize(), 16, 12);
+    expectBounds(*e, {0, -1, 0, -1});
+  }
+  FrameImageDataBitmap blank;
+  for (bool withContent : {true, false}) {
+    std::unique_ptr<FrameImageDataBitmap> c(
+        static_cast<FrameImageDataBitmap*>(blank.clone(withContent)));
+    EXPECT_EQ(c->fullImage, nullptr);
+    EXPECT_EQ(c->compactImage, nullptr);
+    expectBounds(*c, {-1, -1, -1, -1});
+  }
+}
+
+TEST(FrameImageDataBitmapTest, DrawReplacesWithoutBlending) {
+  IntImage img = clearImage(6, 5);
+  setSamples(img, 1, 1, {200, 100, 50, 255});
+  setSamples(img, 4, 3, {10, 20, 30, 77});  // semi-transparent: copied as is
+  setSamples(img, 2, 2, {90, 91, 92, 0});   // alpha 0: never written
+  FrameImageDataBitmap f(&img);
+
+  // Identity into a target of the same size, pre-filled.
+  IntImage target = qbtest::filledImage(6, 5, RGBA, D8, {1, 2, 3, 128});
+  f.draw(&target, nullptr);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      const Samples s = samplesAt(img, x, y);
+      EXPECT_EQ(samplesAt(target, x, y), (s[3] != 0 ? s : Samples{1, 2, 3, 128})) << x << "," << y;
+    }
+  }
+
+  // Scale 2: each source pixel over a 2 x 2 block.
+  IntImage big = clearImage(12, 10);
+  const MatrixOld scale2 = affine(2, 0, 0, 2, 0, 0);
+  f.draw(&big, &scale2);
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 12; ++x) {
+      const Samples s = samplesAt(img, x / 2, y / 2);
+      EXPECT_EQ(samplesAt(big, x, y), (s[3] != 0 ? s : Samples{0, 0, 0, 0})) << x << "," << y;
+    }
+  }
+}
+
+// The visited range, the one-pixel margin, the column and row tables and the
+// compact offsets give exactly what the rule gives over the whole target.
+TEST(FrameImageDataBitmapTest, DrawMatchesThePerPixelRule) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  IntImage sprite = qbtest::randomImage(13, 9, RGBA, D8, 5);
+  IntImage framed = clearImage(40, 30);
+  framed.paste(sprite, 14, 11);
+  for (int trial = 0; trial < 40; ++trial) {
+    FrameImageDataBitmap f(&framed);
+    if (trial % 2) f.compact();
+    MatrixOld m;
+    switch (trial % 4) {
+      case 0:  // translation and scale (axis-aligned inverse)
+        m = affine(0.5f + 2.0f * std::fabs(unit(rng)), 0, 0, 0.5f + 2.0f * std::fabs(unit(rng)),
+                   20.0f * unit(rng), 20.0f * unit(rng));
+        break;
+      case 1:  // flips
+        m = affine(-1.5f, 0, 0, -0.75f, 60.0f + 5.0f * unit(rng), 40.0f);
+        break;
+      default: {  // rotation and scale
+        const float a = 3.14159f * unit(rng);
+        const float s = 0.7f + std::fabs(unit(rng));
+        m = affine(s * std::cos(a), s * std::sin(a), -s * std::sin(a), s * std::cos(a),
+                   25.0f + 10.0f * unit(rng), 20.0f + 10.0f * unit(rng));
+      }
+    }
+    IntImage got = qbtest::randomImage(37, 29, RGBA, D8, 100 + trial);
+    IntImage want = got;
+    f.draw(&got, &m);
+    referenceDraw(f, want, m);
+    EXPECT_TRUE(sameImage(got, want)) << "trial " << trial;
+  }
+}
+
+// Bounds widened past a compact image, singular, non-finite and huge
+// matrices: nothing is read or written outside the images (the sanitizers
+// watch), and nothing is drawn where nothing can be sampled.
+TEST(FrameImageDataBitmapTest, DrawStaysInsideTheImages) {
+  IntImage img = clearImage(32, 32);
+  setSamples(img, 5, 7, {10, 20, 30, 255});
+  FrameImageDataBitmap f(&img);
+  f.compact();
+  ASSERT_EQ(f.compactImage->width, 1);
+  // What a stroke helper does to a compacted frame: bounds of the full size.
+  f.minX = 0;
+  f.maxX = 31;
+  f.minY = 0;
+  f.maxY = 31;
+  IntImage target = clearImage(32, 32);
+  f.draw(&target, nullptr);
+  IntImage expected = clearImage(32, 32);
+  setSamples(expected, 5, 7, {10, 20, 30, 255});
+  EXPECT_TRUE(sameImage(target, expected));
+
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  FrameImageDataBitmap full(&img);
+  const MatrixOld cases[] = {
+      affine(0, 0, 0, 0, 3, 3),                // zero scale: singular
+      affine(nan, 0, 0, 1, 0, 0),              // NaN
+      affine(1, 0, 0, 1, inf, 0),              // infinite offset
+      affine(1, 0, 0, 1, 3e38f, -3e38f),       // huge offsets
+      affine(1e30f, 0, 0, 1e30f, 0, 0),        // huge scale
+      affine(1e-30f, 0, 0, 1e-30f, 16, 16),    // tiny scale
+      affine(1, 0, 0, 1, -2147483648.0f, 5),   // offset at the int limit
+  };
+  for (const MatrixOld& m : cases) {
+    for (FrameImageDataBitmap* frame : {&f, &full}) {
+      IntImage t = qbtest::filledImage(16, 16, RGBA, D8, {1, 1, 1, 1});
+      const IntImage before = t;
+      frame->draw(&t, &m);
+      // Only the tiny scale maps anything in; it may set at most one pixel.
+      int changed = 0;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) changed += samplesAt(t, x, y) != samplesAt(before, x, y);
+      EXPECT_LE(changed, 1);
+    }
+  }
+}
