@@ -7,6 +7,7 @@
 #include "effects/ImageEffectAutoColorLegacy.h"
 #include "effects/ImageEffectAutoGradation.h"
 #include "effects/ImageEffectAutoshade.h"
+#include "effects/ImageEffectColorAdjustments.h"
 #include "effects/ImageEffectColorKey.h"
 #include "effects/ImageEffectColorize.h"
 #include "effects/ImageEffectDither2.h"
@@ -42,7 +43,7 @@ struct Registry {
     prototypes.add(new ImageEffectAlphaFullOrNone(false));
     prototypes.add(new ImageEffectAnimateTransform(false));
     prototypes.add(new ImageEffectAutoshade(false));
-    // TODO(reg) 5 ColorAdjustments
+    prototypes.add(new ImageEffectColorAdjustments(false));
     prototypes.add(new ImageEffectColorKey(false));
     prototypes.add(new ImageEffectColorize(false));
     prototypes.add(new ImageEffectDither2(false));

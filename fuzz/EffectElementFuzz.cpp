@@ -1,6 +1,7 @@
 // The effect element reader on every top-level element of an XML file: an
 // effect read, written and read again writes the same elements, keys and
 // type, and its enabled and collapsed flags survive.
+#include <cstdio>
 #include <memory>
 
 #include "effects/ImageEffect.h"
@@ -27,11 +28,14 @@ bool sameShape(const XmlNode& a, const XmlNode& b) {
 }  // namespace
 
 QB_FUZZ_HARNESS(effect) {
-  const std::string input = qbfuzz::scratchFile("in.xml", data, size);
+  const std::string input = qbfuzz::scratchFile("effect.xml", data, size);
   XmlNode root;
-  if (!loadXmlFile(root, input)) return;
-  // The folder holds nothing: "customimage" names find no file.
-  const std::string folder = qbfuzz::scratchFile("in.xml", data, size) + ".folder/";
+  const bool loaded = loadXmlFile(root, input);
+  // Other harnesses share the scratch folder: leave it as it was.
+  std::remove(input.c_str());
+  if (!loaded) return;
+  // No such folder: "customimage" names find no file.
+  const std::string folder = input + ".folder/";
   for (const XmlNode& element : root.children) {
     std::unique_ptr<ImageEffect> first(readEffectElement(element, folder));
     if (!first) continue;
