@@ -1,5 +1,6 @@
 #include "document/FrameRenderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "document/BitmapDrawPlan.h"
@@ -170,7 +171,7 @@ void FrameRenderer::renderLocked(DocumentLayersManager& document, IntImage* out,
     target.image = out;
     target.dirty.add(wholeOf(*out));
     release(target);  // out starts as (0, 0, 0, 0)
-    visit(&document.master, target, nullptr, 0, document.master.blendMode, nullptr);
+    visit(&document.master, &target, nullptr, 0, document.master.blendMode, nullptr);
   }
   document.lastRenderedFrame = frame.frame;
   trimPool();
@@ -285,35 +286,54 @@ void FrameRenderer::runEffects(DocumentLayer* layer, WorkImage& image) {
   if (applyLayerEffects(context_, image.image, layer)) image.dirty.add(wholeOf(*image.image));
 }
 
-void FrameRenderer::visit(DocumentLayer* layer, WorkImage& target, const MatrixOld* parentMatrix,
+void FrameRenderer::visit(DocumentLayer* layer, WorkImage* target, const MatrixOld* parentMatrix,
                           int depth, int mode, const FuseTarget* fuse) {
   const int32_t f = layerRenderFrame(layer, context_.frame.frame);
   if (!layer->visibilityInForce(f) || layer->reference) return;
   const std::vector<MatrixOld> matrices = drawMatrices(layer, f, parentMatrix);
   DocumentLayer* source = imageSource(layer);
   const bool running = effectsRun(layer, f);
+  const bool fused = fuse && !changesUnderTransparent(fuse->mode);
 
-  if (fuse && layer->children.count == 0 && !running && matrices.size() == 1 &&
-      !changesUnderTransparent(fuse->mode)) {
+  if (fused && layer->children.count == 0 && !running && matrices.size() == 1) {
     fusedLeaf(layer, source, matrices[0], depth, *fuse);
     return;
   }
 
-  WorkImage& image = acquire(level(depth).layer);
+  // The master works straight in the output, which is cleared.
+  const bool inPlace = depth == 0;
+  WorkImage& image = inPlace ? *target : acquire(level(depth).layer);
   if (source) {
     for (const MatrixOld& m : matrices) drawLayerImage(source, m, image);
   }
   if (!layer->fxToChildren) runEffects(layer, image);
   if (layer->children.count > 0) compositeChildren(layer, image, matrices, depth);
   if (layer->fxToChildren) runEffects(layer, image);
-  if (layer->opacity < 1.0f) {
-    const float opacity = layer->opacity;
+  const float opacity = layer->opacity;
+  if (fused) {
+    // Opacity, the "Standard" composite onto the cleared child image, the
+    // mask and the mode, pixel by pixel on the way to the parent.
+    forEachRow(image.dirty, [&](const PixelRect& r, int y) {
+      const int n = r.x1 - r.x0;
+      uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
+      std::memcpy(buffer, pixelAt(*image.image, r.x0, y), static_cast<size_t>(n) * 4);
+      fuseRow(buffer, r.x0, n, y, opacity, *fuse);
+    });
+    fuse->parent->dirty.add(image.dirty);
+    release(image);
+    return;
+  }
+  if (opacity < 1.0f) {
     forEachRow(image.dirty, [&](const PixelRect& r, int y) {
       uint8_t* p = pixelAt(*image.image, r.x0, y);
       for (int x = r.x0; x < r.x1; ++x, p += 4) p[3] = qb::scaledAlpha(p[3], opacity);
     });
   }
-  compositeOnto(target, image, mode);
+  if (inPlace) {
+    compositeOntoCleared(image, mode);
+    return;
+  }
+  compositeOnto(*target, image, mode);
   release(image);
 }
 
@@ -341,16 +361,19 @@ void FrameRenderer::compositeChildren(DocumentLayer* layer, WorkImage& image,
     if (!child->visibilityInForce(layerRenderFrame(child, requested))) continue;
     const bool masked = child->parentMasked && child != only_ && snapshot;
     const int mode = child->blendMode;
-    WorkImage& childImage = acquire(level(depth).child);
     FuseTarget fuse;
     fuse.parent = &image;
     fuse.mask = masked ? snapshot : nullptr;
     fuse.mode = mode;
-    // The child is composited at "Standard" into the cleared child image; its
-    // own mode applies below. A single call can go straight to the parent.
-    for (const MatrixOld& m : matrices) {
-      visit(child, childImage, &m, depth + 1, 0, matrices.size() == 1 ? &fuse : nullptr);
+    if (matrices.size() == 1 && !changesUnderTransparent(mode)) {
+      // One visit into a cleared child image: it goes straight to the parent.
+      visit(child, nullptr, &matrices[0], depth + 1, 0, &fuse);
+      continue;
     }
+    // The child is composited at "Standard" into the cleared child image; its
+    // own mode applies below.
+    WorkImage& childImage = acquire(level(depth).child);
+    for (const MatrixOld& m : matrices) visit(child, &childImage, &m, depth + 1, 0, nullptr);
     if (masked) {
       const IntImage& maskImage = *snapshot->image;
       forEachRow(childImage.dirty, [&](const PixelRect& r, int y) {
@@ -381,31 +404,21 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
     return;
   }
   const float opacity = layer->opacity;
-  const bool scaleAlpha = opacity < 1.0f;
-  const IntImage* mask = fuse.mask ? fuse.mask->image : nullptr;
-  IntImage& parent = *fuse.parent->image;
-  const qb::BlendRowRGBA8 composite = qb::compositeRowRGBA8(kernels_, fuse.mode);
-
-  // Finishes the n pixels of row y from column x0 in buffer and composites
-  // them onto the parent.
-  auto finishRow = [&](uint8_t* buffer, int x0, int n, int y) {
-    const uint8_t* maskRow = mask ? pixelAt(*mask, x0, y) : nullptr;
-    for (int i = 0; i < n; ++i) {
-      finishLeafPixel(buffer + 4 * i, scaleAlpha, opacity, maskRow ? maskRow + 4 * i : nullptr);
-    }
-    composite(pixelAt(parent, x0, y), buffer, n);
-  };
-
   if (const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(image)) {
     const BitmapDrawPlan plan = bitmap->drawPlan(outWidth_, outHeight_, &drawMatrix);
     if (!plan.empty()) {
       const int n = plan.c1 - plan.c0 + 1;
-      qb::parallelForRows(plan.r1 - plan.r0 + 1, [&](int i) {
-        const int y = plan.r0 + i;
-        uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
-        std::memset(buffer, 0, static_cast<size_t>(n) * 4);
-        plan.sampleRow(y, buffer);
-        finishRow(buffer, plan.c0, n, y);
+      // A band of rows at a time: a rotated source is read tile by tile.
+      const int band = plan.axisAligned() ? 1 : BitmapDrawPlan::kBandRows;
+      const size_t stride = static_cast<size_t>(n) * 4;
+      qb::parallelForRows((plan.r1 - plan.r0 + band) / band, [&](int b) {
+        const int rBegin = plan.r0 + b * band;
+        const int rEnd = std::min(plan.r1 + 1, rBegin + band);
+        uint8_t* buffer = rowBuffer(static_cast<size_t>(n) * static_cast<size_t>(band));
+        plan.sampleRows(rBegin, rEnd, buffer, stride, true);
+        for (int y = rBegin; y < rEnd; ++y) {
+          fuseRow(buffer + static_cast<size_t>(y - rBegin) * stride, plan.c0, n, y, opacity, fuse);
+        }
       });
       fuse.parent->dirty.add({plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1});
     }
@@ -418,12 +431,56 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
       const int n = r.x1 - r.x0;
       uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
       std::memcpy(buffer, pixelAt(*own.image, r.x0, y), static_cast<size_t>(n) * 4);
-      finishRow(buffer, r.x0, n, y);
+      fuseRow(buffer, r.x0, n, y, opacity, fuse);
     });
     fuse.parent->dirty.add(own.dirty);
     release(own);
   }
   delete tween;
+}
+
+void FrameRenderer::fuseRow(uint8_t* buffer, int x0, int n, int y, float opacity,
+                            const FuseTarget& fuse) const {
+  const bool scaleAlpha = opacity < 1.0f;
+  const uint8_t* maskRow = fuse.mask ? pixelAt(*fuse.mask->image, x0, y) : nullptr;
+  if (scaleAlpha || maskRow) {
+    for (int i = 0; i < n; ++i) {
+      finishLeafPixel(buffer + 4 * i, scaleAlpha, opacity, maskRow ? maskRow + 4 * i : nullptr);
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const uint8_t a = buffer[4 * i + 3];
+      if (a != 0 && a != 255) finishLeafPixel(buffer + 4 * i, false, 1.0f, nullptr);
+    }
+  }
+  qb::compositeRowRGBA8(kernels_, fuse.mode)(pixelAt(*fuse.parent->image, x0, y), buffer, n);
+}
+
+void FrameRenderer::compositeOntoCleared(WorkImage& image, int mode) {
+  // What compositing the image onto a cleared image of its size with `mode`
+  // gives, in place: each pixel depends only on itself. Beyond the region
+  // both are (0, 0, 0, 0), which every mode keeps.
+  if (mode == 0) {
+    forEachRow(image.dirty, [&](const PixelRect& r, int y) {
+      uint8_t* p = pixelAt(*image.image, r.x0, y);
+      for (int x = r.x0; x < r.x1; ++x, p += 4) {
+        if (p[3] == 255) continue;
+        uint8_t cleared[4] = {0, 0, 0, 0};
+        qb::standardOverPixel<qb::StandardRGBA8Traits>(cleared, p);
+        std::memcpy(p, cleared, 4);
+      }
+    });
+    return;
+  }
+  const qb::BlendRowRGBA8 composite = qb::compositeRowRGBA8(kernels_, mode);
+  forEachRow(image.dirty, [&](const PixelRect& r, int y) {
+    const int n = r.x1 - r.x0;
+    uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
+    uint8_t* row = pixelAt(*image.image, r.x0, y);
+    std::memcpy(buffer, row, static_cast<size_t>(n) * 4);
+    std::memset(row, 0, static_cast<size_t>(n) * 4);
+    composite(row, buffer, n);
+  });
 }
 
 void FrameRenderer::compositeOnto(WorkImage& dst, const WorkImage& src, int mode) {
