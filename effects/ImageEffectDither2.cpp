@@ -130,63 +130,77 @@ QB_AVX2_FMA void randomWeightsAvx2(int x0, int y, int n, uint8_t* weights) {
   randomWeights(x0, y, n, weights);
 }
 
-// Runs fn(pixel, weight) over every pixel of an 8-bit RGBA image, rows in
-// parallel: weight is the pattern cell's, or for "Random" (random true) 255 on
-// a hit and 0 elsewhere.
-template <typename PixelFn>
-void forEachWeightedPixel(IntImage& image, bool random, const PatternCells& pattern, int ax,
-                          int ay, const PixelFn& fn) {
+// Pixels are handled in runs of up to kChunk of one row: first their weights,
+// then the run.
+constexpr int kChunk = 256;
+
+// Runs fn(pixels, weights, n) over every pixel of an 8-bit RGBA image in runs
+// of n <= kChunk pixels of one row, rows in parallel: weights[i] belongs to
+// pixel i of the run, the pattern cell's weight, or for "Random" (random
+// true) 255 on a hit and 0 elsewhere.
+template <typename RunFn>
+void forEachWeightedRun(IntImage& image, bool random, const PatternCells& pattern, int ax, int ay,
+                        const RunFn& fn) {
   const int width = image.width;
   const size_t stride = static_cast<size_t>(width) * 4;
   uint8_t* const base = image.data;
-  if (random) {
-    const bool avx2 = qb::bestKernelLevel() == qb::KernelLevel::Avx2Fma;
-    qb::parallelForRows(image.height, [&](int y) {
-      constexpr int kChunk = 256;
-      uint8_t weights[kChunk];
-      uint8_t* p = base + static_cast<size_t>(y) * stride;
-      for (int x0 = 0; x0 < width; x0 += kChunk) {
-        const int n = width - x0 < kChunk ? width - x0 : kChunk;
-        if (avx2) {
-          randomWeightsAvx2(x0, y, n, weights);
-        } else {
-          randomWeightsPortable(x0, y, n, weights);
-        }
-        for (int i = 0; i < n; ++i, p += 4) fn(p, weights[i]);
-      }
-    });
-    return;
-  }
-  const int firstColumn = cellIndex(0, ax, pattern.w);
+  const bool avx2 = qb::bestKernelLevel() == qb::KernelLevel::Avx2Fma;
+  const int firstColumn = random ? 0 : cellIndex(0, ax, pattern.w);
+  const size_t cellBytes = static_cast<size_t>(pattern.cellBytes);
   qb::parallelForRows(image.height, [&](int y) {
+    uint8_t weights[kChunk];
     uint8_t* p = base + static_cast<size_t>(y) * stride;
-    const uint8_t* cells = pattern.base + static_cast<size_t>(cellIndex(y, ay, pattern.h)) * pattern.rowBytes;
-    const size_t cellBytes = static_cast<size_t>(pattern.cellBytes);
+    const uint8_t* cells =
+        random ? nullptr
+               : pattern.base + static_cast<size_t>(cellIndex(y, ay, pattern.h)) * pattern.rowBytes;
     int cx = firstColumn;
-    for (int x = 0; x < width; ++x, p += 4) {
-      fn(p, cells[static_cast<size_t>(cx) * cellBytes]);
-      if (++cx == pattern.w) cx = 0;
+    for (int x0 = 0; x0 < width; x0 += kChunk, p += 4 * kChunk) {
+      const int n = width - x0 < kChunk ? width - x0 : kChunk;
+      if (random && avx2) {
+        randomWeightsAvx2(x0, y, n, weights);
+      } else if (random) {
+        randomWeightsPortable(x0, y, n, weights);
+      } else {
+        for (int i = 0; i < n; ++i) {
+          weights[i] = cells[static_cast<size_t>(cx) * cellBytes];
+          if (++cx == pattern.w) cx = 0;
+        }
+      }
+      fn(p, weights, n);
     }
   });
 }
 
+// forEachWeightedRun with fn(pixel, weight) called pixel by pixel.
+template <typename PixelFn>
+void forEachWeightedPixel(IntImage& image, bool random, const PatternCells& pattern, int ax,
+                          int ay, const PixelFn& fn) {
+  forEachWeightedRun(image, random, pattern, ax, ay,
+                     [&fn](uint8_t* p, const uint8_t* weights, int n) {
+                       for (int i = 0; i < n; ++i, p += 4) fn(p, weights[i]);
+                     });
+}
+
 // ---- Current algorithm -----------------------------------------------------
 
-// One pixel of the current dither. The colour of a cell of weight w (t =
-// w / 255) is set t + clear (1 - t) on all four channels, formed once per
-// weight; its alpha is scaled by the pixel's alpha / 255 and it is blended
-// into the pixel. An amount below 1 then mixes each channel back towards the
-// pixel as it was: trunc(amount blended + (1 - amount) copied). All in double,
-// the colour type, without fused operations.
+// The current dither. The colour of a cell of weight w (t = w / 255) is
+// set t + clear (1 - t) on all four channels, formed once per weight; its
+// alpha is scaled by the pixel's alpha / 255 and it is blended into the pixel.
+// An amount below 1 then mixes each channel back towards the pixel as it was:
+// trunc(amount blended + (1 - amount) copied). All in double, the colour type,
+// without fused operations.
 //
 // A colour of alpha 0 (a transparent pixel, or a cell of a transparent clear
 // colour) is settled without the blend when no mix follows, with the blend's
 // own result: the modes that keep the pixel under a transparent source return
 // it as it is, and "Opacity Mask" keeps red, green and blue and gives alpha 0.
+// A run is settled first, without branches, and only the rest is blended, so
+// an irregular pattern ("Random", a picture) costs no mispredicted jumps.
 struct CurrentDither {
   enum UnderTransparent { kBlend, kKeep, kClearAlpha };
 
   DoubleColor byWeight[256];
+  double alphaScale[256];  // A / 255 for each pixel alpha A
   int mode = 0;
   bool mix = false;
   double amount = 1.0;
@@ -200,6 +214,7 @@ struct CurrentDither {
       const double u = 1.0 - t;
       byWeight[w] = DoubleColor(set.r * t + clear.r * u, set.g * t + clear.g * u,
                                 set.b * t + clear.b * u, set.a * t + clear.a * u);
+      alphaScale[w] = static_cast<double>(w) / 255.0;
     }
     if (qb::blend::keepsUnderTransparentSource(mode))
       underTransparent = kKeep;
@@ -207,14 +222,10 @@ struct CurrentDither {
       underTransparent = kClearAlpha;
   }
 
-  void operator()(uint8_t* p, uint8_t weight) const {
+  void blend(uint8_t* p, uint8_t weight) const {
     DoubleColor c = byWeight[weight];
-    c.a = c.a * (static_cast<double>(p[3]) / 255.0);
+    c.a = c.a * alphaScale[p[3]];
     if (!mix) {
-      if (c.a == 0.0 && underTransparent != kBlend) {
-        if (underTransparent == kClearAlpha) p[3] = 0;
-        return;
-      }
       blendPixelRGBA8(p, c, mode);
       return;
     }
@@ -223,6 +234,28 @@ struct CurrentDither {
     for (int k = 0; k < 4; ++k)
       p[k] = qb::storeByte(amount * static_cast<double>(p[k]) +
                            keep * static_cast<double>(copied[k]));
+  }
+
+  void operator()(uint8_t* p, const uint8_t* weights, int n) const {
+    if (mix || underTransparent == kBlend) {
+      for (int i = 0; i < n; ++i) blend(p + 4 * i, weights[i]);
+      return;
+    }
+    // Settle the pixels whose colour alpha is 0 and list the others. A
+    // settled pixel under "Opacity Mask" gets alpha 0 through a mask byte.
+    uint16_t pending[kChunk];
+    int count = 0;
+    const unsigned clearMask = underTransparent == kClearAlpha ? 0u : 0xFFu;
+    for (int i = 0; i < n; ++i) {
+      uint8_t* q = p + 4 * i;
+      const unsigned settled = byWeight[weights[i]].a * alphaScale[q[3]] == 0.0 ? 1u : 0u;
+      // All ones unless settled, then clearMask: arithmetic, not a jump.
+      const unsigned mask = clearMask | (0u - (settled ^ 1u));
+      q[3] = static_cast<uint8_t>(q[3] & mask);
+      pending[count] = static_cast<uint16_t>(i);
+      count += static_cast<int>(settled ^ 1u);
+    }
+    for (int j = 0; j < count; ++j) blend(p + 4 * pending[j], weights[pending[j]]);
   }
 };
 
@@ -379,7 +412,7 @@ void ImageEffectDither2::applyEffectInternal(IntImage* image, const EffectApplyP
   const DoubleColor set = colors.size() >= 1 ? colors[0] : DoubleColor(1.0, 1.0, 1.0, 1.0);
   const DoubleColor clear = colors.size() >= 2 ? colors[1] : DoubleColor(1.0, 1.0, 1.0, 0.0);
   const CurrentDither dither(set, clear, mode, amount);
-  forEachWeightedPixel(*image, setup.random, setup.pattern, setup.ax, setup.ay, dither);
+  forEachWeightedRun(*image, setup.random, setup.pattern, setup.ax, setup.ay, dither);
 }
 
 // Version 1: colours on the 0..255 scale in single precision. "Random" only

@@ -7,6 +7,7 @@
 
 #include "effects/EffectMath.h"
 #include "platform/ParallelFor.h"
+#include "std_core/AlphaScale.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ const char* const kAxisLabel = "Mirror From";
 
 // Copies whole pixels of any format and depth and scales the alpha of
 // four-channel copies: alpha' = trunc(alpha x opacity) in single precision,
-// clamped to the sample range. The 8-bit factors are a table filled by the
-// same arithmetic.
+// clamped to the sample range (qb::scaledAlpha). The 8-bit results are a table
+// filled by the same function.
 class PixelCopier {
  public:
   PixelCopier(const IntImage& image, float opacity)
@@ -24,7 +25,7 @@ class PixelCopier {
         depth16_(image.bitDepth == IntImage::INT_IMG_16),
         alpha_(image.channels == 4),
         pixelBytes_(static_cast<size_t>(image.channels) * (depth16_ ? 2 : 1)) {
-    for (int a = 0; a < 256; ++a) table_[a] = qb::storeByte(static_cast<float>(a) * opacity);
+    for (int a = 0; a < 256; ++a) table_[a] = qb::scaledAlpha(static_cast<uint8_t>(a), opacity);
   }
 
   uint8_t* pixel(IntImage& image, int x, int y) const {
@@ -36,7 +37,7 @@ class PixelCopier {
     if (!alpha_) return;
     if (depth16_) {
       uint16_t* a = reinterpret_cast<uint16_t*>(dst) + 3;
-      *a = qb::storeSample16(static_cast<double>(static_cast<float>(*a) * opacity_));
+      *a = qb::scaledAlpha(*a, opacity_);
     } else {
       dst[3] = table_[dst[3]];
     }

@@ -98,6 +98,24 @@ inline void blendOver(S* d, const S* s, int a, const float* unitOf) {
   d[3] = narrowSample<S>(qb::storeSample16(outA * 65535.0f));
 }
 
+// Narrows the columns lo..hi of a row to those whose sample points can land
+// inside the sprite along one axis. Along the row the mapped coordinate is
+// a X + b before float rounding, which moves it by less than err; a column
+// whose exact coordinate lies outside (-1 - err, limit + err) is certain to
+// map outside the sprite, so leaving it out changes no pixel. One more column
+// on each side absorbs the rounding of this double arithmetic.
+inline void clipSpan(double a, double b, double err, double limit, double& lo, double& hi) {
+  if (a == 0.0) {
+    if (!(b > -1.0 - err && b < limit + err)) hi = lo - 1.0;
+    return;
+  }
+  double first = (-1.0 - err - b) / a;
+  double last = (limit + err - b) / a;
+  if (a < 0.0) std::swap(first, last);
+  lo = std::max(lo, std::floor(first) - 1.0);
+  hi = std::min(hi, std::ceil(last) + 1.0);
+}
+
 // Draws particle p on destination row y (dstRow is its first sample). Each
 // destination pixel is taken back through the inverse transform and truncated
 // toward zero to a sprite pixel; pixels landing outside the sprite are left.
@@ -108,16 +126,36 @@ inline void blendOver(S* d, const S* s, int a, const float* unitOf) {
 // the sprite's samples are copied and the opacity plays no part.
 template <typename S, int C>
 void drawParticleRow(S* dstRow, const S* sprite, int spriteWidth, int spriteHeight,
-                     const PlacedParticle& p, int y) {
+                     const PlacedParticle& p, int y, bool clipColumns) {
   // Local copies: the sample writes below may alias anything, and the
   // compiler keeps locals (and the row's constant products) in registers.
   const MatrixOld inverse = p.inverse;
   const float opacity = p.opacity;
-  const int x0 = p.x0;
-  const int x1 = p.x1;
+  const bool fullOpacity = opacity == 1.0f;
+  int x0 = p.x0;
+  int x1 = p.x1;
   const float fy = static_cast<float>(y);
   const float fw = static_cast<float>(spriteWidth);
   const float fh = static_cast<float>(spriteHeight);
+  if (clipColumns) {
+    // Columns that certainly map outside the sprite are not visited. The
+    // float sum ((m0 X + m4 Y) + 0) + m12 is off the exact value by at most
+    // three roundings of its terms' size: 2^-20 of it is ample.
+    const float* m = inverse.m;
+    const double farX = std::max(std::fabs(double(x0)), std::fabs(double(x1)));
+    const double dy = double(fy);
+    const double errU = (std::fabs(double(m[0])) * farX + std::fabs(double(m[4]) * dy) +
+                         std::fabs(double(m[12]))) * 0x1p-20;
+    const double errV = (std::fabs(double(m[1])) * farX + std::fabs(double(m[5]) * dy) +
+                         std::fabs(double(m[13]))) * 0x1p-20;
+    double lo = x0;
+    double hi = double(x1) - 1.0;
+    clipSpan(m[0], double(m[4]) * dy + double(m[12]), errU, fw, lo, hi);
+    clipSpan(m[1], double(m[5]) * dy + double(m[13]), errV, fh, lo, hi);
+    if (hi < lo) return;
+    x0 = static_cast<int>(lo);
+    x1 = static_cast<int>(hi) + 1;
+  }
   const float* unitOf = unitOfWide();
   for (int x = x0; x < x1; ++x) {
     const MatrixPoint q = inverse.mapPoint(static_cast<float>(x), fy, 0.0f);
@@ -125,7 +163,10 @@ void drawParticleRow(S* dstRow, const S* sprite, int spriteWidth, int spriteHeig
     const S* s = sprite + (size_t(int(q.y)) * size_t(spriteWidth) + size_t(int(q.x))) * C;
     S* d = dstRow + size_t(x) * C;
     if constexpr (C == 4) {
-      const int a = static_cast<int>(opacity * static_cast<float>(wideSample(s[3])));
+      // At full opacity trunc(1 x alpha) is the alpha itself.
+      const int a = fullOpacity
+                        ? static_cast<int>(wideSample(s[3]))
+                        : static_cast<int>(opacity * static_cast<float>(wideSample(s[3])));
       if (a == 0) continue;
       if (a == 65535) {
         d[0] = s[0];
@@ -147,7 +188,7 @@ void drawParticleRow(S* dstRow, const S* sprite, int spriteWidth, int spriteHeig
 // one after another. bandStart and bandList are reused between batches.
 template <typename S, int C>
 void drawBatch(IntImage& image, const IntImage& sprite, const std::vector<PlacedParticle>& batch,
-               std::vector<int32_t>& bandStart, std::vector<int32_t>& bandList) {
+               bool clipColumns, std::vector<int32_t>& bandStart, std::vector<int32_t>& bandList) {
   if (batch.empty()) return;
   int32_t top = batch[0].y0;
   int32_t bottom = batch[0].y1;
@@ -181,20 +222,20 @@ void drawBatch(IntImage& image, const IntImage& sprite, const std::vector<Placed
     for (int32_t j = bandStart[size_t(b)]; j < bandStart[size_t(b) + 1]; ++j) {
       const PlacedParticle& p = batch[size_t(bandList[size_t(j)])];
       if (y < p.y0 || y >= p.y1) continue;
-      drawParticleRow<S, C>(row, spritePixels, sprite.width, sprite.height, p, y);
+      drawParticleRow<S, C>(row, spritePixels, sprite.width, sprite.height, p, y, clipColumns);
     }
   });
 }
 
 void drawPlaced(IntImage& image, const IntImage& sprite, const std::vector<PlacedParticle>& batch,
-                std::vector<int32_t>& bandStart, std::vector<int32_t>& bandList) {
+                bool clipColumns, std::vector<int32_t>& bandStart, std::vector<int32_t>& bandList) {
   const bool depth8 = image.getBitDepth() == IntImage::INT_IMG_8;
   if (image.channels == 4) {
-    if (depth8) drawBatch<uint8_t, 4>(image, sprite, batch, bandStart, bandList);
-    else drawBatch<uint16_t, 4>(image, sprite, batch, bandStart, bandList);
+    if (depth8) drawBatch<uint8_t, 4>(image, sprite, batch, clipColumns, bandStart, bandList);
+    else drawBatch<uint16_t, 4>(image, sprite, batch, clipColumns, bandStart, bandList);
   } else {
-    if (depth8) drawBatch<uint8_t, 3>(image, sprite, batch, bandStart, bandList);
-    else drawBatch<uint16_t, 3>(image, sprite, batch, bandStart, bandList);
+    if (depth8) drawBatch<uint8_t, 3>(image, sprite, batch, clipColumns, bandStart, bandList);
+    else drawBatch<uint16_t, 3>(image, sprite, batch, clipColumns, bandStart, bandList);
   }
 }
 
@@ -488,11 +529,11 @@ void ImageEffectParticles::applyEffectInternal(IntImage* image,
     counts.pixelsVisited += int64_t(placed.x1 - placed.x0) * int64_t(placed.y1 - placed.y0);
     batch.push_back(placed);
     if (batch.size() >= batchSize) {
-      drawPlaced(*image, sprite, batch, bandStart, bandList);
+      drawPlaced(*image, sprite, batch, clipColumns, bandStart, bandList);
       batch.clear();
     }
   }
-  drawPlaced(*image, sprite, batch, bandStart, bandList);
+  drawPlaced(*image, sprite, batch, clipColumns, bandStart, bandList);
   randomState = chain.state();
   lastCounts = counts;
 }

@@ -54,7 +54,8 @@ class ParticleRandomChain {
 // Its settings are plain fields, not keyframed parameters: the keyframes only
 // switch it on and off. The effects panel and the document files read and
 // write the fields directly, each stored under its own name ("pNumParticles"
-// and so on); randomState, drawBatchSize and lastCounts are not stored.
+// and so on); randomState, drawBatchSize, clipColumns and lastCounts are
+// not stored.
 class ImageEffectParticles : public ImageEffect {
  public:
   static constexpr int kTypeId = 17;
@@ -105,6 +106,9 @@ class ImageEffectParticles : public ImageEffect {
   // row-parallel pass draws them; 1 draws particle by particle. Any value
   // gives the same pixels.
   int32_t drawBatchSize = 4096;
+  // Each row of a particle skips the columns that certainly map outside the
+  // sprite rather than mapping them back one by one; the pixels are the same.
+  bool clipColumns = true;
 
   // What the last application did.
   struct Counts {

@@ -1,6 +1,7 @@
 #include "effects/ImageEffectRepeat.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/ParallelFor.h"
@@ -66,10 +67,14 @@ std::vector<int32_t> ImageEffectRepeat::copyPositions(int64_t start, int64_t ste
   return out;
 }
 
-void ImageEffectRepeat::drawCopies(IntImage& image, const IntImage& tile,
-                                   const std::vector<int32_t>& columns,
-                                   const std::vector<int32_t>& rows) {
-  if (!image.data || !tile.data || columns.empty() || rows.empty()) return;
+void ImageEffectRepeat::clearAndDrawCopies(IntImage& image, const IntImage& tile,
+                                           const std::vector<int32_t>& columns,
+                                           const std::vector<int32_t>& rows) {
+  if (!image.data) return;
+  if (!tile.data || columns.empty() || rows.empty()) {
+    image.clearAlpha();
+    return;
+  }
   const int64_t width = image.width;
   const int64_t tileW = tile.width;
   const int64_t tileH = tile.height;
@@ -78,31 +83,92 @@ void ImageEffectRepeat::drawCopies(IntImage& image, const IntImage& tile,
   // Mode 0 composites an RGBA source with the "Standard" row kernels; a source
   // without alpha is opaque and replaces what it covers.
   const bool rgba = image.pixelFormat == IntImage::INT_IMG_RGBA;
+  const bool depth16 = image.bitDepth == IntImage::INT_IMG_16;
   const qb::KernelLevel level = qb::bestKernelLevel();
   const qb::StandardRowRGBA8 row8 = qb::standardRowRGBA8(level);
   const qb::StandardRowRGBA16 row16 = qb::standardRowRGBA16(level);
-  const bool depth16 = image.bitDepth == IntImage::INT_IMG_16;
+  auto composite = [=](uint8_t* d, const uint8_t* s, int n) {
+    if (!rgba) {
+      std::memcpy(d, s, static_cast<size_t>(n) * pixelBytes);
+    } else if (depth16) {
+      row16(reinterpret_cast<uint16_t*>(d), reinterpret_cast<const uint16_t*>(s), n);
+    } else {
+      row8(d, s, n);
+    }
+  };
 
-  qb::parallelForRows(image.height, [&](int y) {
-    uint8_t* const dstRow = image.data + image.sampleOffset(0, y) * sampleBytes;
-    for (const int32_t top : rows) {
-      const int64_t r = int64_t(y) - top;
+  // With an alpha tile whose copies within a row do not overlap, each tile row
+  // is laid out once at every column position on a transparent strip as wide
+  // as the image, and a copy row is composited as one strip. A transparent
+  // source pixel leaves the destination alone, so every pixel meets the same
+  // composites in the same order as copy by copy, for a fraction of the calls.
+  bool strips = rgba;
+  for (size_t k = 1; k < columns.size() && strips; ++k)
+    strips = std::abs(int64_t(columns[k]) - columns[k - 1]) >= tileW;
+  int64_t spanBegin = width, spanEnd = 0;
+  for (const int32_t left : columns) {
+    spanBegin = std::min<int64_t>(spanBegin, std::max<int64_t>(0, left));
+    spanEnd = std::max<int64_t>(spanEnd, std::min<int64_t>(width, int64_t(left) + tileW));
+  }
+  const size_t imageRowBytes = static_cast<size_t>(width) * pixelBytes;
+  const size_t tileRowBytes = static_cast<size_t>(tileW) * pixelBytes;
+  std::vector<uint8_t> stripRows;
+  if (strips) {
+    stripRows.assign(static_cast<size_t>(tileH) * imageRowBytes, 0);
+    uint8_t* const stripData = stripRows.data();
+    const uint8_t* const tileData = tile.data;
+    const int32_t* const cols = columns.data();
+    const size_t count = columns.size();
+    qb::parallelForRows(static_cast<int>(tileH), [=](int r) {
+      uint8_t* const strip = stripData + static_cast<size_t>(r) * imageRowBytes;
+      const uint8_t* const src = tileData + static_cast<size_t>(r) * tileRowBytes;
+      for (size_t k = 0; k < count; ++k) {
+        const int64_t x0 = std::max<int64_t>(0, cols[k]);
+        const int64_t x1 = std::min<int64_t>(width, int64_t(cols[k]) + tileW);
+        std::memcpy(strip + static_cast<size_t>(x0) * pixelBytes,
+                    src + static_cast<size_t>(x0 - cols[k]) * pixelBytes,
+                    static_cast<size_t>(x1 - x0) * pixelBytes);
+      }
+    });
+  }
+
+  uint8_t* const imageData = image.data;
+  const uint8_t* const tileData = tile.data;
+  const uint8_t* const stripData = stripRows.data();
+  const int32_t* const rowsBegin = rows.data();
+  const int32_t* const rowsEnd = rowsBegin + rows.size();
+  const int32_t* const columnsBegin = columns.data();
+  const int32_t* const columnsEnd = columnsBegin + columns.size();
+  qb::parallelForRows(image.height, [=](int y) {
+    uint8_t* const dstRow = imageData + static_cast<size_t>(y) * imageRowBytes;
+    // The row's alpha cleared first, as clearAlpha does before any copy.
+    if (rgba) {
+      if (depth16) {
+        uint16_t* a = reinterpret_cast<uint16_t*>(dstRow) + 3;
+        for (int64_t x = 0; x < width; ++x, a += 4) *a = 0;
+      } else {
+        uint8_t* a = dstRow + 3;
+        for (int64_t x = 0; x < width; ++x, a += 4) *a = 0;
+      }
+    }
+    for (const int32_t* top = rowsBegin; top != rowsEnd; ++top) {
+      const int64_t r = int64_t(y) - *top;
       if (r < 0 || r >= tileH) continue;
-      const uint8_t* const srcRow = tile.data + tile.sampleOffset(0, int(r)) * sampleBytes;
-      for (const int32_t left : columns) {
+      if (strips) {
+        const size_t from = static_cast<size_t>(spanBegin) * pixelBytes;
+        composite(dstRow + from, stripData + static_cast<size_t>(r) * imageRowBytes + from,
+                  static_cast<int>(spanEnd - spanBegin));
+        continue;
+      }
+      const uint8_t* const srcRow = tileData + static_cast<size_t>(r) * tileRowBytes;
+      for (const int32_t* column = columnsBegin; column != columnsEnd; ++column) {
+        const int32_t left = *column;
         const int64_t x0 = std::max<int64_t>(0, left);
         const int64_t x1 = std::min<int64_t>(width, int64_t(left) + tileW);
         if (x1 <= x0) continue;
-        const int n = static_cast<int>(x1 - x0);
-        uint8_t* d = dstRow + static_cast<size_t>(x0) * pixelBytes;
-        const uint8_t* s = srcRow + static_cast<size_t>(x0 - left) * pixelBytes;
-        if (!rgba) {
-          std::memcpy(d, s, static_cast<size_t>(n) * pixelBytes);
-        } else if (depth16) {
-          row16(reinterpret_cast<uint16_t*>(d), reinterpret_cast<const uint16_t*>(s), n);
-        } else {
-          row8(d, s, n);
-        }
+        composite(dstRow + static_cast<size_t>(x0) * pixelBytes,
+                  srcRow + static_cast<size_t>(x0 - left) * pixelBytes,
+                  static_cast<int>(x1 - x0));
       }
     }
   });
@@ -123,8 +189,7 @@ void ImageEffectRepeat::applyEffectInternal(IntImage* image, const EffectApplyPa
 
   IntImage tile(b.width, b.height, image->pixelFormat, image->bitDepth);
   image->copyRegionTo(tile, b.x, b.y);
-  image->clearAlpha();
   const std::vector<int32_t> columns = copyPositions(b.x, stepX, countX, b.width, image->width);
   const std::vector<int32_t> rows = copyPositions(b.y, stepY, countY, b.height, image->height);
-  drawCopies(*image, tile, columns, rows);
+  clearAndDrawCopies(*image, tile, columns, rows);
 }

@@ -33,13 +33,15 @@ class ImageEffectRepeat : public ImageEffect {
   static std::vector<int32_t> copyPositions(int64_t start, int64_t step, int64_t count,
                                             int64_t size, int64_t limit);
 
-  // Composites tile at every (column, row) pair of positions onto image with
-  // blend mode 0, copy rows in list order and within a row copies in list
-  // order: the same composites, pixel by pixel and in the same order, as one
-  // IntImage::drawImage call per copy, but rows of the image in parallel. The
+  // Clears the image's alpha (as IntImage::clearAlpha) and composites tile at
+  // every (column, row) pair of positions onto it with blend mode 0, copy rows
+  // in list order and within a row copies in list order: the same composites,
+  // pixel by pixel and in the same order, as one IntImage::drawImage call per
+  // copy, but in one pass over the rows of the image, rows in parallel. The
   // tile has the image's format and depth.
-  static void drawCopies(IntImage& image, const IntImage& tile,
-                         const std::vector<int32_t>& columns, const std::vector<int32_t>& rows);
+  static void clearAndDrawCopies(IntImage& image, const IntImage& tile,
+                                 const std::vector<int32_t>& columns,
+                                 const std::vector<int32_t>& rows);
 
  private:
   int spacingXIndex_ = -1;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "std_core/AlphaScale.h"
 #include "std_core/ImageLimits.h"
@@ -145,21 +146,53 @@ void multiplyAlphaRows(T* samples, int width, int height, float factor) {
   });
 }
 
+// The alpha samples of the pixels held by one 64-bit word of RGBA samples of
+// type T (two 8-bit pixels or one 16-bit pixel), as a mask built byte by byte
+// so that it does not depend on the byte order.
+template <typename T>
+uint64_t alphaWordMask() {
+  uint8_t bytes[8] = {};
+  for (size_t i = 0; i < 8; ++i)
+    if ((i / sizeof(T)) % 4 == 3) bytes[i] = 0xFF;
+  uint64_t mask;
+  std::memcpy(&mask, bytes, 8);
+  return mask;
+}
+
+// Per row, the first and last pixel with non-zero alpha: scanned from the left
+// up to the first and from the right down to the last, two words at a time, so
+// rows with content in the middle are not read in full. Rows in parallel, then
+// joined in order.
 template <typename T>
 IntImage::Bounds alphaBounds(const T* samples, int width, int height) {
+  constexpr int kWordPixels = static_cast<int>(8 / (4 * sizeof(T)));
+  constexpr int kStep = 2 * kWordPixels;
+  const uint64_t mask = alphaWordMask<T>();
+  std::vector<int> rowMin(static_cast<size_t>(height)), rowMax(static_cast<size_t>(height));
+  qb::parallelForRows(height, [&, samples, width, mask](int y) {
+    const T* row = samples + static_cast<size_t>(y) * width * 4;
+    auto visible = [row, mask](int x) {  // pixels x .. x + kStep - 1
+      uint64_t a, b;
+      std::memcpy(&a, row + static_cast<size_t>(x) * 4, 8);
+      std::memcpy(&b, row + static_cast<size_t>(x + kWordPixels) * 4, 8);
+      return ((a | b) & mask) != 0;
+    };
+    int lo = 0;
+    while (lo + kStep <= width && !visible(lo)) lo += kStep;
+    while (lo < width && row[static_cast<size_t>(lo) * 4 + 3] == 0) ++lo;
+    int end = width;  // one past the last visible pixel
+    if (lo < width) {
+      while (end - kStep > lo && !visible(end - kStep)) end -= kStep;
+      while (row[static_cast<size_t>(end - 1) * 4 + 3] == 0) --end;
+    }
+    rowMin[static_cast<size_t>(y)] = lo;
+    rowMax[static_cast<size_t>(y)] = lo < width ? end - 1 : -1;
+  });
   int minX = width, maxX = -1, minY = height, maxY = -1;
   for (int y = 0; y < height; ++y) {
-    const T* p = samples + static_cast<size_t>(y) * width * 4 + 3;
-    int rowMin = width, rowMax = -1;
-    for (int x = 0; x < width; ++x, p += 4) {
-      if (*p != 0) {
-        if (rowMin == width) rowMin = x;
-        rowMax = x;
-      }
-    }
-    if (rowMax < 0) continue;
-    minX = std::min(minX, rowMin);
-    maxX = std::max(maxX, rowMax);
+    if (rowMax[static_cast<size_t>(y)] < 0) continue;
+    minX = std::min(minX, rowMin[static_cast<size_t>(y)]);
+    maxX = std::max(maxX, rowMax[static_cast<size_t>(y)]);
     if (minY == height) minY = y;
     maxY = y;
   }

@@ -178,6 +178,30 @@ TEST(ImageEffectDither2Test, BuiltInPatternCells) {
   }
 }
 
+// Rows longer than the effect's runs of pixels keep the pattern going: a
+// picture 3 cells wide over 600 columns, anchored at column 2.
+TEST(ImageEffectDither2Test, PatternContinuesAlongLongRows) {
+  IntImage picture = filledImage(3, 1, RGBA, D8, {0, 0, 0, 0});
+  picture.data[3] = 255;  // cell 0 set
+  ImageEffectDither2 e(true);
+  setStyle(e, ImageEffectDither2::kStyleCustom);
+  setCustom(e, picture);
+  setBlend(e, 0);
+  setColors(e, {kRed});
+  setRelative(e, true);
+  IntImage img = filledImage(600, 2, RGBA, D8, {40, 90, 140, 255});
+  for (int y = 0; y < 2; ++y) {
+    setSamples(img, 0, y, {0, 0, 0, 0});
+    setSamples(img, 1, y, {0, 0, 0, 0});
+  }
+  const IntImage out = appliedAtFrame0(e, img);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 2; x < 600; ++x)
+      ASSERT_EQ((x - 2) % 3 == 0 ? Samples({255, 0, 0, 255}) : Samples({40, 90, 140, 255}),
+                pixel(out, x, y))
+          << x << "," << y;
+}
+
 // With a second colour the clear cells take it; colours mix by the weight
 // t = cell alpha / 255 of a chosen picture, read repeated over the image.
 TEST(ImageEffectDither2Test, CustomPatternWeightsMixTheTwoColours) {

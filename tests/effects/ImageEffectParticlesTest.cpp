@@ -446,8 +446,9 @@ TEST(ImageEffectParticles, LeavesImagesItCannotUseAlone) {
   }
 }
 
-// Batches of any size, drawn row-parallel, give the pixels of drawing one
-// particle after another.
+// Batches of any size, drawn row-parallel and skipping the columns that map
+// outside the sprite, give the pixels of drawing one particle after another
+// over its whole rectangle.
 TEST(ImageEffectParticles, BatchedDrawingEqualsParticleByParticle) {
   std::mt19937 rng(26);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -480,7 +481,9 @@ TEST(ImageEffectParticles, BatchedDrawingEqualsParticleByParticle) {
 
     IntImage reference;
     effect.drawBatchSize = 1;
+    effect.clipColumns = false;
     tbb::task_arena(1).execute([&] { reference = applied(effect, start, t); });
+    effect.clipColumns = true;
     EXPECT_GT(effect.lastCounts.drawn, 5);
     for (int threads : {1, 2})
       for (int batch : {3, 4096}) {

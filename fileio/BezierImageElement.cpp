@@ -1,0 +1,141 @@
+#include "fileio/BezierImageElement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "fileio/ValueElements.h"
+#include "std_core/NumberText.h"
+#include "std_core/StringFunctions.h"
+
+namespace {
+
+const char* switchText(bool on) { return on ? "1" : "0"; }
+
+std::string pointText(const VectorPoint& point) {
+  const float xy[2] = {point.x, point.y};
+  return point2DToText(xy);
+}
+
+// Two blank-separated numbers; a coordinate that is missing or not a finite
+// float reads as 0.
+VectorPoint pointFromText(std::string text) {
+  const std::string x = popFirstToken(text, false);
+  const std::string y = popFirstToken(text, false);
+  return VectorPoint{qb::readFloatText(x, 0.0f), qb::readFloatText(y, 0.0f)};
+}
+
+double clampUnit(double value) { return std::min(std::max(value, 0.0), 1.0); }
+
+DoubleColor colorAttribute(const std::string& value) {
+  std::string text = value;
+  const DoubleColor color = colorFromText(text);
+  return DoubleColor(clampUnit(color.r), clampUnit(color.g), clampUnit(color.b),
+                     clampUnit(color.a));
+}
+
+bool switchValue(const std::string& value, bool fallback) {
+  return qb::readIntText(value, fallback ? 1 : 0) != 0;
+}
+
+VectorNode readNode(const XmlNode& element) {
+  VectorNode node;
+  for (size_t i = 0; i < element.attributeNames.size(); ++i) {
+    const std::string& name = element.attributeNames[i];
+    const std::string& value = element.attributeValues[i];
+    if (name == "inhandle") {
+      node.inHandle = pointFromText(value);
+      node.continuity = 0;
+    } else if (name == "pos") {
+      node.pos = pointFromText(value);
+    } else if (name == "outhandle") {
+      node.outHandle = pointFromText(value);
+      node.continuity = 0;
+    } else if (name == "continuity") {
+      node.continuity = static_cast<uint32_t>(qb::readIntText(value, 0));
+      if (node.continuity == 1) alignSmoothHandles(node);
+    }
+  }
+  return node;
+}
+
+VectorShape readShape(const XmlNode& element) {
+  VectorShape shape;
+  for (size_t i = 0; i < element.attributeNames.size(); ++i) {
+    const std::string& name = element.attributeNames[i];
+    const std::string& value = element.attributeValues[i];
+    if (name == "isfilled") {
+      shape.isFilled = switchValue(value, true);
+    } else if (name == "hasstroke") {
+      shape.hasStroke = switchValue(value, true);
+    } else if (name == "strokewidth") {
+      shape.strokeWidth = static_cast<float>(qb::readIntText(value, 1));
+    } else if (name == "fillcolor") {
+      shape.fillColor = colorAttribute(value);
+    } else if (name == "strokecolor") {
+      shape.strokeColor = colorAttribute(value);
+    }
+  }
+  for (const XmlNode& curveElement : element.children) {
+    if (curveElement.name != "curve") continue;
+    VectorCurve curve;
+    curve.isClosed = switchValue(curveElement.getAttribute("isclosed", ""), false);
+    for (const XmlNode& nodeElement : curveElement.children) {
+      if (nodeElement.name == "node") curve.nodes.push_back(readNode(nodeElement));
+    }
+    shape.curves.push_back(std::move(curve));
+  }
+  return shape;
+}
+
+}  // namespace
+
+void alignSmoothHandles(VectorNode& node) {
+  if (node.inHandle == node.pos || node.outHandle == node.pos) return;
+  const float ax = node.inHandle.x - node.pos.x, ay = node.inHandle.y - node.pos.y;
+  const float bx = node.outHandle.x - node.pos.x, by = node.outHandle.y - node.pos.y;
+  const float la = std::sqrt(ax * ax + ay * ay);
+  const float lb = std::sqrt(bx * bx + by * by);
+  float dx = bx / lb - ax / la;
+  float dy = by / lb - ay / la;
+  const float ld = std::sqrt(dx * dx + dy * dy);
+  if (!(ld > 0.0f) || !std::isfinite(ld)) return;
+  dx /= ld;
+  dy /= ld;
+  node.inHandle = VectorPoint{node.pos.x - la * dx, node.pos.y - la * dy};
+  node.outHandle = VectorPoint{node.pos.x + lb * dx, node.pos.y + lb * dy};
+}
+
+void writeBezierImageElement(XmlNode& frame, const VectorShape& shape) {
+  frame.children.emplace_back("bezierimage", "");
+  if (shape.curves.empty()) return;
+  XmlNode& bezierimage = frame.children.back();
+  bezierimage.children.emplace_back("shape", "");
+  XmlNode& element = bezierimage.children.back();
+  element.setAttribute("isfilled", switchText(shape.isFilled));
+  element.setAttribute("hasstroke", switchText(shape.hasStroke));
+  element.setAttribute("strokewidth", qb::formatDouble(shape.strokeWidth));
+  element.setAttribute("fillcolor", colorToText(shape.fillColor));
+  element.setAttribute("strokecolor", colorToText(shape.strokeColor));
+  for (const VectorCurve& curve : shape.curves) {
+    element.children.emplace_back("curve", "");
+    XmlNode& curveElement = element.children.back();
+    curveElement.setAttribute("isclosed", switchText(curve.nodes.size() >= 2 && curve.isClosed));
+    for (const VectorNode& node : curve.nodes) {
+      curveElement.children.emplace_back("node", "");
+      XmlNode& nodeElement = curveElement.children.back();
+      nodeElement.setAttribute("inhandle", pointText(node.inHandle));
+      nodeElement.setAttribute("pos", pointText(node.pos));
+      nodeElement.setAttribute("outhandle", pointText(node.outHandle));
+      nodeElement.setAttribute("continuity", qb::formatInt(node.continuity));
+    }
+  }
+}
+
+std::vector<VectorShape> readBezierImageElement(const XmlNode& bezierimage) {
+  std::vector<VectorShape> shapes;
+  for (const XmlNode& child : bezierimage.children) {
+    if (child.name == "shape") shapes.push_back(readShape(child));
+  }
+  return shapes;
+}

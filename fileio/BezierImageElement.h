@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+#include "document/VectorShape.h"
+#include "std_core/XmlNode.h"
+
+// The shape of a vector frame inside a document's "frame" element:
+//
+//   <bezierimage>
+//     <shape isfilled hasstroke strokewidth fillcolor strokecolor>   only with curves
+//       <curve isclosed> <node inhandle pos outhandle continuity> ... </curve> ...
+//
+// Colours are four numbers on 0..1, points two numbers, joined by blanks.
+// Opacity, miter limit and fill rule are not stored.
+
+// Appends "bezierimage" (holding the shape, when it has curves) to frame.
+void writeBezierImageElement(XmlNode& frame, const VectorShape& shape);
+
+// One shape per "shape" child, in order. Values come from other people's
+// files: a missing or unusable value keeps the default of a new shape (fill
+// and stroke on, stroke width 1, fill (1, 1, 1, 1), stroke (1, 0, 0, 1)),
+// coordinates that are not finite numbers read as 0 and colour components
+// are clamped to 0..1. The stroke width takes the integer part of the text.
+// Node attributes apply in their written order: "inhandle" and "outhandle"
+// make the node sharp, "continuity" 1 makes it smooth and lines the two
+// handles up (see alignSmoothHandles).
+std::vector<VectorShape> readBezierImageElement(const XmlNode& bezierimage);
+
+// Puts the two handles of a smooth node on one line through pos, each
+// keeping its length: with a = in - pos and b = out - pos, the direction
+// d = b / |b| - a / |a| (normalised) bisects the out-handle's direction and
+// the reverse of the in-handle's; in = pos - |a| d, out = pos + |b| d. All in
+// float. Nothing changes when a handle lies on pos or d cannot be
+// normalised (handles pointing the same way).
+void alignSmoothHandles(VectorNode& node);

@@ -1,0 +1,223 @@
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "document/AppDocument.h"
+#include "document/FrameImageDataBitmap.h"
+#include "document/FrameImageDataVector.h"
+#include "document/LayerTree.h"
+#include "fileio/BezierImageElement.h"
+#include "fileio/DocumentFile.h"
+#include "fileio/EffectElement.h"
+#include "fileio/EntryName.h"
+#include "fileio/FolderArchive.h"
+#include "fileio/LayerImageFile.h"
+#include "fileio/ValueElements.h"
+#include "platform/ParallelFor.h"
+#include "std_core/DoubleColor.h"
+#include "std_core/IntImage.h"
+#include "std_core/NumberText.h"
+
+namespace {
+
+std::string intText(long long value) { return qb::formatInt(value); }
+std::string floatText(float value) { return qb::formatDouble(static_cast<double>(value)); }
+const char* switchText(bool on) { return on ? "1" : "0"; }
+
+XmlNode& appendChild(XmlNode& parent, const char* name) {
+  parent.children.emplace_back(name, "");
+  return parent.children.back();
+}
+
+// One layer image file to write: the frame image it comes from and the name
+// it was given in writing order.
+struct ImageFileJob {
+  FrameImageData* image = nullptr;
+  std::string name;  // without ".kfiz"
+};
+
+class DocumentWriter {
+ public:
+  DocumentWriter(AppDocument* document, bool asTemplate)
+      : document_(document), asTemplate_(asTemplate) {}
+
+  // The whole "document" element; the image files it names are queued.
+  XmlNode build() {
+    XmlNode root;
+    XmlNode& element = appendChild(root, "document");
+    element.setAttribute("version", intText(document_->version));
+
+    XmlNode& info = appendChild(element, "info");
+    info.setAttribute("referenceposition", intText(document_->referencePosition));
+    info.setAttribute("colorprofileid", intText(document_->colorProfileId));
+
+    writeColorListElement(appendChild(element, "palette"), GrowString("colors"),
+                          document_->palette);
+
+    writeDimensions(appendChild(element, "dimensions"));
+
+    GrowArray<DocumentLayer*> layers = collectDescendants(document_->master.children);
+    layers.add(&document_->master);
+    for (int i = 0; i < layers.count; ++i) {
+      DocumentLayer* layer = layers[i];
+      const int currentFrame = layer->currentFrame;
+      layer->setCurrentFrame(0);
+      writeLayer(element, layer);
+      layer->setCurrentFrame(currentFrame);
+    }
+    return root;
+  }
+
+  // Writes the queued image files into folder, several at a time; the names
+  // were fixed in writing order. False when any of them failed.
+  bool writeImageFiles(const std::string& folder) {
+    std::atomic<bool> allWritten{true};
+    qb::parallelForRows(static_cast<int>(jobs_.size()), [&](int i) {
+      if (!writeImageFile(folder, jobs_[static_cast<size_t>(i)])) allWritten = false;
+    });
+    return allWritten;
+  }
+
+ private:
+  void writeDimensions(XmlNode& dimensions) const {
+    dimensions.setAttribute("width", intText(document_->width));
+    dimensions.setAttribute("height", intText(document_->height));
+    dimensions.setAttribute("pixwidth", intText(document_->pixelWidth));
+    dimensions.setAttribute("pixheight", intText(document_->pixelHeight));
+    dimensions.setAttribute("framecount", intText(document_->frameCount));
+    // Seconds per frame, for readers of the older form; computed in float as
+    // it always was, so 24 fps stores 0.041667.
+    dimensions.setAttribute("frameduration", floatText(1.0f / document_->framesPerSecond));
+    dimensions.setAttribute("framespersecond", floatText(document_->framesPerSecond));
+    if (document_->customStartFrame >= 0)
+      dimensions.setAttribute("customstartframe", intText(document_->customStartFrame));
+    if (document_->customEndFrame >= 0)
+      dimensions.setAttribute("customendframe", intText(document_->customEndFrame));
+    dimensions.setAttribute("animationstyle", intText(document_->animationStyle));
+  }
+
+  void writeLayer(XmlNode& documentElement, DocumentLayer* layer) {
+    XmlNode& element = appendChild(documentElement, "layer");
+    element.setAttribute("name", layer->name.getCString());
+    element.setAttribute("path", document_->getLayerPath(layer).getCString());
+    element.setAttribute("collapsed", switchText(layer->hasChildren() && layer->collapsed));
+    element.setAttribute("parentmasked", switchText(layer->parentMasked));
+    element.setAttribute("fxtochildren", switchText(layer->fxToChildren));
+    element.setAttribute("opacity", floatText(layer->opacity));
+    element.setAttribute("reference", switchText(layer->reference));
+    const FrameImageData* firstImage = layer->frames[0].image;
+    element.setAttribute("tweening",
+                         switchText(layer->tweening && (!firstImage || firstImage->canTween())));
+    element.setAttribute("blendmode", intText(layer->blendMode));
+    writeTransformAttributes(element, layer->transformAtFrame(-1));
+    element.setAttribute("visible", switchText(layer->frames[0].visible));
+    if (layer->customPivot) {
+      element.setAttribute("pivotx", floatText(layer->pivot.x));
+      element.setAttribute("pivoty", floatText(layer->pivot.y));
+    }
+
+    for (int e = 0; e < layer->effects.count; ++e) {
+      const ImageEffect* effect = layer->effects[e];
+      std::vector<int32_t> frames;
+      for (const EffectKeyframe& keyframe : effect->keyframes) frames.push_back(keyframe.frame);
+      for (int32_t frame : frames) writeEffectElement(effect, element, frame);
+    }
+
+    const int type = layer->getLayerType();
+    std::string firstImageFile;
+    if (type == DocumentLayer::TYPE_MASTER) {
+      element.setAttribute("type", "master");
+    } else if (type == DocumentLayer::TYPE_VECTOR) {
+      element.setAttribute("type", "vector");
+    } else if (type == DocumentLayer::TYPE_BITMAP) {
+      element.setAttribute("type", "bitmap");
+      firstImageFile = queueImageFile(layer->frames[0].image);
+      element.setAttribute("file", firstImageFile);
+    }
+
+    XmlNode& keyframes = appendChild(element, "keyframes");
+    keyframes.setAttribute("perframeimages", switchText(layer->perFrameImages));
+    for (int i = 0; i < layer->frames.count; ++i) {
+      const LayerFrame& record = layer->frames[i];
+      XmlNode& frame = appendChild(keyframes, "frame");
+      frame.setAttribute("index", intText(i));
+      if (record.keyTransform) {
+        frame.setAttribute("keytransform", "1");
+        writeTransformAttributes(frame, record.transform);
+      }
+      if (record.keyVisibility) {
+        frame.setAttribute("keyvisibility", "1");
+        frame.setAttribute("visibility", switchText(record.visible));
+      }
+      if (!(layer->perFrameImages || record.keyImage) || !record.image) continue;
+      const int imageType = record.image->getType();
+      if (imageType != FrameImageData::TYPE_BITMAP && imageType != FrameImageData::TYPE_VECTOR)
+        continue;
+      if (record.keyImage) frame.setAttribute("keyimage", "1");
+      if (imageType == FrameImageData::TYPE_BITMAP) {
+        frame.setAttribute("imagefile", i == 0 ? firstImageFile : queueImageFile(record.image));
+      } else {
+        writeBezierImageElement(frame,
+                                static_cast<const FrameImageDataVector*>(record.image)->shape);
+      }
+    }
+  }
+
+  // The file name ("image_N.kfiz") the image will be written under.
+  std::string queueImageFile(FrameImageData* image) {
+    ImageFileJob job;
+    job.image = image;
+    job.name = makeImageFileName("image_", "", imageCounter_);
+    jobs_.push_back(job);
+    return job.name + ".kfiz";
+  }
+
+  bool writeImageFile(const std::string& folder, const ImageFileJob& job) const;
+
+  AppDocument* document_;
+  bool asTemplate_;
+  int32_t imageCounter_ = 0;
+  std::vector<ImageFileJob> jobs_;
+};
+
+bool DocumentWriter::writeImageFile(const std::string& folder, const ImageFileJob& job) const {
+  FrameImageDataBitmap* bitmap = static_cast<FrameImageDataBitmap*>(job.image);
+  bitmap->rebuildFullImage();
+  IntImage stored;
+  const IntImage* image = bitmap->fullImage;
+  if (!image) {
+    // A blank frame draws nothing: stored as a transparent image of the
+    // document's size.
+    stored = IntImage(document_->width, document_->height, IntImage::INT_IMG_RGBA,
+                      IntImage::INT_IMG_8);
+    image = &stored;
+  }
+  if (asTemplate_) {
+    IntImage cleared(image->width, image->height, image->getPixelFormat(), image->getBitDepth());
+    cleared.fill(DoubleColor(1.0, 1.0, 1.0, 0.0), false);
+    stored = std::move(cleared);
+    image = &stored;
+  }
+  bool written = false;
+  writeLayerImageFile(folder, job.name, *image, &written);
+  return written;
+}
+
+}  // namespace
+
+void writeTransformAttributes(XmlNode& element, const LayerTransform& transform) {
+  element.setAttribute("scalex", floatText(transform.scaleX));
+  element.setAttribute("scaley", floatText(transform.scaleY));
+  element.setAttribute("rotation", floatText(transform.rotation));
+  element.setAttribute("offsetx", floatText(transform.offsetX));
+  element.setAttribute("offsety", floatText(transform.offsetY));
+}
+
+bool writeDocumentFile(AppDocument* document, const std::string& workFolder,
+                       const std::string& filePath, bool asTemplate) {
+  DocumentWriter writer(document, asTemplate);
+  const XmlNode root = writer.build();
+  if (!saveXmlFile(root.children, joinFolderAndName(workFolder, "Document.xml"))) return false;
+  if (!writer.writeImageFiles(workFolder)) return false;
+  return packFolderArchive(workFolder, filePath);
+}

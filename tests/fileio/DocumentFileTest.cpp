@@ -1,0 +1,1070 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document/AppDocument.h"
+#include "document/LayerTree.h"
+#include "document/FrameImageDataBitmap.h"
+#include "document/FrameImageDataVector.h"
+#include "fileio/BezierImageElement.h"
+#include "fileio/DocumentFile.h"
+#include "fileio/FolderArchive.h"
+#include "fileio/LayerImageFile.h"
+#include "support/ImageTestSupport.h"
+#include "support/StubEffect.h"
+#include "support/TempFolder.h"
+
+using namespace qbtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A project file made by hand: "Document.xml" holding xml, plus the files
+// given, packed as the writer packs them.
+class DocumentFileFixture : public ::testing::Test {
+ protected:
+  std::string packProject(const std::string& xml,
+                          const std::vector<std::pair<std::string, std::string>>& files = {}) {
+    const std::string source = folder_.path("source-" + std::to_string(++packed_)) + "/";
+    fs::create_directories(source);
+    writeText(source + "Document.xml", xml);
+    for (const auto& file : files) writeText(source + file.first, file.second);
+    const std::string project = folder_.path("hand-" + std::to_string(packed_) + ".qbf");
+    EXPECT_TRUE(packFolderArchive(source, project));
+    return project;
+  }
+
+  // A fresh work folder.
+  std::string workFolder() {
+    const std::string work = folder_.path("work-" + std::to_string(++worked_)) + "/";
+    fs::create_directories(work);
+    return work;
+  }
+
+  int read(const std::string& project, AppDocument& document, bool* dropped = nullptr) {
+    return readDocumentFile(&document, workFolder(), project, dropped);
+  }
+
+  int readXml(const std::string& xml, AppDocument& document, bool* dropped = nullptr) {
+    return read(packProject(xml), document, dropped);
+  }
+
+  // Saves the document and returns the "Document.xml" it wrote.
+  std::string save(AppDocument& document, const std::string& project, bool asTemplate = false) {
+    const std::string work = workFolder();
+    EXPECT_TRUE(writeDocumentFile(&document, work, project, asTemplate));
+    return readText(work + "Document.xml");
+  }
+
+  TempFolder folder_;
+  int packed_ = 0;
+  int worked_ = 0;
+};
+
+// "document" with "dimensions" of a 64 x 32 document and the given extra
+// children (after the dimensions).
+std::string documentXml(const std::string& version, const std::string& dimensionExtras,
+                        const std::string& body) {
+  return "<document version=\"" + version + "\">\n<dimensions width=\"64\" height=\"32\" "
+         "pixwidth=\"16\" pixheight=\"8\" " + dimensionExtras + "></dimensions>\n" + body +
+         "</document>\n";
+}
+
+std::string masterLayer(const std::string& frames) {
+  return "<layer name=\"Master\" path=\"Master\" type=\"master\"><keyframes>" + frames +
+         "</keyframes></layer>\n";
+}
+
+}  // namespace
+
+TEST_F(DocumentFileFixture, VersionsDecideTheResultAndMissingOnesAreRefused) {
+  const struct {
+    const char* version;
+    int expected;
+  } cases[] = {{"7", 1}, {"6", 1}, {"8", 2}, {"7.5", 2}, {"", 0}, {"seven", 0}, {"nan", 0}};
+  for (const auto& c : cases) {
+    AppDocument document(1000, 1000);
+    EXPECT_EQ(readXml(documentXml(c.version, "", ""), document), c.expected) << c.version;
+  }
+  AppDocument document(1000, 1000);
+  EXPECT_EQ(readXml("<document><dimensions width=\"4\" height=\"4\" pixwidth=\"4\" "
+                    "pixheight=\"4\"></dimensions></document>",
+                    document),
+            0);
+  EXPECT_EQ(readXml("<palette version=\"7\"></palette>", document), 0);
+  EXPECT_EQ(read(folder_.path("missing.qbf"), document), 0);
+}
+
+TEST_F(DocumentFileFixture, DimensionsThatCannotMakeADocumentAreRefused) {
+  const char* cases[] = {
+      "width=\"0\" height=\"32\" pixwidth=\"16\" pixheight=\"8\"",
+      "width=\"64\" height=\"-3\" pixwidth=\"16\" pixheight=\"8\"",
+      "width=\"64\" height=\"32\" pixwidth=\"\" pixheight=\"8\"",
+      "width=\"nan\" height=\"32\" pixwidth=\"16\" pixheight=\"8\"",
+      "width=\"64\" height=\"32\" pixwidth=\"16\"",
+      "width=\"100000\" height=\"100000\" pixwidth=\"16\" pixheight=\"8\"",
+      "width=\"64\" height=\"32\" pixwidth=\"100000\" pixheight=\"100000\"",
+      "width=\"1e300\" height=\"32\" pixwidth=\"16\" pixheight=\"8\"",
+  };
+  for (const char* dimensions : cases) {
+    AppDocument document(1000, 1000);
+    EXPECT_EQ(readXml(std::string("<document version=\"7\"><dimensions ") + dimensions +
+                          "></dimensions></document>",
+                      document),
+              0)
+        << dimensions;
+  }
+  AppDocument document(1000, 1000);
+  EXPECT_EQ(readXml("<document version=\"7\"></document>", document), 0);
+
+  // Integer parts of the number rule.
+  AppDocument fractional(1000, 1000);
+  ASSERT_EQ(readXml("<document version=\"7\"><dimensions width=\"64.9\" height=\"32.2\" "
+                    "pixwidth=\"16.5\" pixheight=\"8\"></dimensions></document>",
+                    fractional),
+            1);
+  EXPECT_EQ(fractional.width, 64);
+  EXPECT_EQ(fractional.height, 32);
+  EXPECT_EQ(fractional.pixelWidth, 16);
+  EXPECT_EQ(fractional.pixelHeight, 8);
+}
+
+TEST_F(DocumentFileFixture, DocumentSettingsFollowTheReadingRules) {
+  const std::string eightFrames = masterLayer(
+      "<frame index=\"0\"/><frame index=\"1\"/><frame index=\"2\"/><frame index=\"3\"/>"
+      "<frame index=\"4\"/><frame index=\"5\"/><frame index=\"6\"/><frame index=\"7\"/>");
+  const struct {
+    const char* info;
+    const char* dimensions;
+    const char* layers;
+    int referencePosition;
+    int profile;
+    float fps;
+    int start, end, style;
+  } cases[] = {
+      {"", "", "", -1, -1, 4.0f, -1, -1, 0},
+      {"referenceposition=\"-1\" colorprofileid=\"3\"", "", "", -1, 3, 4.0f, -1, -1, 0},
+      {"referenceposition=\"0\"", "framespersecond=\"0\"", "", 1, -1, 0.01f, -1, -1, 0},
+      {"referenceposition=\"5\"", "frameduration=\"0.5\"", "", 1, -1, 2.0f, -1, -1, 0},
+      {"referenceposition=\"x\"", "frameduration=\"0\"", "", -1, -1, 4.0f, -1, -1, 0},
+      {"", "frameduration=\"nan\" framespersecond=\"inf\"", "", -1, -1, 4.0f, -1, -1, 0},
+      {"", "framespersecond=\"12\" frameduration=\"0.5\"", "", -1, -1, 12.0f, -1, -1, 0},
+      {"", "duration=\"2\"", "8", -1, -1, 4.0f, -1, -1, 0},
+      {"", "duration=\"0\"", "8", -1, -1, 4.0f, -1, -1, 0},
+      {"", "customstartframe=\"0\" customendframe=\"7\" animationstyle=\"1\"", "", -1, -1, 4.0f,
+       0, 7, 1},
+      {"", "customstartframe=\"\" customendframe=\"x\" animationstyle=\"5\"", "", -1, -1, 4.0f,
+       -1, -1, 0},
+      {"", "animationstyle=\"-1\"", "", -1, -1, 4.0f, -1, -1, 0},
+  };
+  for (const auto& c : cases) {
+    AppDocument document(1000, 1000);
+    const std::string info = std::string("<info ") + c.info + "></info>\n";
+    const std::string layers = std::string(c.layers) == "8" ? eightFrames : "";
+    ASSERT_EQ(readXml(documentXml("7", c.dimensions, info + layers), document), 1);
+    SCOPED_TRACE(std::string(c.info) + " / " + c.dimensions);
+    EXPECT_EQ(document.referencePosition, c.referencePosition);
+    EXPECT_EQ(document.colorProfileId, c.profile);
+    EXPECT_FLOAT_EQ(document.framesPerSecond, c.fps);
+    EXPECT_EQ(document.customStartFrame, c.start);
+    EXPECT_EQ(document.customEndFrame, c.end);
+    EXPECT_EQ(document.animationStyle, c.style);
+  }
+
+  AppDocument withDuration(1000, 1000);
+  ASSERT_EQ(readXml(documentXml("7", "duration=\"2\"", eightFrames), withDuration), 1);
+  EXPECT_EQ(withDuration.frameCount, 8);
+  EXPECT_FLOAT_EQ(withDuration.framesPerSecond, 4.0f);
+  AppDocument withLongDuration(1000, 1000);
+  ASSERT_EQ(readXml(documentXml("7", "duration=\"4\"", eightFrames), withLongDuration), 1);
+  EXPECT_FLOAT_EQ(withLongDuration.framesPerSecond, 2.0f);
+}
+
+// Records after the first are inserted at their "index"; a missing, negative
+// or too large one appends. The first child only stands for the record the
+// layer already has.
+TEST_F(DocumentFileFixture, FrameRecordsAreInsertedAtTheirIndex) {
+  AppDocument document(1000, 1000);
+  const std::string frames =
+      "<frame index=\"0\" keytransform=\"1\" offsetx=\"99\"/>"
+      "<frame index=\"1\" keytransform=\"1\" offsetx=\"1\" rotation=\"45\"/>"
+      "<frame index=\"1\" keyvisibility=\"1\" visibility=\"0\"/>"
+      "<frame index=\"-5\" keytransform=\"1\" offsetx=\"3\"/>"
+      "<frame index=\"1000000000\" keytransform=\"1\" offsetx=\"4\"/>"
+      "<frame keytransform=\"1\" offsetx=\"5\" scaley=\"2\"/>"
+      "<frame index=\"nan\" keyvisibility=\"1\"/>";
+  ASSERT_EQ(readXml(documentXml("7", "", masterLayer(frames)), document), 1);
+  DocumentLayer& master = document.master;
+  ASSERT_EQ(master.frames.count, 7);
+  EXPECT_EQ(document.frameCount, 7);
+  // Record 0 keeps the layer's own transform: the master's attributes and
+  // its first child are not applied.
+  EXPECT_FLOAT_EQ(master.frames[0].transform.offsetX, 0.0f);
+
+  EXPECT_TRUE(master.frames[1].keyVisibility);
+  EXPECT_FALSE(master.frames[1].visible);
+  EXPECT_FALSE(master.frames[1].keyTransform);
+  ASSERT_TRUE(master.frames[2].keyTransform);
+  EXPECT_FLOAT_EQ(master.frames[2].transform.offsetX, 1.0f);
+  EXPECT_FLOAT_EQ(master.frames[2].transform.rotation, 45.0f);
+  const float appended[] = {3.0f, 4.0f, 5.0f};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(master.frames[3 + i].keyTransform) << i;
+    EXPECT_FLOAT_EQ(master.frames[3 + i].transform.offsetX, appended[i]);
+  }
+  EXPECT_FLOAT_EQ(master.frames[5].transform.scaleY, 2.0f);
+  EXPECT_FLOAT_EQ(master.frames[5].transform.scaleX, 1.0f);
+  EXPECT_TRUE(master.frames[6].keyVisibility);
+  EXPECT_TRUE(master.frames[6].visible);
+
+  EXPECT_EQ(document.currentFrame, 0);
+  EXPECT_EQ(master.currentFrame, 0);
+  EXPECT_EQ(document.currentLayer, &document.master);
+  EXPECT_EQ(document.history.undoList.count, 0);
+  EXPECT_EQ(document.history.changeCount, 0);
+}
+
+TEST_F(DocumentFileFixture, TooManyFramesAreRefused) {
+  std::string frames;
+  frames.reserve(size_t(kMaxDocumentFrames + 1) * 10);
+  for (int i = 0; i <= kMaxDocumentFrames; ++i) frames += "<frame/>\n";
+  AppDocument document(1000, 1000);
+  EXPECT_EQ(readXml(documentXml("7", "", masterLayer(frames)), document), 0);
+}
+
+TEST_F(DocumentFileFixture, TransformAttributesReadIntoTheCurrentFrame) {
+  LayerTransform transform;
+  transform.rotation = 30.0f;
+  transform.offsetX = 7.0f;
+  transform.scaleY = 3.0f;
+  transform.offsetZ = 2.0f;
+  transform.scaleZ = 2.0f;
+  XmlNode element("layer", "");
+  element.setAttribute("offsety", "2.5");
+  element.setAttribute("scalex", "nan");
+  readTransformAttributes(element, &transform);
+  EXPECT_FLOAT_EQ(transform.rotation, 30.0f);  // kept when absent
+  EXPECT_FLOAT_EQ(transform.offsetX, 0.0f);
+  EXPECT_FLOAT_EQ(transform.offsetY, 2.5f);
+  EXPECT_FLOAT_EQ(transform.offsetZ, 0.0f);
+  EXPECT_FLOAT_EQ(transform.scaleX, 1.0f);
+  EXPECT_FLOAT_EQ(transform.scaleY, 1.0f);
+  EXPECT_FLOAT_EQ(transform.scaleZ, 1.0f);
+
+  // At frame 3 of a layer whose visibility key in force there is frame 1.
+  DocumentLayer layer(GrowString("L"));
+  for (int i = 0; i < 4; ++i) layer.insertFrame(-1);
+  layer.setKeyframe(DocumentLayer::KEY_VISIBILITY, true, 1, false);
+  layer.setCurrentFrame(3);
+  XmlNode state("layerstate", "");
+  state.setAttribute("rotation", "90");
+  state.setAttribute("visible", "0");
+  state.setAttribute("pivotx", "4");
+  readLayerTransformAttributes(state, &layer);
+  EXPECT_TRUE(layer.frames[3].keyTransform);
+  EXPECT_FLOAT_EQ(layer.frames[3].transform.rotation, 90.0f);
+  EXPECT_FALSE(layer.frames[1].visible);
+  EXPECT_TRUE(layer.frames[0].visible);
+  EXPECT_FALSE(layer.customPivot);  // only with both coordinates
+  state.setAttribute("pivoty", "6");
+  readLayerTransformAttributes(state, &layer);
+  EXPECT_TRUE(layer.customPivot);
+  EXPECT_FLOAT_EQ(layer.pivot.x, 4.0f);
+  EXPECT_FLOAT_EQ(layer.pivot.y, 6.0f);
+}
+
+// Older files keep per-frame layer states at document level; "animatestyle"
+// says whether they make transform keys (0), visibility keys (1) or both.
+TEST_F(DocumentFileFixture, OlderDocumentFramesSetKeysOnTheLayersTheyName) {
+  const std::string states =
+      "<frame><layerstate path=\"\" offsetx=\"1\"/></frame>\n"
+      "<frame><layerstate path=\"Master\" offsetx=\"2\" visible=\"0\"/>"
+      "<layerstate path=\"0 9\" offsetx=\"7\"/></frame>\n"
+      "<frame><layerstate offsetx=\"3\" visible=\"1\"/></frame>\n";
+  for (int style : {0, 1}) {
+    SCOPED_TRACE(style);
+    AppDocument document(1000, 1000);
+    const std::string animation =
+        "<animation animatestyle=\"" + std::to_string(style) + "\"></animation>\n";
+    ASSERT_EQ(readXml(documentXml("7", "", animation + masterLayer("") + states), document), 1);
+    const DocumentLayer& master = document.master;
+    ASSERT_EQ(document.frameCount, 3);
+    ASSERT_EQ(master.frames.count, 3);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_TRUE(master.frames[k].keyTransform) << k;  // every layer state sets one
+      EXPECT_FLOAT_EQ(master.frames[k].transform.offsetX, float(k + 1)) << k;
+    }
+    if (style == 1) {
+      EXPECT_TRUE(master.frames[1].keyVisibility);
+      EXPECT_FALSE(master.frames[1].visible);
+      EXPECT_TRUE(master.frames[2].visible);
+    } else {
+      // Without visibility keys the state changes the key in force: frame 0.
+      EXPECT_FALSE(master.frames[1].keyVisibility);
+      EXPECT_FALSE(master.frames[2].keyVisibility);
+      EXPECT_TRUE(master.frames[0].visible);
+    }
+    EXPECT_EQ(master.currentFrame, 0);
+  }
+}
+
+TEST_F(DocumentFileFixture, OlderDocumentFramesPastTheLimitAreRefused) {
+  std::string frames;
+  for (int i = 0; i <= kMaxDocumentFrames; ++i) frames += "<frame/>";
+  AppDocument document(1000, 1000);
+  EXPECT_EQ(readXml(documentXml("7", "", frames), document), 0);
+}
+
+// A failed save leaves an existing project file as it was.
+TEST_F(DocumentFileFixture, FailedSavesReportFalseAndKeepTheOldFile) {
+  AppDocument document(64, 32);
+  const std::string project = folder_.path("kept.qbf");
+  writeText(project, "old project bytes");
+  const std::string work = workFolder();
+
+  EXPECT_FALSE(writeDocumentFile(&document, folder_.path("no-such-folder") + "/", project, false));
+  EXPECT_EQ(readText(project), "old project bytes");
+
+  fs::create_directories(folder_.path("a-folder"));
+  EXPECT_FALSE(writeDocumentFile(&document, work, folder_.path("a-folder"), false));
+  EXPECT_TRUE(fs::is_directory(folder_.path("a-folder")));
+  EXPECT_FALSE(writeDocumentFile(&document, workFolder(),
+                                 folder_.path("missing-folder") + "/x.qbf", false));
+  EXPECT_FALSE(fs::exists(folder_.path("missing-folder")));
+}
+
+TEST_F(DocumentFileFixture, DocumentSettingsRoundTrip) {
+  AppDocument document(64, 32);
+  document.framesPerSecond = 24.0f;
+  document.customStartFrame = 0;
+  document.customEndFrame = 7;
+  document.animationStyle = 2;
+  document.referencePosition = 1;
+  document.colorProfileId = 2;
+  for (int i = 0; i < 9; ++i) document.master.insertFrame(-1);
+  document.frameCount = 10;
+  document.master.setKeyframe(DocumentLayer::KEY_TRANSFORM, true, 4, false);
+  document.master.frames[4].transform.offsetX = 12.5f;
+  document.master.frames[4].transform.scaleY = -1.0f;
+  document.master.setKeyframe(DocumentLayer::KEY_VISIBILITY, true, 6, false);
+  document.master.frames[6].visible = false;
+  document.master.setCurrentFrame(5);
+  document.currentFrame = 5;
+
+  const std::string project = folder_.path("settings.qbf");
+  const std::string xml = save(document, project);
+  EXPECT_NE(xml.find("frameduration=\"0.041667\" framespersecond=\"24.000000\" "
+                     "customstartframe=\"0\" customendframe=\"7\" animationstyle=\"2\""),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<frame index=\"4\" keytransform=\"1\" scalex=\"1.000000\" "
+                     "scaley=\"-1.000000\" rotation=\"0.000000\" offsetx=\"12.500000\" "
+                     "offsety=\"0.000000\"></frame>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<frame index=\"6\" keyvisibility=\"1\" visibility=\"0\"></frame>"),
+            std::string::npos);
+  EXPECT_NE(xml.find("<frame index=\"5\"></frame>"), std::string::npos);
+  // Each layer's current frame comes back; the document's is untouched.
+  EXPECT_EQ(document.master.currentFrame, 5);
+  EXPECT_EQ(document.currentFrame, 5);
+
+  AppDocument loaded(1000, 1000);
+  ASSERT_EQ(read(project, loaded), 1);
+  EXPECT_EQ(loaded.width, 64);
+  EXPECT_EQ(loaded.height, 32);
+  EXPECT_EQ(loaded.pixelWidth, document.pixelWidth);
+  EXPECT_EQ(loaded.pixelHeight, document.pixelHeight);
+  EXPECT_EQ(loaded.frameCount, 10);
+  EXPECT_FLOAT_EQ(loaded.framesPerSecond, 24.0f);
+  EXPECT_EQ(loaded.customStartFrame, 0);
+  EXPECT_EQ(loaded.customEndFrame, 7);
+  EXPECT_EQ(loaded.animationStyle, 2);
+  EXPECT_EQ(loaded.referencePosition, 1);
+  EXPECT_EQ(loaded.colorProfileId, 2);
+  for (int i = 0; i < 10; ++i) {
+    const LayerFrame& a = document.master.frames[i];
+    const LayerFrame& b = loaded.master.frames[i];
+    EXPECT_EQ(a.keyTransform, b.keyTransform) << i;
+    EXPECT_EQ(a.keyVisibility, b.keyVisibility) << i;
+    EXPECT_EQ(a.visible, b.visible) << i;
+    EXPECT_FLOAT_EQ(a.transform.offsetX, b.transform.offsetX) << i;
+    EXPECT_FLOAT_EQ(a.transform.scaleY, b.transform.scaleY) << i;
+  }
+}
+
+// Numbers are written and read with '.', whatever the process locale.
+TEST_F(DocumentFileFixture, TheLocaleChangesNothing) {
+  AppDocument document(64, 32);
+  document.framesPerSecond = 12.5f;
+  document.master.frames[0].transform.rotation = 1.25f;
+  const std::string inC = save(document, folder_.path("c.qbf"));
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  const std::string inGerman = save(document, folder_.path("de.qbf"));
+  AppDocument loaded(1000, 1000);
+  const int result = read(folder_.path("c.qbf"), loaded);
+  std::setlocale(LC_ALL, previous.c_str());
+  EXPECT_EQ(inC, inGerman);
+  ASSERT_EQ(result, 1);
+  EXPECT_FLOAT_EQ(loaded.framesPerSecond, 12.5f);
+}
+
+// The master-only document of the format's worked example.
+TEST_F(DocumentFileFixture, AMasterOnlyDocumentWritesTheExampleExactly) {
+  AppDocument document(64, 32);
+  document.pixelWidth = 16;
+  document.pixelHeight = 8;
+  document.colorProfileId = 3;
+  document.palette.add(LxRGBColor(255.0f, 0.0f, 0.0f, 255.0f));
+  const std::string project = folder_.path("master.qbf");
+  EXPECT_EQ(save(document, project),
+            "<document version=\"7\">\n"
+            "  <info referenceposition=\"-1\" colorprofileid=\"3\"></info>\n"
+            "  <palette>\n"
+            "    <colorlist name=\"colors\">\n"
+            "      <color R=\"255.000000\" G=\"0.000000\" B=\"0.000000\" A=\"255.000000\"></color>\n"
+            "    </colorlist>\n"
+            "  </palette>\n"
+            "  <dimensions width=\"64\" height=\"32\" pixwidth=\"16\" pixheight=\"8\" "
+            "framecount=\"1\" frameduration=\"0.250000\" framespersecond=\"4.000000\" "
+            "animationstyle=\"0\"></dimensions>\n"
+            "  <layer name=\"Master\" path=\"Master\" collapsed=\"0\" parentmasked=\"0\" "
+            "fxtochildren=\"1\" opacity=\"1.000000\" reference=\"0\" tweening=\"1\" "
+            "blendmode=\"0\" scalex=\"1.000000\" scaley=\"1.000000\" rotation=\"0.000000\" "
+            "offsetx=\"0.000000\" offsety=\"0.000000\" visible=\"1\" type=\"master\">\n"
+            "    <keyframes perframeimages=\"0\">\n"
+            "      <frame index=\"0\" keytransform=\"1\" scalex=\"1.000000\" scaley=\"1.000000\" "
+            "rotation=\"0.000000\" offsetx=\"0.000000\" offsety=\"0.000000\" keyvisibility=\"1\" "
+            "visibility=\"1\"></frame>\n"
+            "    </keyframes>\n"
+            "  </layer>\n"
+            "</document>\n");
+
+  AppDocument loaded(1000, 1000);
+  ASSERT_EQ(read(project, loaded), 1);
+  ASSERT_EQ(loaded.palette.count, 1);
+  EXPECT_EQ(loaded.palette[0], LxRGBColor(255.0f, 0.0f, 0.0f, 255.0f));
+  EXPECT_EQ(loaded.colorProfileId, 3);
+  EXPECT_EQ(loaded.master.children.count, 0);
+}
+
+TEST_F(DocumentFileFixture, TheLastColourListNamedColorsIsThePalette) {
+  AppDocument document(1000, 1000);
+  ASSERT_EQ(readXml(documentXml("7", "",
+                                "<palette><colorlist name=\"colors\"><color R=\"1\"/></colorlist>"
+                                "<colorlist name=\"other\"><color R=\"2\"/></colorlist>"
+                                "<colorlist name=\"colors\"><color R=\"3\"/><color G=\"4\"/>"
+                                "</colorlist></palette>\n"),
+                    document),
+            1);
+  ASSERT_EQ(document.palette.count, 2);
+  EXPECT_EQ(document.palette[0], LxRGBColor(3.0f, 0.0f, 0.0f, 255.0f));
+  EXPECT_EQ(document.palette[1], LxRGBColor(0.0f, 4.0f, 0.0f, 255.0f));
+}
+
+// Each keyframe of each effect, in list order, before "keyframes".
+TEST_F(DocumentFileFixture, EffectKeyframesAreWrittenBeforeTheFrames) {
+  AppDocument document(64, 32);
+  StubEffect* first = new StubEffect(true);
+  first->setKeyframe(4, true, {});
+  first->setKeyframe(9, true, {});
+  document.master.effects.add(first);
+  document.master.effects.add(new StubEffect(false));
+  XmlNode root;
+  const std::string project = folder_.path("effects.qbf");
+  save(document, project);
+  const std::string work = workFolder();
+  unpackFolderArchive(project, work);
+  ASSERT_TRUE(loadXmlFile(root, work + "Document.xml"));
+  const XmlNode& master = root.children.at(0).children.back();
+  std::vector<std::string> names;
+  for (const XmlNode& child : master.children)
+    names.push_back(child.name + " " + child.getAttribute("keyframe", "-"));
+  EXPECT_EQ(names, (std::vector<std::string>{"effect 0", "effectkeyframe 4", "effectkeyframe 9",
+                                             "effect 0", "keyframes -"}));
+  // Written after the effect children, the type stays the last attribute.
+  EXPECT_EQ(master.attributeNames.back(), "type");
+}
+
+namespace {
+
+std::string vectorLayer(const std::string& attributes, const std::string& frames) {
+  return "<layer name=\"V\" path=\"0\" type=\"vector\" " + attributes + "><keyframes>" + frames +
+         "</keyframes></layer>\n";
+}
+
+VectorShape onlyShape(const std::string& bezierimage) {
+  TempFolder folder;
+  writeText(folder.path("shape.xml"), bezierimage);
+  XmlNode root;
+  EXPECT_TRUE(loadXmlFile(root, folder.path("shape.xml")));
+  const std::vector<VectorShape> shapes = readBezierImageElement(root.children.at(0));
+  EXPECT_EQ(shapes.size(), 1u);
+  return shapes.empty() ? VectorShape() : shapes[0];
+}
+
+}  // namespace
+
+TEST_F(DocumentFileFixture, LayerSwitchesTakeTheirDefaultsAndRanges) {
+  const struct {
+    const char* attributes;
+    float opacity;
+    bool fxToChildren, tweening, collapsed, parentMasked, reference;
+    int blendMode;
+  } cases[] = {
+      {"", 1.0f, true, false, false, false, false, 0},
+      {"opacity=\"1.5\" blendmode=\"5\"", 1.0f, true, false, false, false, false, 5},
+      {"opacity=\"-2\" fxtochildren=\"0\" tweening=\"1\"", 0.0f, false, true, false, false, false,
+       0},
+      {"opacity=\"nan\" blendmode=\"12\" collapsed=\"1\" parentmasked=\"2\" reference=\"1\"", 1.0f,
+       true, false, true, true, true, 0},
+      {"opacity=\"0.25\" blendmode=\"-1\" fxtochildren=\"x\"", 0.25f, true, false, false, false,
+       false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    AppDocument document(1000, 1000);
+    ASSERT_EQ(readXml(documentXml("7", "", vectorLayer(c.attributes, "")), document), 1);
+    ASSERT_EQ(document.master.children.count, 1);
+    const DocumentLayer* layer = document.master.children[0];
+    EXPECT_FLOAT_EQ(layer->opacity, c.opacity);
+    EXPECT_EQ(layer->fxToChildren, c.fxToChildren);
+    EXPECT_EQ(layer->tweening, c.tweening);
+    EXPECT_EQ(layer->collapsed, c.collapsed);
+    EXPECT_EQ(layer->parentMasked, c.parentMasked);
+    EXPECT_EQ(layer->reference, c.reference);
+    EXPECT_EQ(layer->blendMode, c.blendMode);
+    // A new vector layer's own image: no curves, no fill.
+    const auto* image = dynamic_cast<const FrameImageDataVector*>(layer->frames[0].image);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->shape.curves.empty());
+    EXPECT_FALSE(image->shape.isFilled);
+  }
+}
+
+TEST(BezierImageElementTest, ShapeValuesFollowTheReadingRules) {
+  const VectorShape defaults = onlyShape("<bezierimage><shape/></bezierimage>");
+  EXPECT_TRUE(defaults.isFilled);
+  EXPECT_TRUE(defaults.hasStroke);
+  EXPECT_EQ(defaults.strokeWidth, 1.0f);
+  EXPECT_EQ(defaults.fillColor, DoubleColor(1, 1, 1, 1));
+  EXPECT_EQ(defaults.strokeColor, DoubleColor(1, 0, 0, 1));
+
+  const struct {
+    const char* width;
+    float expected;
+  } widths[] = {{"2.500000", 2.0f}, {"3.000000", 3.0f}, {"nan", 1.0f}, {"", 1.0f}, {"-4", -4.0f}};
+  for (const auto& w : widths) {
+    const VectorShape shape =
+        onlyShape(std::string("<bezierimage><shape strokewidth=\"") + w.width +
+                  "\"/></bezierimage>");
+    EXPECT_EQ(shape.strokeWidth, w.expected) << w.width;
+  }
+
+  const VectorShape colours = onlyShape(
+      "<bezierimage><shape isfilled=\"0\" hasstroke=\"0\" fillcolor=\"2 -1 0.5 nan\" "
+      "strokecolor=\"0.25\"/></bezierimage>");
+  EXPECT_FALSE(colours.isFilled);
+  EXPECT_FALSE(colours.hasStroke);
+  EXPECT_EQ(colours.fillColor, DoubleColor(1, 0, 0.5, 1));
+  EXPECT_EQ(colours.strokeColor, DoubleColor(0.25, 0, 0, 1));
+}
+
+TEST(BezierImageElementTest, NodesApplyTheirAttributesInOrder) {
+  const struct {
+    const char* node;
+    VectorPoint in, pos, out;
+    uint32_t continuity;
+  } cases[] = {
+      // Smooth: both handles keep their lengths along the bisector.
+      {"inhandle=\"-1 0\" pos=\"0 0\" outhandle=\"0 2\" continuity=\"1\"",
+       {-0.70710677f, -0.70710677f}, {0, 0}, {1.4142135f, 1.4142135f}, 1},
+      {"inhandle=\"-1 0\" pos=\"0 0\" outhandle=\"0 2\" continuity=\"0\"", {-1, 0}, {0, 0}, {0, 2},
+       0},
+      // A handle on the node, or handles pointing the same way: left as written.
+      {"inhandle=\"3 4\" pos=\"3 4\" outhandle=\"0 2\" continuity=\"1\"", {3, 4}, {3, 4}, {0, 2},
+       1},
+      {"inhandle=\"1 0\" pos=\"0 0\" outhandle=\"2 0\" continuity=\"1\"", {1, 0}, {0, 0}, {2, 0},
+       1},
+      // A handle after "continuity" makes the node sharp again.
+      {"inhandle=\"-1 0\" pos=\"0 0\" continuity=\"1\" outhandle=\"0 2\"", {-1, 0}, {0, 0}, {0, 2},
+       0},
+      {"pos=\"nan 7\" inhandle=\"5\" outhandle=\"inf x\"", {5, 0}, {0, 7}, {0, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    const VectorShape shape = onlyShape(std::string("<bezierimage><shape><curve><node ") +
+                                        c.node + "/></curve></shape></bezierimage>");
+    ASSERT_EQ(shape.curves.size(), 1u);
+    ASSERT_EQ(shape.curves[0].nodes.size(), 1u);
+    const VectorNode& node = shape.curves[0].nodes[0];
+    EXPECT_NEAR(node.inHandle.x, c.in.x, 1e-4);
+    EXPECT_NEAR(node.inHandle.y, c.in.y, 1e-4);
+    EXPECT_EQ(node.pos, c.pos);
+    EXPECT_NEAR(node.outHandle.x, c.out.x, 1e-4);
+    EXPECT_NEAR(node.outHandle.y, c.out.y, 1e-4);
+    EXPECT_EQ(node.continuity, c.continuity);
+  }
+}
+
+// Several shapes in one frame split the layer: one child per shape, appended
+// last to first, each with the layer's frame-0 transform as its own.
+TEST_F(DocumentFileFixture, SeveralShapesSplitIntoChildLayers) {
+  std::string shapes;
+  for (int i = 0; i < 3; ++i)
+    shapes += "<shape strokewidth=\"" + std::to_string(i + 1) +
+              "\"><curve><node pos=\"1 1\"/></curve></shape>";
+  AppDocument document(1000, 1000);
+  ASSERT_EQ(readXml(documentXml("7", "",
+                                vectorLayer("fxtochildren=\"0\" offsetx=\"5\" rotation=\"30\"",
+                                            "<frame index=\"0\"><bezierimage>" + shapes +
+                                                "</bezierimage></frame>")),
+                    document),
+            1);
+  ASSERT_EQ(document.master.children.count, 1);
+  const DocumentLayer* layer = document.master.children[0];
+  EXPECT_TRUE(layer->fxToChildren);
+  EXPECT_TRUE(static_cast<const FrameImageDataVector*>(layer->frames[0].image)->shape.curves.empty());
+  ASSERT_EQ(layer->children.count, 3);
+  for (int i = 0; i < 3; ++i) {
+    const DocumentLayer* child = layer->children[i];
+    EXPECT_EQ(std::string(child->name.getCString()), "Shape " + std::to_string(2 - i));
+    const auto* image = dynamic_cast<const FrameImageDataVector*>(child->frames[0].image);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->shape.strokeWidth, float(3 - i));
+    EXPECT_FLOAT_EQ(child->frames[0].transform.offsetX, 5.0f);
+    EXPECT_FLOAT_EQ(child->frames[0].transform.rotation, 30.0f);
+  }
+
+  AppDocument empty(1000, 1000);
+  ASSERT_EQ(readXml(documentXml("7", "",
+                                vectorLayer("fxtochildren=\"0\"",
+                                            "<frame index=\"0\"><bezierimage/></frame>")),
+                    empty),
+            1);
+  EXPECT_TRUE(empty.master.children[0]->fxToChildren);
+  EXPECT_EQ(empty.master.children[0]->children.count, 0);
+}
+
+namespace {
+
+VectorNode node(float x, float y, float inX, float inY, float outX, float outY, uint32_t c) {
+  VectorNode n;
+  n.pos = {x, y};
+  n.inHandle = {inX, inY};
+  n.outHandle = {outX, outY};
+  n.continuity = c;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(DocumentFileFixture, VectorLayersRoundTrip) {
+  AppDocument document(64, 32);
+  for (int i = 1; i < 6; ++i) document.master.insertFrame(-1);
+  document.frameCount = 6;
+
+  VectorShape shape;
+  shape.strokeWidth = 2.5f;
+  shape.hasStroke = false;
+  shape.fillColor = DoubleColor(0.5, 0.25, 1.0, 0.75);
+  shape.strokeColor = DoubleColor(0.0, 1.0, 0.0, 1.0);
+  VectorCurve open;
+  open.nodes = {node(1, 2, 1, 2, 3, 2, 0), node(10, 12, 8, 12, 10, 12, 0)};
+  VectorCurve lone;
+  lone.nodes = {node(5, 5, 5, 5, 5, 5, 2)};
+  lone.isClosed = true;  // one node: written as open
+  shape.curves = {open, lone};
+
+  DocumentLayer* curves =
+      new DocumentLayer(new FrameImageDataVector(shape), GrowString("Say \"hi\" <&> too"));
+  document.addLayer(curves, GrowString("0"));
+  curves->setKeyframe(DocumentLayer::KEY_TRANSFORM, true, 4, false);
+  curves->frames[4].transform.rotation = 90.0f;
+  curves->frames[4].transform.offsetY = -3.5f;
+  curves->setKeyframe(DocumentLayer::KEY_IMAGE, true, 2, false);
+  VectorShape second = shape;
+  second.curves.pop_back();
+  second.curves[0].isClosed = true;
+  delete curves->frames[2].image;
+  curves->frames[2].image = new FrameImageDataVector(second);
+  curves->tweening = true;
+  curves->collapsed = true;  // no children: written as "0"
+
+  DocumentLayer* empty = new DocumentLayer(new FrameImageDataVector(VectorShape()), GrowString("E"));
+  document.addLayer(empty, GrowString("1"));
+  empty->tweening = false;
+  empty->customPivot = true;
+  empty->pivot.x = 3.0f;
+  empty->pivot.y = 4.5f;
+
+  const std::string project = folder_.path("vector.qbf");
+  const std::string xml = save(document, project);
+  EXPECT_NE(xml.find("tweening=\"1\""), std::string::npos);
+  EXPECT_NE(xml.find("<curve isclosed=\"0\">\n              <node inhandle=\"5.000000 5.000000\" "
+                     "pos=\"5.000000 5.000000\" outhandle=\"5.000000 5.000000\" continuity=\"2\">"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<bezierimage></bezierimage>"), std::string::npos);
+  EXPECT_NE(xml.find("strokewidth=\"2.500000\" fillcolor=\"0.500000 0.250000 1.000000 0.750000\" "
+                     "strokecolor=\"0.000000 1.000000 0.000000 1.000000\""),
+            std::string::npos);
+
+  AppDocument loaded(1000, 1000);
+  ASSERT_EQ(read(project, loaded), 1);
+  ASSERT_EQ(loaded.master.children.count, 2);
+  const DocumentLayer* a = loaded.master.children[0];
+  const DocumentLayer* b = loaded.master.children[1];
+  EXPECT_EQ(std::string(a->name.getCString()), "Say \"hi\" <&> too");
+  EXPECT_EQ(std::string(b->name.getCString()), "E");
+  EXPECT_TRUE(a->tweening);
+  EXPECT_FALSE(a->collapsed);
+  EXPECT_FALSE(b->tweening);
+  EXPECT_TRUE(b->customPivot);
+  EXPECT_FLOAT_EQ(b->pivot.y, 4.5f);
+  ASSERT_EQ(a->frames.count, 6);
+  VectorShape expected = shape;
+  expected.strokeWidth = 2.0f;  // stored widths read as whole numbers
+  expected.curves[1].isClosed = false;
+  EXPECT_EQ(static_cast<const FrameImageDataVector*>(a->frames[0].image)->shape, expected);
+  expected.curves.pop_back();
+  expected.curves[0].isClosed = true;
+  ASSERT_TRUE(a->frames[2].keyImage);
+  EXPECT_EQ(static_cast<const FrameImageDataVector*>(a->frames[2].image)->shape, expected);
+  EXPECT_TRUE(a->frames[4].keyTransform);
+  EXPECT_FLOAT_EQ(a->frames[4].transform.rotation, 90.0f);
+  EXPECT_FLOAT_EQ(a->frames[4].transform.offsetY, -3.5f);
+  EXPECT_TRUE(static_cast<const FrameImageDataVector*>(b->frames[0].image)->shape.curves.empty());
+}
+
+// An unknown layer type ends the reading of layers; the layers before it and
+// the master after it in the file are kept or passed over accordingly.
+TEST_F(DocumentFileFixture, AnUnknownLayerTypeEndsTheLayers) {
+  AppDocument document(1000, 1000);
+  bool dropped = true;
+  ASSERT_EQ(readXml(documentXml("7", "",
+                                "<layer name=\"A\" path=\"0\" type=\"vector\"></layer>\n"
+                                "<layer name=\"?\" path=\"1\" type=\"reference\"></layer>\n"
+                                "<layer name=\"C\" path=\"1\" type=\"vector\"></layer>\n"),
+                    document, &dropped),
+            1);
+  EXPECT_FALSE(dropped);
+  ASSERT_EQ(document.master.children.count, 1);
+  EXPECT_EQ(std::string(document.master.children[0]->name.getCString()), "A");
+}
+
+TEST_F(DocumentFileFixture, TooManyLayersAreRefused) {
+  std::string layers;
+  for (int i = 0; i <= kMaxDocumentLayers; ++i) layers += "<layer type=\"vector\"/>";
+  AppDocument document(1000, 1000);
+  EXPECT_EQ(readXml(documentXml("7", "", layers), document), 0);
+}
+
+namespace {
+
+IntImage art(int seed) { return patternImage(64, 32, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8, seed); }
+
+DocumentLayer* bitmapLayer(const char* name, int seed) {
+  const IntImage image = art(seed);
+  return new DocumentLayer(new FrameImageDataBitmap(&image), GrowString(name));
+}
+
+// The full pixels of a bitmap frame image.
+IntImage pixelsOf(FrameImageData* image) {
+  auto* bitmap = dynamic_cast<FrameImageDataBitmap*>(image);
+  if (!bitmap) return IntImage();
+  bitmap->rebuildFullImage();
+  return bitmap->fullImage ? *bitmap->fullImage : IntImage();
+}
+
+VectorShape twoCurves() {
+  VectorShape shape;
+  shape.strokeWidth = 3.0f;
+  shape.fillColor = DoubleColor(0.5, 0.25, 1.0, 1.0);
+  VectorCurve open;
+  VectorNode a;
+  a.pos = {1, 2};
+  a.outHandle = {3, 2};
+  a.inHandle = {1, 2};
+  VectorNode b;
+  b.pos = {10, 12};
+  b.inHandle = {8, 12};
+  b.outHandle = {10, 12};
+  open.nodes = {a, b};
+  VectorCurve closed = open;
+  closed.isClosed = true;
+  closed.nodes[1].pos = {20, 5};
+  shape.curves = {open, closed};
+  return shape;
+}
+
+// 10 frames: a group holding a per-frame bitmap of 3 frames; a bitmap with
+// image keys at 0 and 2; a vector layer of two curves with a transform key at
+// 4; a reference layer with a custom pivot.
+void buildRichDocument(AppDocument& document) {
+  document.framesPerSecond = 12.0f;
+  document.customStartFrame = 0;
+  document.customEndFrame = 7;
+  document.animationStyle = 1;
+  document.palette.add(LxRGBColor(10, 20, 30, 255));
+  document.palette.add(LxRGBColor(200, 100, 0, 128));
+  for (int i = 1; i < 10; ++i) document.master.insertFrame(-1);
+  document.frameCount = 10;
+
+  VectorShape nothing;  // what a new vector layer holds: no curves, no fill
+  nothing.isFilled = false;
+  DocumentLayer* group = new DocumentLayer(new FrameImageDataVector(nothing), GrowString("Group"));
+  group->collapsed = true;
+  group->blendMode = 4;
+  document.addLayer(group, GrowString("0"));
+
+  DocumentLayer* perFrame = bitmapLayer("Per \"frame\"", 1);
+  document.addLayer(perFrame, GrowString("0 0"));
+  perFrame->setPerFrameImages(true, false);
+  for (int f = 1; f < 3; ++f) {
+    const IntImage image = art(1 + f);
+    delete perFrame->frames[f].image;
+    perFrame->frames[f].image = new FrameImageDataBitmap(&image);
+  }
+  perFrame->opacity = 0.5f;
+  perFrame->parentMasked = true;
+
+  DocumentLayer* keyed = bitmapLayer("Keyed", 10);
+  document.addLayer(keyed, GrowString("1"));
+  keyed->setKeyframe(DocumentLayer::KEY_IMAGE, true, 2, false);
+  const IntImage second = art(11);
+  delete keyed->frames[2].image;
+  keyed->frames[2].image = new FrameImageDataBitmap(&second);
+  keyed->fxToChildren = false;
+
+  DocumentLayer* vector = new DocumentLayer(new FrameImageDataVector(twoCurves()), GrowString("Curves"));
+  document.addLayer(vector, GrowString("2"));
+  vector->setKeyframe(DocumentLayer::KEY_TRANSFORM, true, 4, false);
+  vector->frames[4].transform.rotation = 90.0f;
+  vector->frames[4].transform.offsetX = -3.5f;
+  vector->setKeyframe(DocumentLayer::KEY_VISIBILITY, true, 6, false);
+  vector->frames[6].visible = false;
+
+  DocumentLayer* reference = bitmapLayer("Reference", 20);
+  document.addLayer(reference, GrowString("3"));
+  reference->reference = true;
+  reference->customPivot = true;
+  reference->pivot.x = 12.5f;
+  reference->pivot.y = -4.0f;
+  reference->frames[0].transform.scaleX = 2.0f;
+  for (DocumentLayer* layer : {group, perFrame, keyed, vector, reference}) layer->compactFrameImages();
+  document.setCurrentFrame(3);
+  document.setCurrentLayer(keyed);
+}
+
+void expectSameLayer(DocumentLayer* a, DocumentLayer* b) {
+  SCOPED_TRACE(a->name.getCString());
+  EXPECT_EQ(std::string(a->name.getCString()), std::string(b->name.getCString()));
+  EXPECT_EQ(a->getLayerType(), b->getLayerType());
+  EXPECT_EQ(a->parentMasked, b->parentMasked);
+  EXPECT_EQ(a->fxToChildren, b->fxToChildren);
+  EXPECT_EQ(a->reference, b->reference);
+  EXPECT_EQ(a->blendMode, b->blendMode);
+  EXPECT_FLOAT_EQ(a->opacity, b->opacity);
+  EXPECT_EQ(a->customPivot, b->customPivot);
+  EXPECT_FLOAT_EQ(a->pivot.x, b->pivot.x);
+  EXPECT_FLOAT_EQ(a->pivot.y, b->pivot.y);
+  EXPECT_EQ(a->perFrameImages, b->perFrameImages);
+  EXPECT_EQ(a->children.count, b->children.count);
+  ASSERT_EQ(a->frames.count, b->frames.count);
+  for (int i = 0; i < a->frames.count; ++i) {
+    const LayerFrame& x = a->frames[i];
+    const LayerFrame& y = b->frames[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(x.keyTransform, y.keyTransform);
+    EXPECT_EQ(x.keyVisibility, y.keyVisibility);
+    EXPECT_EQ(x.keyImage, y.keyImage);
+    EXPECT_EQ(x.visible, y.visible);
+    EXPECT_FLOAT_EQ(x.transform.offsetX, y.transform.offsetX);
+    EXPECT_FLOAT_EQ(x.transform.offsetY, y.transform.offsetY);
+    EXPECT_FLOAT_EQ(x.transform.rotation, y.transform.rotation);
+    EXPECT_FLOAT_EQ(x.transform.scaleX, y.transform.scaleX);
+    EXPECT_FLOAT_EQ(x.transform.scaleY, y.transform.scaleY);
+    ASSERT_EQ(x.image == nullptr, y.image == nullptr);
+    if (!x.image) continue;
+    ASSERT_EQ(x.image->getType(), y.image->getType());
+    if (x.image->getType() == FrameImageData::TYPE_BITMAP) {
+      EXPECT_TRUE(sameImage(pixelsOf(x.image), pixelsOf(y.image)));
+    } else {
+      EXPECT_EQ(static_cast<FrameImageDataVector*>(x.image)->shape,
+                static_cast<FrameImageDataVector*>(y.image)->shape);
+    }
+  }
+}
+
+// The names of the files in a project file.
+std::vector<std::string> archiveNames(const std::string& project, const std::string& folder) {
+  unpackFolderArchive(project, folder);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST_F(DocumentFileFixture, ARichDocumentReadsBackAsItWasWritten) {
+  AppDocument document(64, 32);
+  buildRichDocument(document);
+  const std::string project = folder_.path("rich.qbf");
+  const std::string xml = save(document, project);
+  EXPECT_EQ(document.currentFrame, 3);
+  EXPECT_EQ(document.master.children[1]->currentFrame, 3);
+
+  // Writing order: the per-frame layer's ten images (three drawn, seven
+  // empty), then the keyed layer's two, then the reference layer's.
+  std::vector<std::string> expectedNames{"Document.xml"};
+  for (int i = 0; i < 13; ++i) expectedNames.push_back("image_" + std::to_string(i) + ".kfiz");
+  std::sort(expectedNames.begin(), expectedNames.end());
+  EXPECT_EQ(archiveNames(project, folder_.path("listing")), expectedNames);
+  EXPECT_NE(xml.find("type=\"bitmap\" file=\"image_0.kfiz\""), std::string::npos);
+  EXPECT_NE(xml.find("<frame index=\"9\" keyimage=\"1\" imagefile=\"image_9.kfiz\">"),
+            std::string::npos);
+  EXPECT_NE(xml.find("type=\"bitmap\" file=\"image_10.kfiz\""), std::string::npos);
+  EXPECT_NE(xml.find("<frame index=\"2\" keyimage=\"1\" imagefile=\"image_11.kfiz\">"),
+            std::string::npos);
+  EXPECT_NE(xml.find("type=\"bitmap\" file=\"image_12.kfiz\""), std::string::npos);
+
+  AppDocument loaded(1000, 1000);
+  bool dropped = true;
+  ASSERT_EQ(read(project, loaded, &dropped), 1);
+  EXPECT_FALSE(dropped);
+  EXPECT_EQ(loaded.frameCount, 10);
+  EXPECT_FLOAT_EQ(loaded.framesPerSecond, 12.0f);
+  EXPECT_EQ(loaded.customStartFrame, 0);
+  EXPECT_EQ(loaded.customEndFrame, 7);
+  EXPECT_EQ(loaded.animationStyle, 1);
+  ASSERT_EQ(loaded.palette.count, 2);
+  EXPECT_EQ(loaded.palette[1], LxRGBColor(200, 100, 0, 128));
+  EXPECT_EQ(loaded.currentLayer, &loaded.master);
+
+  const GrowArray<DocumentLayer*> before = collectLayerAndDescendants(&document.master);
+  const GrowArray<DocumentLayer*> after = collectLayerAndDescendants(&loaded.master);
+  ASSERT_EQ(before.count, after.count);
+  for (int i = 1; i < before.count; ++i) {
+    expectSameLayer(before[i], after[i]);
+    EXPECT_EQ(std::string(document.getLayerPath(before[i]).getCString()),
+              std::string(loaded.getLayerPath(after[i]).getCString()));
+  }
+  // Collapsed is kept only with children; the group has them.
+  EXPECT_TRUE(after[1]->collapsed);
+}
+
+TEST_F(DocumentFileFixture, ATemplateStoresEveryBitmapCleared) {
+  AppDocument document(64, 32);
+  buildRichDocument(document);
+  const std::string plain = save(document, folder_.path("plain.qbf"));
+  const std::string project = folder_.path("template.qbf");
+  EXPECT_EQ(save(document, project, true), plain);
+
+  const std::string listing = folder_.path("template-files");
+  const std::vector<std::string> names = archiveNames(project, listing);
+  EXPECT_EQ(names.size(), 14u);
+  for (const std::string& name : names) {
+    if (name == "Document.xml") continue;
+    IntImage image;
+    ASSERT_TRUE(readLayerImageFile(listing, name, &image)) << name;
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 32);
+    EXPECT_TRUE(sameImage(image, filledImage(64, 32, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8,
+                                             {255, 255, 255, 0})))
+        << name;
+  }
+  // The document itself keeps its pixels.
+  EXPECT_TRUE(sameImage(pixelsOf(document.master.children[1]->frames[0].image), art(10)));
+}
+
+// An image that cannot be loaded drops its layer and every layer after it;
+// a frame image that cannot be loaded only leaves that frame without one.
+TEST_F(DocumentFileFixture, MissingImagesDropLayersOrFrames) {
+  AppDocument source(64, 32);
+  DocumentLayer* bitmap = bitmapLayer("B", 1);
+  source.addLayer(bitmap, GrowString("0"));
+  const std::string work = workFolder();
+  ASSERT_TRUE(writeDocumentFile(&source, work, folder_.path("one.qbf"), false));
+  const std::string image = readText(work + "image_0.kfiz");
+
+  const std::string missingLayer = documentXml(
+      "7", "",
+      "<layer name=\"A\" path=\"0\" type=\"vector\"></layer>\n"
+      "<layer name=\"B\" path=\"1\" type=\"bitmap\" file=\"missing.kfiz\"></layer>\n"
+      "<layer name=\"C\" path=\"2\" type=\"vector\"></layer>\n" + masterLayer(""));
+  AppDocument first(1000, 1000);
+  bool dropped = false;
+  ASSERT_EQ(read(packProject(missingLayer), first, &dropped), 1);
+  EXPECT_TRUE(dropped);
+  ASSERT_EQ(first.master.children.count, 1);
+  EXPECT_EQ(std::string(first.master.children[0]->name.getCString()), "A");
+
+  const std::string missingFrame = documentXml(
+      "7", "",
+      "<layer name=\"B\" path=\"0\" type=\"bitmap\" file=\"image_0.kfiz\"><keyframes "
+      "perframeimages=\"0\"><frame index=\"0\" imagefile=\"image_0.kfiz\"/>"
+      "<frame index=\"1\" keyimage=\"1\" keytransform=\"1\" offsetx=\"2\" imagefile=\"gone.kfiz\"/>"
+      "</keyframes></layer>\n"
+      "<layer name=\"C\" path=\"1\" type=\"vector\"></layer>\n");
+  AppDocument second(1000, 1000);
+  dropped = true;
+  ASSERT_EQ(read(packProject(missingFrame, {{"image_0.kfiz", image}}), second, &dropped), 1);
+  EXPECT_FALSE(dropped);
+  ASSERT_EQ(second.master.children.count, 2);
+  const DocumentLayer* layer = second.master.children[0];
+  ASSERT_EQ(layer->frames.count, 2);
+  EXPECT_TRUE(layer->frames[1].keyImage);
+  EXPECT_TRUE(layer->frames[1].keyTransform);
+  EXPECT_FLOAT_EQ(layer->frames[1].transform.offsetX, 2.0f);
+}
+
+// Names in a project file never reach outside the work folder.
+TEST_F(DocumentFileFixture, NamesFromTheFileStayInsideTheWorkFolder) {
+  AppDocument source(64, 32);
+  source.addLayer(bitmapLayer("B", 1), GrowString("0"));
+  const std::string work = workFolder();
+  ASSERT_TRUE(writeDocumentFile(&source, work, folder_.path("one.qbf"), false));
+  const std::string image = readText(work + "image_0.kfiz");
+  // A readable image right beside the work folders.
+  writeText(folder_.path("x.kfiz"), image);
+
+  const std::string xml = documentXml(
+      "7", "",
+      "<layer name=\"B\" path=\"0\" type=\"bitmap\" file=\"image_0.kfiz\"><keyframes>"
+      "<frame index=\"0\"/><frame index=\"1\" keyimage=\"1\" imagefile=\"../../x.kfiz\"/>"
+      "<frame index=\"2\" keyimage=\"1\" imagefile=\"../x.kfiz\"/></keyframes></layer>\n"
+      "<layer name=\"C\" path=\"1\" type=\"bitmap\" file=\"../x.kfiz\"></layer>\n");
+  // An archive record named "../x" besides.
+  const std::string project = packProject(xml, {{"image_0.kfiz", image}});
+  std::string bytes = readText(project);
+  const std::string name = "../x";
+  const std::string data = "escaped";
+  auto le32 = [](uint32_t v) {
+    std::string b;
+    for (int i = 0; i < 4; ++i) b += char(uint8_t(v >> (8 * i)));
+    return b;
+  };
+  bytes += "FILE" + le32(uint32_t(name.size())) + name + le32(uint32_t(data.size())) + data;
+  writeText(project, bytes);
+
+  const std::string workHere = folder_.path("inside") + "/";
+  fs::create_directories(workHere);
+  AppDocument document(1000, 1000);
+  bool dropped = false;
+  ASSERT_EQ(readDocumentFile(&document, workHere, project, &dropped), 1);
+  EXPECT_FALSE(fs::exists(folder_.path("x")));
+  EXPECT_TRUE(dropped);  // layer C named a file outside
+  ASSERT_EQ(document.master.children.count, 1);
+  const DocumentLayer* layer = document.master.children[0];
+  ASSERT_EQ(layer->frames.count, 3);
+  EXPECT_TRUE(layer->frames[1].keyImage);
+  // Frames whose file lies outside have no image of their own.
+  EXPECT_NE(layer->frames[0].image, nullptr);
+}
