@@ -207,6 +207,15 @@ void BitmapDrawPlan::sampleRowAll(int r, uint8_t* out) const {
   sampleRow(r, out);
 }
 
+const uint8_t* BitmapDrawPlan::sourceRun(int r, int* begin, int* end) const {
+  if (empty() || !contiguous_ || runBegin_ >= runEnd_) return nullptr;
+  const int32_t sy = sourceIndexY(inverse_.m[5] * centre(r) + inverse_.m[13]);
+  if (sy < 0) return nullptr;
+  *begin = runBegin_;
+  *end = runEnd_;
+  return source_->data + source_->sampleOffset(runColumn_, sy);
+}
+
 void BitmapDrawPlan::sampleRows(int rBegin, int rEnd, uint8_t* out, size_t stride,
                                 bool all) const {
   if (empty()) return;

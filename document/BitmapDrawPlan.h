@@ -44,6 +44,12 @@ class BitmapDrawPlan {
   // which a transparent pixel means "no change".
   void sampleRowAll(int r, uint8_t* out) const;
 
+  // For a plan whose columns are one run of consecutive source columns: the
+  // source pixels of target row r's run, which covers out columns
+  // [*begin, *end) (offsets from c0); every other column samples nothing.
+  // Null when the plan is not of that kind or the row samples nothing.
+  const uint8_t* sourceRun(int r, int* begin, int* end) const;
+
   // Rows per band of sampleRows.
   static constexpr int kBandRows = 32;
   // Whether a target row reads a single source row.

@@ -60,6 +60,30 @@ inline void finishLeafPixel(uint8_t* p, bool scaleAlpha, float opacity, const ui
   if (maskPixel && maskPixel[3] == 0) p[3] = 0;
 }
 
+// Pixels tested at a time by the scans below (loops the compiler vectorizes).
+constexpr int kChunkPixels = 16;
+
+// Whether one of the m pixels has an alpha other than 0 and 255.
+inline bool anyPartlyTransparent(const uint8_t* pixels, int m) {
+  uint32_t any = 0;
+  for (int k = 0; k < m; ++k) {
+    const uint8_t a = pixels[4 * k + 3];
+    any |= static_cast<uint8_t>(a + 1) > 1 ? 1u : 0u;
+  }
+  return any != 0;
+}
+
+// Whether each of the m pixels is opaque or (0, 0, 0, 0).
+inline bool allOpaqueOrClear(const uint8_t* pixels, int m) {
+  uint32_t bad = 0;
+  for (int k = 0; k < m; ++k) {
+    uint32_t px;
+    std::memcpy(&px, pixels + 4 * k, 4);
+    bad |= ((px >> 24) != 255 && px != 0) ? 1u : 0u;
+  }
+  return bad == 0;
+}
+
 // A row buffer per worker thread for the fused leaves.
 uint8_t* rowBuffer(size_t pixels) {
   thread_local std::vector<uint8_t> buffer;
@@ -411,8 +435,18 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
       // A band of rows at a time: a rotated source is read tile by tile.
       const int band = plan.axisAligned() ? 1 : BitmapDrawPlan::kBandRows;
       const size_t stride = static_cast<size_t>(n) * 4;
+      const bool plain = opacity >= 1.0f && !fuse.mask;
       qb::parallelForRows((plan.r1 - plan.r0 + band) / band, [&](int b) {
         const int rBegin = plan.r0 + b * band;
+        int runBegin = 0, runEnd = 0;
+        const uint8_t* run = plain ? plan.sourceRun(rBegin, &runBegin, &runEnd) : nullptr;
+        if (run) {
+          // A run of source pixels at scale 1 without opacity or mask: opaque
+          // and transparent pixels go to the parent as they are, so only
+          // chunks holding partly transparent ones are finished in a copy.
+          fuseRun(run, plan.c0 + runBegin, runEnd - runBegin, rBegin, fuse);
+          return;
+        }
         const int rEnd = std::min(plan.r1 + 1, rBegin + band);
         uint8_t* buffer = rowBuffer(static_cast<size_t>(n) * static_cast<size_t>(band));
         plan.sampleRows(rBegin, rEnd, buffer, stride, true);
@@ -448,12 +482,39 @@ void FrameRenderer::fuseRow(uint8_t* buffer, int x0, int n, int y, float opacity
       finishLeafPixel(buffer + 4 * i, scaleAlpha, opacity, maskRow ? maskRow + 4 * i : nullptr);
     }
   } else {
-    for (int i = 0; i < n; ++i) {
-      const uint8_t a = buffer[4 * i + 3];
-      if (a != 0 && a != 255) finishLeafPixel(buffer + 4 * i, false, 1.0f, nullptr);
+    // Only partly transparent pixels change; runs of pixels without any are
+    // passed over a chunk at a time.
+    for (int i = 0; i < n; i += kChunkPixels) {
+      const int m = std::min(kChunkPixels, n - i);
+      if (!anyPartlyTransparent(buffer + 4 * i, m)) continue;
+      for (int k = i; k < i + m; ++k) {
+        const uint8_t a = buffer[4 * k + 3];
+        if (a != 0 && a != 255) finishLeafPixel(buffer + 4 * k, false, 1.0f, nullptr);
+      }
     }
   }
   qb::compositeRowRGBA8(kernels_, fuse.mode)(pixelAt(*fuse.parent->image, x0, y), buffer, n);
+}
+
+void FrameRenderer::fuseRun(const uint8_t* source, int x0, int n, int y,
+                            const FuseTarget& fuse) const {
+  const qb::BlendRowRGBA8 composite = qb::compositeRowRGBA8(kernels_, fuse.mode);
+  uint8_t* dst = pixelAt(*fuse.parent->image, x0, y);
+  int done = 0;  // pixels before this are composited
+  for (int i = 0; i < n; i += kChunkPixels) {
+    const int m = std::min(kChunkPixels, n - i);
+    if (!anyPartlyTransparent(source + 4 * i, m)) continue;
+    composite(dst + 4 * done, source + 4 * done, i - done);
+    uint8_t chunk[4 * kChunkPixels];
+    std::memcpy(chunk, source + 4 * i, static_cast<size_t>(m) * 4);
+    for (int k = 0; k < m; ++k) {
+      const uint8_t a = chunk[4 * k + 3];
+      if (a != 0 && a != 255) finishLeafPixel(chunk + 4 * k, false, 1.0f, nullptr);
+    }
+    composite(dst + 4 * i, chunk, m);
+    done = i + m;
+  }
+  composite(dst + 4 * done, source + 4 * done, n - done);
 }
 
 void FrameRenderer::compositeOntoCleared(WorkImage& image, int mode) {
@@ -461,13 +522,20 @@ void FrameRenderer::compositeOntoCleared(WorkImage& image, int mode) {
   // gives, in place: each pixel depends only on itself. Beyond the region
   // both are (0, 0, 0, 0), which every mode keeps.
   if (mode == 0) {
+    // "Standard" keeps opaque pixels and clears transparent ones entirely.
     forEachRow(image.dirty, [&](const PixelRect& r, int y) {
-      uint8_t* p = pixelAt(*image.image, r.x0, y);
-      for (int x = r.x0; x < r.x1; ++x, p += 4) {
-        if (p[3] == 255) continue;
-        uint8_t cleared[4] = {0, 0, 0, 0};
-        qb::standardOverPixel<qb::StandardRGBA8Traits>(cleared, p);
-        std::memcpy(p, cleared, 4);
+      uint8_t* row = pixelAt(*image.image, r.x0, y);
+      const int n = r.x1 - r.x0;
+      for (int i = 0; i < n; i += kChunkPixels) {
+        const int m = std::min(kChunkPixels, n - i);
+        if (allOpaqueOrClear(row + 4 * i, m)) continue;
+        for (int k = i; k < i + m; ++k) {
+          uint8_t* p = row + 4 * k;
+          if (p[3] == 255) continue;
+          uint8_t cleared[4] = {0, 0, 0, 0};
+          qb::standardOverPixel<qb::StandardRGBA8Traits>(cleared, p);
+          std::memcpy(p, cleared, 4);
+        }
       }
     });
     return;

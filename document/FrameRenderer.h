@@ -136,6 +136,9 @@ class FrameRenderer {
   // are applied, then the row is composited onto the parent with fuse.mode.
   void fuseRow(uint8_t* buffer, int x0, int n, int y, float opacity,
                const FuseTarget& fuse) const;
+  // fuseRow for n source pixels of scale 1 at column x0 of row y, without
+  // opacity or mask, read in place.
+  void fuseRun(const uint8_t* source, int x0, int n, int y, const FuseTarget& fuse) const;
   void compositeOntoCleared(WorkImage& image, int mode);
   static void release(WorkImage& work);
 };
