@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "document/DocumentLayersManager.h"
+#include "document/ImageBufferPool.h"
 #include "document/UndoCommand.h"
 #include "document/UndoHistory.h"
 #include "std_core/GrowArray.h"
@@ -14,6 +15,9 @@ class AppDocument : public DocumentLayersManager {
  public:
   static constexpr int32_t kFormatVersion = 7;
 
+  // Pixel buffers recycled between image undo steps; declared before the
+  // history, so that it outlives every step.
+  ImageBufferPool imageBuffers;
   UndoHistory history;
   // The image step of a pixel edit in progress, handed to the history when
   // the edit ends. Owned.
@@ -31,6 +35,18 @@ class AppDocument : public DocumentLayersManager {
   // Frees the palette and the history's steps before the tree (steps delete
   // the layers they hold outside it), then the pending step, then the rest.
   ~AppDocument();
+
+  // Steps recorded before an edit (LayerUndoRecording.cpp).
+  // A visibility step in a group of its own for a layer in the tree (the
+  // master included); nothing for a layer outside it.
+  void pushLayerVisibilityUndo(DocumentLayer* layer);
+  // A vector step for the current layer when it is a vector layer in the
+  // tree: the shape in force at its current frame, or a default shape and
+  // frame -1 without one.
+  void pushVectorLayerUndo();
+  // One group: an animation snapshot, then a transform step for the current
+  // layer. Nothing without a current layer in the tree.
+  void pushLayerTransformUndo();
 
   // Renders the document into out (allocated by the caller, RGBA 8-bit). With
   // the pixel preview on or forcePixelized, out is first reduced to the

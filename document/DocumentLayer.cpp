@@ -212,6 +212,18 @@ int DocumentLayer::getLayerType() const {
   return frames[0].image->getType();
 }
 
+DocumentLayerBase::Pivot DocumentLayer::pivotInForce() const {
+  if (customPivot) return pivot;
+  const Float3 lo = getContentMin();
+  const Float3 hi = getContentMax();
+  if (lo.x == hi.x && lo.y == hi.y && lo.z == hi.z) {
+    const Float3 size = getImageSize();
+    const Float3 origin = getImageOrigin();
+    return {(size.x - origin.x) / 2.0f, (size.y - origin.y) / 2.0f};
+  }
+  return {(lo.x + hi.x) / 2.0f, (lo.y + hi.y) / 2.0f};
+}
+
 LayerTransform DocumentLayer::transformAtFrame(int frame) const {
   const int f = resolveFrame(frame);
   const int m = clampFrame(f);
@@ -244,21 +256,9 @@ LayerTransform DocumentLayer::transformAtFrame(int frame) const {
 
   // The pivot P travels in a straight line from where A puts it to where B
   // puts it, while the layer turns and scales about its image centre Q.
-  float px = pivot.x;
-  float py = pivot.y;
-  if (!customPivot) {
-    const Float3 lo = getContentMin();
-    const Float3 hi = getContentMax();
-    if (lo.x == hi.x && lo.y == hi.y && lo.z == hi.z) {
-      const Float3 size = getImageSize();
-      const Float3 origin = getImageOrigin();
-      px = (size.x - origin.x) / 2.0f;
-      py = (size.y - origin.y) / 2.0f;
-    } else {
-      px = (lo.x + hi.x) / 2.0f;
-      py = (lo.y + hi.y) / 2.0f;
-    }
-  }
+  const Pivot p = pivotInForce();
+  const float px = p.x;
+  const float py = p.y;
   const Float3 q = getImageCenter();
   const Float3 pa = mapPoint(matrixFromTransform(a, q), px, py);
   const Float3 pb = mapPoint(matrixFromTransform(b, q), px, py);

@@ -118,6 +118,9 @@ class DocumentLayer : public DocumentLayerBase {
   // keys; the pivot (custom, else the content centre) travels on a straight
   // line between the keys while the layer turns and scales about its centre.
   LayerTransform transformAtFrame(int frame) const;
+  // The stored pivot when customPivot is set, else the centre of the content
+  // in force, or half the image's extent when there is no content.
+  Pivot pivotInForce() const;
   // A new in-between image for `frame` (-1 = current), owned by the caller,
   // or null.
   FrameImageData* createTweenedImage(int frame) const;

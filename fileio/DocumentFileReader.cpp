@@ -124,7 +124,12 @@ class LayerImageQueue {
     qb::parallelForRows(static_cast<int>(names_.size()), [&](int i) {
       IntImage image;
       if (!readLayerImageFile(folder, names_[size_t(i)], &image)) return;
-      std::unique_ptr<FrameImageDataBitmap> bitmap(new FrameImageDataBitmap(&image));
+      // The decoded pixels become the frame's full image as they are (no
+      // copy), then the frame is compacted as every frame outside the
+      // current layer is.
+      std::unique_ptr<FrameImageDataBitmap> bitmap(new FrameImageDataBitmap());
+      bitmap->fullImage = new IntImage(std::move(image));
+      bitmap->updateContentBounds();
       bitmap->compact();
       images_[size_t(i)] = std::move(bitmap);
     });

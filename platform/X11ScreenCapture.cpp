@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/ParallelFor.h"
+#include "std_core/BoundsIntersection.h"
 #include "std_core/ImageLimits.h"
 
 namespace {
@@ -64,20 +65,6 @@ IntImage::Bounds outerBounds(const XWindowAttributes& attributes) {
   b.width = attributes.width + 2 * attributes.border_width;
   b.height = attributes.height + 2 * attributes.border_width;
   return b;
-}
-
-IntImage::Bounds intersect(const IntImage::Bounds& a, const IntImage::Bounds& b) {
-  const int64_t x0 = std::max(a.x, b.x);
-  const int64_t y0 = std::max(a.y, b.y);
-  const int64_t x1 = std::min(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
-  const int64_t y1 = std::min(int64_t(a.y) + a.height, int64_t(b.y) + b.height);
-  IntImage::Bounds r;
-  if (x1 <= x0 || y1 <= y0) return r;
-  r.x = int32_t(x0);
-  r.y = int32_t(y0);
-  r.width = int32_t(x1 - x0);
-  r.height = int32_t(y1 - y0);
-  return r;
 }
 
 }  // namespace
@@ -244,7 +231,7 @@ bool X11ScreenCapture::findLargestOwnWindow(IntImage::Bounds& bounds) {
     const IntImage::Bounds outer = outerBounds(attributes);
     const int64_t size = int64_t(outer.width) + outer.height;
     if (size <= best || !holdsThisProcess(display_, children[i], pidAtom_)) continue;
-    const IntImage::Bounds visible = intersect(outer, screenBounds);
+    const IntImage::Bounds visible = qb::intersectBounds(outer, screenBounds);
     if (visible.width < 1) continue;
     best = size;
     bounds = visible;

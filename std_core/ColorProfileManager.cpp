@@ -6,6 +6,7 @@
 #include "platform/DisplayProfile.h"
 #include "platform/ParallelFor.h"
 #include "std_core/IntImage.h"
+#include "std_core/RgbMemo.h"
 
 namespace {
 
@@ -87,31 +88,11 @@ namespace {
 
 // Pixel art repeats a few colours over a whole frame, while one Little CMS
 // evaluation costs about 20 ns a pixel, so 8-bit conversions answer most
-// pixels from a small per-thread memo of earlier results and hand only the
-// colours it has not seen to Little CMS, packed together in one call per row.
-// The memo is direct-mapped; an entry holds the key (the RGB input with bit 24
-// set, so that 0 is an empty slot) in its high half and the converted RGB in
-// its low half. Results are the transform's own, so they equal converting
-// every pixel by itself.
-constexpr int kMemoBits = 12;
-
-inline uint32_t memoSlot(uint32_t key) { return (key * 2654435761u) >> (32 - kMemoBits); }
-
-inline uint32_t rgbKey(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(1) << 24;
-}
-
-inline void storeRgb(uint8_t* p, uint32_t rgb) {
-  p[0] = uint8_t(rgb);
-  p[1] = uint8_t(rgb >> 8);
-  p[2] = uint8_t(rgb >> 16);
-}
-
+// pixels from a small per-thread memo of earlier results (std_core/RgbMemo.h)
+// and hand only the colours it has not seen to Little CMS, packed together in
+// one call per row.
 struct RowScratch {
-  uint64_t memoOwner = 0;          // serial of the transform the memo belongs to
-  std::vector<uint64_t> memo;      // 1 << kMemoBits entries
-  std::vector<int> missX;          // columns not found in the memo
-  std::vector<uint8_t> samples8;   // their RGB, packed for Little CMS
+  qb::RgbMemoScratch rgb;          // memo, owned by a transform's serial
   std::vector<uint16_t> samples16; // a 16-bit RGBA row without its alpha
 };
 
@@ -124,48 +105,10 @@ RowScratch& rowScratch() {
 // samples of a pixel are read and written.
 void convertRow8(uint8_t* row, int width, int channels, cmsHTRANSFORM transform, uint64_t owner) {
   RowScratch& s = rowScratch();
-  if (s.memoOwner != owner) {
-    s.memo.assign(size_t(1) << kMemoBits, 0);
-    s.memoOwner = owner;
-  }
-  if (s.missX.size() < size_t(width)) {
-    s.missX.resize(size_t(width));
-    s.samples8.resize(size_t(width) * 3);
-  }
-  uint64_t* memo = s.memo.data();
-  int* missX = s.missX.data();
-  uint8_t* packed = s.samples8.data();
-
-  int misses = 0;
-  uint32_t lastKey = 0, lastRgb = 0;  // 0 is never a key
-  uint8_t* p = row;
-  for (int x = 0; x < width; ++x, p += channels) {
-    const uint32_t key = rgbKey(p);
-    if (key == lastKey) {
-      storeRgb(p, lastRgb);
-      continue;
-    }
-    const uint64_t entry = memo[memoSlot(key)];
-    if (uint32_t(entry >> 32) == key) {
-      lastKey = key;
-      lastRgb = uint32_t(entry);
-      storeRgb(p, lastRgb);
-    } else {
-      missX[misses] = x;
-      std::memcpy(packed + 3 * misses, p, 3);
-      ++misses;
-    }
-  }
-  if (misses == 0) return;
-  cmsDoTransform(transform, packed, packed, cmsUInt32Number(misses));
-  for (int i = 0; i < misses; ++i) {
-    uint8_t* q = row + size_t(missX[i]) * size_t(channels);
-    const uint32_t key = rgbKey(q);
-    const uint8_t* out = packed + 3 * i;
-    const uint32_t rgb = uint32_t(out[0]) | uint32_t(out[1]) << 8 | uint32_t(out[2]) << 16;
-    memo[memoSlot(key)] = uint64_t(key) << 32 | rgb;
-    storeRgb(q, rgb);
-  }
+  s.rgb.memo.claim(owner);
+  qb::convertRowThroughMemo<3>(row, width, channels, s.rgb, [&](uint8_t* packed, int count) {
+    cmsDoTransform(transform, packed, packed, cmsUInt32Number(count));
+  });
 }
 
 // One 16-bit RGBA row: its colour samples are packed, converted in one call

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "document/AppDocument.h"
 #include "document/DocumentLayer.h"
 #include "support/ImageTestSupport.h"
 #include "support/StubFrameImage.h"
@@ -275,6 +276,32 @@ TEST(FrameImageDataVector, TweeningLayerDrawsHalfwayNodes) {
   layer.drawFrameImage(&image, 2, nullptr);
   EXPECT_EQ(drawn(image), block(0, 3, 8, 3));
   EXPECT_EQ(qbtest::samplesAt(image, 4, 3), (Samples{127, 0, 127, 255}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameImageDataVector, DocumentRendersTheTweenedFrame) {
+  AppDocument doc(10, 10);
+  doc.pixelPreview = false;
+  VectorShape line;
+  line.isFilled = false;
+  line.curves.resize(1);
+  line.curves[0].nodes = {node(0.5f, 1.5f), node(8.5f, 1.5f)};
+  auto* layer = new DocumentLayer(new FrameImageDataVector(line), GrowString("v"));
+  doc.addLayer(layer, GrowString("0"));
+  while (layer->frames.count < 5) layer->insertFrame(-1);
+  doc.updateFrameCountFromLayers();
+  layer->setKeyframe(DocumentLayer::KEY_IMAGE, true, 4, false);
+  delete layer->frames[4].image;
+  for (VectorNode& n : line.curves[0].nodes) n.pos.y = n.inHandle.y = n.outHandle.y = 5.5f;
+  layer->frames[4].image = new FrameImageDataVector(line);
+
+  IntImage out = transparent(10, 10);
+  doc.renderFrame(&out, false, DocumentLayer::FrameParameters{2, 0.5f}, &doc.master);
+  EXPECT_EQ(drawn(out), block(0, 3, 8, 3));
+  EXPECT_EQ(qbtest::samplesAt(out, 0, 3), (Samples{255, 0, 0, 255}));
 }
 
 }  // namespace

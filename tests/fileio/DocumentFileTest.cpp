@@ -1068,3 +1068,28 @@ TEST_F(DocumentFileFixture, NamesFromTheFileStayInsideTheWorkFolder) {
   // Frames whose file lies outside have no image of their own.
   EXPECT_NE(layer->frames[0].image, nullptr);
 }
+
+// Files of writers that escape nothing: raw line breaks and '&' inside
+// attribute values.
+TEST_F(DocumentFileFixture, UnescapedHandWrittenFilesOpen) {
+  const std::string xml =
+      "<document version=\"7\">\n"
+      "  <info referenceposition=\"0\" colorprofileid=\"1\"></info>\n"
+      "  <dimensions width=\"20\" height=\"10\" pixwidth=\"10\" pixheight=\"5\" "
+      "framespersecond=\"8.000000\"></dimensions>\n"
+      "  <layer name=\"two\nlines & more\" path=\"0\" type=\"vector\" opacity=\"0.500000\">\n"
+      "    <keyframes perframeimages=\"0\">\n"
+      "      <frame index=\"0\" keytransform=\"1\" offsetx=\"3.000000\"></frame>\n"
+      "    </keyframes>\n"
+      "  </layer>\n"
+      "  <layer name=\"Master\" path=\"Master\" type=\"master\"></layer>\n"
+      "</document>\n";
+  AppDocument document(1000, 1000);
+  ASSERT_EQ(readXml(xml, document), 1);
+  ASSERT_EQ(document.master.children.count, 1);
+  EXPECT_EQ(std::string(document.master.children[0]->name.getCString()),
+            "two\nlines & more");
+  EXPECT_FLOAT_EQ(document.master.children[0]->opacity, 0.5f);
+  EXPECT_EQ(document.width, 20);
+  EXPECT_FLOAT_EQ(document.framesPerSecond, 8.0f);
+}

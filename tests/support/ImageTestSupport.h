@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -46,6 +47,7 @@ inline Samples samplesOf(const IntImage& image) {
   Samples samples;
   if (!image.data) return samples;
   const size_t count = size_t(image.width) * size_t(image.height) * size_t(image.channels);
+  samples.reserve(count);
   for (size_t i = 0; i < count; ++i)
     samples.push_back(image.bitDepth == D16 ? image.data16()[i] : image.data[i]);
   return samples;
@@ -59,7 +61,11 @@ inline ::testing::AssertionResult sameImage(const IntImage& a, const IntImage& b
            << a.width << "x" << a.height << " format " << a.pixelFormat << " depth " << a.bitDepth
            << " vs " << b.width << "x" << b.height << " format " << b.pixelFormat << " depth "
            << b.bitDepth;
-  if (samplesOf(a) != samplesOf(b)) return ::testing::AssertionFailure() << "samples differ";
+  // Equal shapes: the samples are equal exactly when the buffers are.
+  const size_t bytes = size_t(a.width) * size_t(a.height) * size_t(a.channels) *
+                       (a.bitDepth == D16 ? 2u : 1u);
+  if ((!a.data || !b.data) ? a.data != b.data : std::memcmp(a.data, b.data, bytes) != 0)
+    return ::testing::AssertionFailure() << "samples differ";
   return ::testing::AssertionSuccess();
 }
 
