@@ -38,8 +38,31 @@ class BitmapDrawPlan {
   // other pixel of out is left as it was. Safe to call from several threads.
   void sampleRow(int r, uint8_t* out) const;
 
-  // draw() of a frame image: sampleRow into each row of target, rows in
-  // parallel. The target must be RGBA 8-bit of the planned size.
+  // Every pixel of out[0 .. c1 - c0] for target row r: the sampled source
+  // pixel as it is (alpha 0 included), or alpha 0 where nothing is sampled
+  // (the colour bytes of such pixels are left undefined). For callers to
+  // which a transparent pixel means "no change".
+  void sampleRowAll(int r, uint8_t* out) const;
+
+  // For a plan whose columns are one run of consecutive source columns: the
+  // source pixels of target row r's run, which covers out columns
+  // [*begin, *end) (offsets from c0); every other column samples nothing.
+  // Null when the plan is not of that kind or the row samples nothing.
+  const uint8_t* sourceRun(int r, int* begin, int* end) const;
+
+  // Rows per band of sampleRows.
+  static constexpr int kBandRows = 32;
+  // Whether a target row reads a single source row.
+  bool axisAligned() const { return axisAligned_; }
+  // Rows rBegin .. rEnd - 1 (within r0 .. r1) as sampleRow (all false) or
+  // sampleRowAll (all true) give them, into out, row i at out + i x stride.
+  // A rotated source is visited in tiles of the target, so that the source
+  // pixels read stay close together in memory.
+  void sampleRows(int rBegin, int rEnd, uint8_t* out, size_t stride, bool all) const;
+
+  // draw() of a frame image: sampleRow into each row of target, rows (bands
+  // of rows for a rotated source) in parallel. The target must be RGBA 8-bit
+  // of the planned size.
   void drawInto(IntImage& target) const;
 
  private:
@@ -52,8 +75,16 @@ class BitmapDrawPlan {
   // target column c, or -1 when the column samples nothing.
   bool axisAligned_ = false;
   std::vector<int32_t> sourceColumn_;
+  // When the sampled columns are one run of consecutive source columns (a
+  // scale of 1): table entries [runBegin_, runEnd_) read source columns
+  // runColumn_, runColumn_ + 1, ...; every other entry is -1.
+  bool contiguous_ = false;
+  int32_t runBegin_ = 0, runEnd_ = 0, runColumn_ = 0;
 
   // Source column or row for coordinate s on one axis, -1 when outside.
   int32_t sourceIndexX(float sx) const;
   int32_t sourceIndexY(float sy) const;
+  // The general mapping for columns cBegin .. cEnd of row r; out points at
+  // column c0 of the row. Writes only sampled pixels with alpha != 0.
+  void sampleSpan(int r, int cBegin, int cEnd, uint8_t* out) const;
 };

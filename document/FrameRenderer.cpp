@@ -1,5 +1,6 @@
 #include "document/FrameRenderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "document/BitmapDrawPlan.h"
@@ -57,6 +58,30 @@ inline void finishLeafPixel(uint8_t* p, bool scaleAlpha, float opacity, const ui
     std::memcpy(p, cleared, 4);
   }
   if (maskPixel && maskPixel[3] == 0) p[3] = 0;
+}
+
+// Pixels tested at a time by the scans below (loops the compiler vectorizes).
+constexpr int kChunkPixels = 16;
+
+// Whether one of the m pixels has an alpha other than 0 and 255.
+inline bool anyPartlyTransparent(const uint8_t* pixels, int m) {
+  uint32_t any = 0;
+  for (int k = 0; k < m; ++k) {
+    const uint8_t a = pixels[4 * k + 3];
+    any |= static_cast<uint8_t>(a + 1) > 1 ? 1u : 0u;
+  }
+  return any != 0;
+}
+
+// Whether each of the m pixels is opaque or (0, 0, 0, 0).
+inline bool allOpaqueOrClear(const uint8_t* pixels, int m) {
+  uint32_t bad = 0;
+  for (int k = 0; k < m; ++k) {
+    uint32_t px;
+    std::memcpy(&px, pixels + 4 * k, 4);
+    bad |= ((px >> 24) != 255 && px != 0) ? 1u : 0u;
+  }
+  return bad == 0;
 }
 
 // A row buffer per worker thread for the fused leaves.
@@ -187,7 +212,7 @@ void FrameRenderer::renderLocked(DocumentLayersManager& document, IntImage* out,
     release(target);  // out starts as (0, 0, 0, 0)
     if (!isolate || !isolatedPath_.empty()) {
       const int mode = isolatedContainer(&document.master, 0) ? 0 : document.master.blendMode;
-      visit(&document.master, target, nullptr, 0, mode, nullptr);
+      visit(&document.master, &target, nullptr, 0, mode, nullptr);
     }
   }
   document.lastRenderedFrame = frame.frame;
@@ -313,7 +338,7 @@ void FrameRenderer::runEffects(DocumentLayer* layer, WorkImage& image) {
   if (applyLayerEffects(context_, image.image, layer)) image.dirty.add(wholeOf(*image.image));
 }
 
-void FrameRenderer::visit(DocumentLayer* layer, WorkImage& target, const MatrixOld* parentMatrix,
+void FrameRenderer::visit(DocumentLayer* layer, WorkImage* target, const MatrixOld* parentMatrix,
                           int depth, int mode, const FuseTarget* fuse) {
   const int32_t f = layerRenderFrame(layer, context_.frame.frame);
   // An isolated render draws the ancestors of its layer as neutral
@@ -328,28 +353,47 @@ void FrameRenderer::visit(DocumentLayer* layer, WorkImage& target, const MatrixO
                 : drawMatrices(layer, f, parentMatrix);
   DocumentLayer* source = imageSource(layer);
   const bool running = !container && effectsRun(layer, f);
+  const bool fused = fuse && !changesUnderTransparent(fuse->mode);
 
-  if (fuse && layer->children.count == 0 && !running && matrices.size() == 1 &&
-      !changesUnderTransparent(fuse->mode)) {
+  if (fused && layer->children.count == 0 && !running && matrices.size() == 1) {
     fusedLeaf(layer, source, matrices[0], depth, *fuse);
     return;
   }
 
-  WorkImage& image = acquire(level(depth).layer);
+  // The master works straight in the output, which is cleared.
+  const bool inPlace = depth == 0;
+  WorkImage& image = inPlace ? *target : acquire(level(depth).layer);
   if (source) {
     for (const MatrixOld& m : matrices) drawLayerImage(source, m, image);
   }
   if (!container && !layer->fxToChildren) runEffects(layer, image);
   if (layer->children.count > 0) compositeChildren(layer, image, matrices, depth);
   if (!container && layer->fxToChildren) runEffects(layer, image);
-  if (!container && layer->opacity < 1.0f) {
-    const float opacity = layer->opacity;
+  const float opacity = container ? 1.0f : layer->opacity;
+  if (fused) {
+    // Opacity, the "Standard" composite onto the cleared child image, the
+    // mask and the mode, pixel by pixel on the way to the parent.
+    forEachRow(image.dirty, [&](const PixelRect& r, int y) {
+      const int n = r.x1 - r.x0;
+      uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
+      std::memcpy(buffer, pixelAt(*image.image, r.x0, y), static_cast<size_t>(n) * 4);
+      fuseRow(buffer, r.x0, n, y, opacity, *fuse);
+    });
+    fuse->parent->dirty.add(image.dirty);
+    release(image);
+    return;
+  }
+  if (opacity < 1.0f) {
     forEachRow(image.dirty, [&](const PixelRect& r, int y) {
       uint8_t* p = pixelAt(*image.image, r.x0, y);
       for (int x = r.x0; x < r.x1; ++x, p += 4) p[3] = qb::scaledAlpha(p[3], opacity);
     });
   }
-  compositeOnto(target, image, mode);
+  if (inPlace) {
+    compositeOntoCleared(image, mode);
+    return;
+  }
+  compositeOnto(*target, image, mode);
   release(image);
 }
 
@@ -385,16 +429,19 @@ void FrameRenderer::compositeChildren(DocumentLayer* layer, WorkImage& image,
     }
     const bool masked = child->parentMasked && child != only_ && snapshot;
     const int mode = isolatedContainer(child, depth + 1) ? 0 : child->blendMode;
-    WorkImage& childImage = acquire(level(depth).child);
     FuseTarget fuse;
     fuse.parent = &image;
     fuse.mask = masked ? snapshot : nullptr;
     fuse.mode = mode;
-    // The child is composited at "Standard" into the cleared child image; its
-    // own mode applies below. A single call can go straight to the parent.
-    for (const MatrixOld& m : matrices) {
-      visit(child, childImage, &m, depth + 1, 0, matrices.size() == 1 ? &fuse : nullptr);
+    if (matrices.size() == 1 && !changesUnderTransparent(mode)) {
+      // One visit into a cleared child image: it goes straight to the parent.
+      visit(child, nullptr, &matrices[0], depth + 1, 0, &fuse);
+      continue;
     }
+    // The child is composited at "Standard" into the cleared child image; its
+    // own mode applies below.
+    WorkImage& childImage = acquire(level(depth).child);
+    for (const MatrixOld& m : matrices) visit(child, &childImage, &m, depth + 1, 0, nullptr);
     if (masked) {
       const IntImage& maskImage = *snapshot->image;
       forEachRow(childImage.dirty, [&](const PixelRect& r, int y) {
@@ -425,31 +472,31 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
     return;
   }
   const float opacity = layer->opacity;
-  const bool scaleAlpha = opacity < 1.0f;
-  const IntImage* mask = fuse.mask ? fuse.mask->image : nullptr;
-  IntImage& parent = *fuse.parent->image;
-  const qb::BlendRowRGBA8 composite = qb::compositeRowRGBA8(kernels_, fuse.mode);
-
-  // Finishes the n pixels of row y from column x0 in buffer and composites
-  // them onto the parent.
-  auto finishRow = [&](uint8_t* buffer, int x0, int n, int y) {
-    const uint8_t* maskRow = mask ? pixelAt(*mask, x0, y) : nullptr;
-    for (int i = 0; i < n; ++i) {
-      finishLeafPixel(buffer + 4 * i, scaleAlpha, opacity, maskRow ? maskRow + 4 * i : nullptr);
-    }
-    composite(pixelAt(parent, x0, y), buffer, n);
-  };
-
   if (const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(image)) {
     const BitmapDrawPlan plan = bitmap->drawPlan(outWidth_, outHeight_, &drawMatrix);
     if (!plan.empty()) {
       const int n = plan.c1 - plan.c0 + 1;
-      qb::parallelForRows(plan.r1 - plan.r0 + 1, [&](int i) {
-        const int y = plan.r0 + i;
-        uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
-        std::memset(buffer, 0, static_cast<size_t>(n) * 4);
-        plan.sampleRow(y, buffer);
-        finishRow(buffer, plan.c0, n, y);
+      // A band of rows at a time: a rotated source is read tile by tile.
+      const int band = plan.axisAligned() ? 1 : BitmapDrawPlan::kBandRows;
+      const size_t stride = static_cast<size_t>(n) * 4;
+      const bool plain = opacity >= 1.0f && !fuse.mask;
+      qb::parallelForRows((plan.r1 - plan.r0 + band) / band, [&](int b) {
+        const int rBegin = plan.r0 + b * band;
+        int runBegin = 0, runEnd = 0;
+        const uint8_t* run = plain ? plan.sourceRun(rBegin, &runBegin, &runEnd) : nullptr;
+        if (run) {
+          // A run of source pixels at scale 1 without opacity or mask: opaque
+          // and transparent pixels go to the parent as they are, so only
+          // chunks holding partly transparent ones are finished in a copy.
+          fuseRun(run, plan.c0 + runBegin, runEnd - runBegin, rBegin, fuse);
+          return;
+        }
+        const int rEnd = std::min(plan.r1 + 1, rBegin + band);
+        uint8_t* buffer = rowBuffer(static_cast<size_t>(n) * static_cast<size_t>(band));
+        plan.sampleRows(rBegin, rEnd, buffer, stride, true);
+        for (int y = rBegin; y < rEnd; ++y) {
+          fuseRow(buffer + static_cast<size_t>(y - rBegin) * stride, plan.c0, n, y, opacity, fuse);
+        }
       });
       fuse.parent->dirty.add({plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1});
     }
@@ -462,12 +509,90 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
       const int n = r.x1 - r.x0;
       uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
       std::memcpy(buffer, pixelAt(*own.image, r.x0, y), static_cast<size_t>(n) * 4);
-      finishRow(buffer, r.x0, n, y);
+      fuseRow(buffer, r.x0, n, y, opacity, fuse);
     });
     fuse.parent->dirty.add(own.dirty);
     release(own);
   }
   delete tween;
+}
+
+void FrameRenderer::fuseRow(uint8_t* buffer, int x0, int n, int y, float opacity,
+                            const FuseTarget& fuse) const {
+  const bool scaleAlpha = opacity < 1.0f;
+  const uint8_t* maskRow = fuse.mask ? pixelAt(*fuse.mask->image, x0, y) : nullptr;
+  if (scaleAlpha || maskRow) {
+    for (int i = 0; i < n; ++i) {
+      finishLeafPixel(buffer + 4 * i, scaleAlpha, opacity, maskRow ? maskRow + 4 * i : nullptr);
+    }
+  } else {
+    // Only partly transparent pixels change; runs of pixels without any are
+    // passed over a chunk at a time.
+    for (int i = 0; i < n; i += kChunkPixels) {
+      const int m = std::min(kChunkPixels, n - i);
+      if (!anyPartlyTransparent(buffer + 4 * i, m)) continue;
+      for (int k = i; k < i + m; ++k) {
+        const uint8_t a = buffer[4 * k + 3];
+        if (a != 0 && a != 255) finishLeafPixel(buffer + 4 * k, false, 1.0f, nullptr);
+      }
+    }
+  }
+  qb::compositeRowRGBA8(kernels_, fuse.mode)(pixelAt(*fuse.parent->image, x0, y), buffer, n);
+}
+
+void FrameRenderer::fuseRun(const uint8_t* source, int x0, int n, int y,
+                            const FuseTarget& fuse) const {
+  const qb::BlendRowRGBA8 composite = qb::compositeRowRGBA8(kernels_, fuse.mode);
+  uint8_t* dst = pixelAt(*fuse.parent->image, x0, y);
+  int done = 0;  // pixels before this are composited
+  for (int i = 0; i < n; i += kChunkPixels) {
+    const int m = std::min(kChunkPixels, n - i);
+    if (!anyPartlyTransparent(source + 4 * i, m)) continue;
+    composite(dst + 4 * done, source + 4 * done, i - done);
+    uint8_t chunk[4 * kChunkPixels];
+    std::memcpy(chunk, source + 4 * i, static_cast<size_t>(m) * 4);
+    for (int k = 0; k < m; ++k) {
+      const uint8_t a = chunk[4 * k + 3];
+      if (a != 0 && a != 255) finishLeafPixel(chunk + 4 * k, false, 1.0f, nullptr);
+    }
+    composite(dst + 4 * i, chunk, m);
+    done = i + m;
+  }
+  composite(dst + 4 * done, source + 4 * done, n - done);
+}
+
+void FrameRenderer::compositeOntoCleared(WorkImage& image, int mode) {
+  // What compositing the image onto a cleared image of its size with `mode`
+  // gives, in place: each pixel depends only on itself. Beyond the region
+  // both are (0, 0, 0, 0), which every mode keeps.
+  if (mode == 0) {
+    // "Standard" keeps opaque pixels and clears transparent ones entirely.
+    forEachRow(image.dirty, [&](const PixelRect& r, int y) {
+      uint8_t* row = pixelAt(*image.image, r.x0, y);
+      const int n = r.x1 - r.x0;
+      for (int i = 0; i < n; i += kChunkPixels) {
+        const int m = std::min(kChunkPixels, n - i);
+        if (allOpaqueOrClear(row + 4 * i, m)) continue;
+        for (int k = i; k < i + m; ++k) {
+          uint8_t* p = row + 4 * k;
+          if (p[3] == 255) continue;
+          uint8_t cleared[4] = {0, 0, 0, 0};
+          qb::standardOverPixel<qb::StandardRGBA8Traits>(cleared, p);
+          std::memcpy(p, cleared, 4);
+        }
+      }
+    });
+    return;
+  }
+  const qb::BlendRowRGBA8 composite = qb::compositeRowRGBA8(kernels_, mode);
+  forEachRow(image.dirty, [&](const PixelRect& r, int y) {
+    const int n = r.x1 - r.x0;
+    uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
+    uint8_t* row = pixelAt(*image.image, r.x0, y);
+    std::memcpy(buffer, row, static_cast<size_t>(n) * 4);
+    std::memset(row, 0, static_cast<size_t>(n) * 4);
+    composite(row, buffer, n);
+  });
 }
 
 void FrameRenderer::compositeOnto(WorkImage& dst, const WorkImage& src, int mode) {

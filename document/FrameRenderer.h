@@ -123,7 +123,10 @@ class FrameRenderer {
   Level& level(int depth);
   void trimPool();
 
-  void visit(DocumentLayer* layer, WorkImage& target, const MatrixOld* parentMatrix, int depth,
+  // target is null when fuse is given with a mode other than 8, 9 and 11:
+  // the layer then goes straight to the parent. At depth 0 the layer works in
+  // the (cleared) target itself.
+  void visit(DocumentLayer* layer, WorkImage* target, const MatrixOld* parentMatrix, int depth,
              int mode, const FuseTarget* fuse);
   std::vector<MatrixOld> drawMatrices(DocumentLayer* layer, int32_t f,
                                       const MatrixOld* parentMatrix) const;
@@ -136,5 +139,14 @@ class FrameRenderer {
                  const FuseTarget& fuse);
   void runEffects(DocumentLayer* layer, WorkImage& image);
   void compositeOnto(WorkImage& dst, const WorkImage& src, int mode);
+  // Buffer holds row y's n pixels from column x0 of a layer's image before
+  // its opacity: opacity, "Standard" onto a cleared pixel and the parent mask
+  // are applied, then the row is composited onto the parent with fuse.mode.
+  void fuseRow(uint8_t* buffer, int x0, int n, int y, float opacity,
+               const FuseTarget& fuse) const;
+  // fuseRow for n source pixels of scale 1 at column x0 of row y, without
+  // opacity or mask, read in place.
+  void fuseRun(const uint8_t* source, int x0, int n, int y, const FuseTarget& fuse) const;
+  void compositeOntoCleared(WorkImage& image, int mode);
   static void release(WorkImage& work);
 };

@@ -11,6 +11,7 @@
 #include "document/LayerTree.h"
 #include "fileio/BezierImageElement.h"
 #include "fileio/DocumentFile.h"
+#include "fileio/EffectElement.h"
 #include "fileio/EntryName.h"
 #include "fileio/FolderArchive.h"
 #include "fileio/LayerImageFile.h"
@@ -318,7 +319,9 @@ class DocumentReader {
     }
 
     readFrames(element, layer);
-    return !failed_;
+    if (failed_) return false;
+    readEffects(element, layer);
+    return true;
   }
 
   // The records of the layer's "keyframes": the first child only adds its
@@ -399,6 +402,32 @@ class DocumentReader {
       child->setKeyframe(DocumentLayer::KEY_TRANSFORM, true, -1, false);
       child->frames[child->currentFrame].transform = transform;
       layer->insertChild(child, -1);
+    }
+  }
+
+  // "effect" starts an effect; each "effectkeyframe" after it adds a keyframe
+  // at its "keyframe" frame holding the values it stores.
+  void readEffects(const XmlNode& element, DocumentLayer* layer) {
+    ImageEffect* current = nullptr;
+    for (const XmlNode& child : element.children) {
+      if (child.name == "effect") {
+        current = readEffectElement(child, folder_);
+        if (current) layer->effects.add(current);
+      } else if (child.name == "effectkeyframe" && current) {
+        const std::unique_ptr<ImageEffect> keyed(readEffectElement(child, folder_));
+        int frame = 0;
+        if (!keyed || keyed->getTypeId() != current->getTypeId() ||
+            !readInteger(child, "keyframe", frame) || frame < 1) {
+          continue;
+        }
+        current->setKeyframe(frame, true, {});
+        EffectKeyframe& target = current->keyframeAtFrame(frame);
+        const EffectKeyframe& source = keyed->keyframeAtFrame(frame);
+        const size_t count = std::min(current->keyframes[0].params.size(),
+                                      std::min(target.params.size(), source.params.size()));
+        for (size_t j = 0; j < count; ++j) target.params[j] = source.params[j];
+        target.enabled = keyed->keyframes[0].enabled;
+      }
     }
   }
 

@@ -24,3 +24,24 @@ class ImageEffect;
 // colours on the 0..255 scale; an image parameter as an "image" element of
 // base64 RGBA bytes (passed over when it has no pixels).
 void writeEffectElement(const ImageEffect* effect, XmlNode& parent, int frame);
+
+// A new effect, owned by the caller, from an element written by
+// writeEffectElement (its own name is not looked at, so an
+// "effectkeyframe" gives an effect whose keyframe 0 holds that keyframe).
+// Null, with nothing printed, when "type" is missing, not a number or no
+// class's id. The class gets setVersion("version", 1 when absent) before any
+// value is stored and upgradeVersion() after; then keyframe 0's enabled flag
+// ("enabled", default 1) and the collapsed flag ("collapsed", default 0).
+// Values are stored in keyframe 0 by key (unknown keys passed over, a later
+// child of a key wins, each store running the parameter's change callback);
+// a child of the wrong element kind stores that reader's default. Integers
+// and choice indices are clamped into their limits and choice list; a
+// malformed "image" child clears the image parameter. "customimage" names a
+// layer image file inside `folder` (a bare file name; anything else is
+// ignored) copied into every image parameter.
+ImageEffect* readEffectElement(const XmlNode& element, const std::string& folder);
+
+// The part of readEffectElement after the effect is made (and given its
+// version): "customimage", the values by key, upgradeVersion(), the enabled
+// and collapsed flags.
+void readEffectValues(const XmlNode& element, const std::string& folder, ImageEffect& effect);

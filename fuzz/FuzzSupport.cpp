@@ -116,3 +116,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 #endif
+
+#ifdef QB_LIBFUZZER
+// The test programs get this from tests/support/SanitizerDefaults.cpp.
+// fontconfig keeps its configuration caches for the life of the process (the
+// effect harness lists the installed fonts for the Text effect).
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif

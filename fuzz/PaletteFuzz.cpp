@@ -1,6 +1,8 @@
 // The palette file reader: a refused file leaves the list alone; a palette
 // read, written as the palette export writes it and read again, gives the
 // same number of colours, and writing that gives the same bytes.
+#include <cstdio>
+
 #include "fileio/PaletteFile.h"
 #include "fileio/ValueElements.h"
 #include "fuzz/FuzzTarget.h"
@@ -22,10 +24,13 @@ std::string exported(const GrowArray<LxRGBColor>& colors, const char* name) {
 }  // namespace
 
 QB_FUZZ_HARNESS(palette) {
-  const std::string input = qbfuzz::scratchFile("in.qbp", data, size);
+  const std::string input = qbfuzz::scratchFile("palette.qbp", data, size);
   GrowArray<LxRGBColor> colors;
   colors.add(LxRGBColor(1, 2, 3, 4));
-  if (!readPaletteFile(input, colors)) {
+  const bool read = readPaletteFile(input, colors);
+  // Other harnesses share the scratch folder: leave it as it was.
+  std::remove(input.c_str());
+  if (!read) {
     QB_FUZZ_CHECK(colors.count == 1 && colors[0] == LxRGBColor(1, 2, 3, 4));
     return;
   }
@@ -34,11 +39,14 @@ QB_FUZZ_HARNESS(palette) {
     const LxRGBColor& c = colors[i];
     for (float v : {c.r, c.g, c.b, c.a}) QB_FUZZ_CHECK(v - v == 0.0f);
   }
-  const std::string once = exported(colors, "once.qbp");
+  const std::string once = exported(colors, "palette-once.qbp");
   GrowArray<LxRGBColor> again;
   QB_FUZZ_CHECK(readPaletteFile(once, again));
   QB_FUZZ_CHECK(again.count == colors.count);
   // Six decimals lose digits once; after that the text stays put.
-  const std::string twice = exported(again, "twice.qbp");
-  QB_FUZZ_CHECK(qbfuzz::fileBytes(twice) == qbfuzz::fileBytes(once));
+  const std::string twice = exported(again, "palette-twice.qbp");
+  const bool same = qbfuzz::fileBytes(twice) == qbfuzz::fileBytes(once);
+  std::remove(once.c_str());
+  std::remove(twice.c_str());
+  QB_FUZZ_CHECK(same);
 }

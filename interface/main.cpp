@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "effects/EffectRegistry.h"
 #include "interface/ApplicationLook.h"
 #include "platform/X11ScreenCapture.h"
 
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
   qb::initXlibThreads();
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   QCoreApplication::setApplicationName(kApplicationIdentifier);
+  // One prototype per effect class, built once on this thread before
+  // anything else can ask for it.
+  initEffectRegistry();
 
   QApplication app(argc, argv);
   // Qt applies the user's locale to the C library; numbers in our files and

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -355,6 +356,34 @@ TEST(FrameImageDataBitmapTest, DrawStaysInsideTheImages) {
       for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) changed += samplesAt(t, x, y) != samplesAt(before, x, y);
       EXPECT_LE(changed, 1);
+    }
+  }
+}
+
+// The content scan finds the exact rectangle wherever the few non-transparent
+// pixels lie (row ends, chunk borders, one column, one row).
+TEST(FrameImageDataBitmapTest, ContentScanFindsTheExactRectangle) {
+  std::mt19937 rng(21);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int w = 1 + int(rng() % 70), h = 1 + int(rng() % 9);
+    IntImage img = clearImage(w, h);
+    // Colour under alpha 0 is no content.
+    setSamples(img, int(rng() % unsigned(w)), int(rng() % unsigned(h)), {9, 9, 9, 0});
+    int minX = w, maxX = -1, minY = h, maxY = -1;
+    const int dots = int(rng() % 4);
+    for (int d = 0; d < dots; ++d) {
+      const int x = int(rng() % unsigned(w)), y = int(rng() % unsigned(h));
+      setSamples(img, x, y, {0, 0, 0, 1 + int(rng() % 255)});
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    }
+    FrameImageDataBitmap f(&img);
+    if (dots == 0) {
+      expectBounds(f, {-1, -1, -1, -1});
+    } else {
+      expectBounds(f, {minX, maxX, minY, maxY});
     }
   }
 }

@@ -283,7 +283,8 @@ RandomDocument randomDocument(unsigned seed) {
   };
   const int count = 1 + pick(9);
   for (int i = 0; i < count; ++i) {
-    DocumentLayer* layer = bitmapLayer(makeImage(seed * 31 + i));
+    DocumentLayer* layer = chance(10) ? new DocumentLayer(new DotFrame(), GrowString("dot"))
+                                      : bitmapLayer(makeImage(seed * 31 + i));
     std::vector<DocumentLayer*> parents{&doc.master};
     for (DocumentLayer* l : r.layers) parents.push_back(l);
     DocumentLayer* parent = parents[size_t(pick(int(parents.size())))];
@@ -313,6 +314,12 @@ RandomDocument randomDocument(unsigned seed) {
     if (chance(25)) layer->effects.add(new ShiftEffect(float(pick(5) - 2), float(pick(3)), 1 + pick(2), chance(80)));
     if (chance(50)) layer->compactFrameImages();
   }
+  if (chance(20)) {
+    const int masterModes[] = {0, 1, 5, 8, 10, 11};
+    doc.master.blendMode = masterModes[pick(6)];
+    doc.master.opacity = chance(50) ? 0.5f : 1.0f;
+  }
+  if (chance(15)) doc.master.effects.add(new MarkEffect());
   doc.bringLayersToFrameCount();
   for (DocumentLayer* layer : r.layers) {
     for (int f = 1; f < frames; ++f) {

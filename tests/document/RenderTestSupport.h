@@ -62,6 +62,35 @@ class ShiftEffect : public ImageEffect {
   }
 };
 
+// A frame image of another kind than bitmap: a 2 x 2 block of one colour at
+// (2, 2) of its own coordinates, mapped through the matrix.
+class DotFrame : public FrameImageData {
+ public:
+  uint8_t colour[4] = {40, 80, 120, 200};
+  FrameImageData* clone(bool) const override { return new DotFrame(*this); }
+  void draw(IntImage* target, const MatrixOld* matrix) const override {
+    const MatrixOld m = matrix ? *matrix : MatrixOld();
+    for (int dy = 0; dy < 2; ++dy)
+      for (int dx = 0; dx < 2; ++dx) {
+        const float x = m.m[0] * float(2 + dx) + m.m[4] * float(2 + dy) + m.m[12];
+        const float y = m.m[1] * float(2 + dx) + m.m[5] * float(2 + dy) + m.m[13];
+        if (!(x >= 0.0f && y >= 0.0f && x < float(target->width) && y < float(target->height)))
+          continue;
+        target->setPixel(int(x), int(y), colour);
+      }
+  }
+  void compact() override {}
+  int getType() const override { return TYPE_VECTOR; }
+  Float3 getSize() const override { return {4.0f, 4.0f, 0.0f}; }
+  Float3 getOrigin() const override { return {}; }
+  bool hasContent() const override { return true; }
+  Float3 getContentMax() const override { return {4.0f, 4.0f, 0.0f}; }
+  Float3 getContentMin() const override { return {2.0f, 2.0f, 0.0f}; }
+  Float3 getCenter() const override { return {2.0f, 2.0f, 0.0f}; }
+  bool canTween() const override { return false; }
+  FrameImageData* createTween(const FrameImageData*, float) const override { return nullptr; }
+};
+
 // A bitmap layer holding a copy of image in frame 0.
 inline DocumentLayer* bitmapLayer(const IntImage& image, const char* name = "layer") {
   return new DocumentLayer(new FrameImageDataBitmap(&image), GrowString(name));

@@ -8,6 +8,7 @@
 
 #include "document/AppDocument.h"
 #include "document/LayerTree.h"
+#include "effects/ImageEffectNoise.h"
 #include "document/FrameImageDataBitmap.h"
 #include "document/FrameImageDataVector.h"
 #include "fileio/BezierImageElement.h"
@@ -1092,4 +1093,57 @@ TEST_F(DocumentFileFixture, UnescapedHandWrittenFilesOpen) {
   EXPECT_FLOAT_EQ(document.master.children[0]->opacity, 0.5f);
   EXPECT_EQ(document.width, 20);
   EXPECT_FLOAT_EQ(document.framesPerSecond, 8.0f);
+}
+
+// Keyframes 4 and 9 come back from their "effectkeyframe" elements with
+// their own values and enabled flags; elements that cannot add a keyframe
+// are passed over.
+TEST_F(DocumentFileFixture, EffectKeyframesReadBackIntoTheirEffect) {
+  AppDocument document(64, 32);
+  for (int i = 1; i < 10; ++i) document.master.insertFrame(-1);
+  document.frameCount = 10;
+  ImageEffectNoise* noise = new ImageEffectNoise(true);
+  const int density = noise->parameterIndex("density");
+  ASSERT_GE(density, 0);
+  noise->keyframes[0].params[size_t(density)].setDoubleVal(0.1);
+  noise->setKeyframe(4, true, {});
+  noise->setKeyframe(9, true, {});
+  noise->keyframes[1].params[size_t(density)].setDoubleVal(0.4);
+  noise->keyframes[1].enabled = false;
+  noise->keyframes[2].params[size_t(density)].setDoubleVal(0.9);
+  document.master.effects.add(noise);
+  const std::string project = folder_.path("fx.qbf");
+  save(document, project);
+
+  AppDocument loaded(1000, 1000);
+  ASSERT_EQ(read(project, loaded), 1);
+  ASSERT_EQ(loaded.master.effects.count, 1);
+  const ImageEffect* effect = loaded.master.effects[0];
+  EXPECT_EQ(effect->getTypeId(), noise->getTypeId());
+  ASSERT_EQ(effect->keyframes.size(), 3u);
+  const int frames[] = {0, 4, 9};
+  const double values[] = {0.1, 0.4, 0.9};
+  const bool enabled[] = {true, false, true};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(effect->keyframes[size_t(k)].frame, frames[k]);
+    EXPECT_NEAR(effect->keyframes[size_t(k)].params[size_t(density)].getDoubleVal(), values[k], 1e-6);
+    EXPECT_EQ(effect->keyframes[size_t(k)].enabled, enabled[k]) << k;
+  }
+
+  // An unknown type skips its keyframes; keyframe 0 or a missing "keyframe"
+  // adds nothing; another type's keyframe is ignored.
+  const std::string type = std::to_string(noise->getTypeId());
+  const std::string effects =
+      "<effect type=\"15\" enabled=\"1\"/><effectkeyframe type=\"15\" keyframe=\"2\"/>"
+      "<effect type=\"" + type + "\" enabled=\"1\"/>"
+      "<effectkeyframe type=\"" + type + "\" keyframe=\"0\"/>"
+      "<effectkeyframe type=\"" + type + "\"/>"
+      "<effectkeyframe type=\"" + type + "\" keyframe=\"x\"/>"
+      "<effectkeyframe type=\"1\" keyframe=\"3\"/>";
+  AppDocument skipped(1000, 1000);
+  ASSERT_EQ(readXml(documentXml("7", "", "<layer type=\"master\">" + effects + "</layer>\n"),
+                    skipped),
+            1);
+  ASSERT_EQ(skipped.master.effects.count, 1);
+  EXPECT_EQ(skipped.master.effects[0]->keyframes.size(), 1u);
 }
