@@ -15,6 +15,7 @@
 #include <tbb/global_control.h>
 #pragma pop_macro("emit")
 
+#include "bench/PixelArtFixture.h"
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
 #include "fileio/DocumentFile.h"
@@ -29,29 +30,9 @@
 
 namespace {
 
-constexpr int kSize = 512;
+constexpr int kSize = qbbench::kPixelArtSize;
 constexpr int kLayers = 20;
 constexpr int kFrames = 10;
-
-// 128 x 128 art in a 24-colour palette with a transparent border, scaled up
-// 4 times; variant shifts the colours and the pattern.
-IntImage pixelArt(int variant) {
-  IntImage image(kSize, kSize, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) {
-      const int ax = x / 4, ay = y / 4;
-      uint8_t rgba[4] = {0, 0, 0, 0};
-      if (ax > 8 && ax < 120 && ay > 8 && ay < 120) {
-        const int index = ((ax / 6) * 7 + (ay / 5) * 3 + (ax * ay + variant) % 4 + variant) % 24;
-        rgba[0] = uint8_t(index * 37);
-        rgba[1] = uint8_t(index * 91);
-        rgba[2] = uint8_t(index * 53);
-        rgba[3] = 255;
-      }
-      image.setPixel(x, y, rgba);
-    }
-  return image;
-}
 
 struct Fixture {
   QTemporaryDir folder;
@@ -66,14 +47,14 @@ struct Fixture {
     for (int i = 1; i < kFrames; ++i) document->master.insertFrame(-1);
     document->frameCount = kFrames;
     for (int l = 0; l < kLayers; ++l) {
-      const IntImage first = pixelArt(l * kFrames);
+      const IntImage first = qbbench::pixelArtLayer(l * kFrames);
       raws.push_back(encodeRawImage(first));
       DocumentLayer* layer = new DocumentLayer(new FrameImageDataBitmap(&first),
                                                GrowString(("Layer " + std::to_string(l)).c_str()));
       for (int f = 1; f < kFrames; ++f) layer->insertFrame(-1);
       layer->setPerFrameImages(true, false);
       for (int f = 1; f < kFrames; ++f) {
-        const IntImage art = pixelArt(l * kFrames + f);
+        const IntImage art = qbbench::pixelArtLayer(l * kFrames + f);
         raws.push_back(encodeRawImage(art));
         delete layer->frames[f].image;
         layer->frames[f].image = new FrameImageDataBitmap(&art);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PixelArtFixture.h"
 #include "fileio/LayerImageFile.h"
 #include "std_core/ImageFile.h"
 #include "std_core/IntImage.h"
@@ -22,31 +23,9 @@
 
 namespace {
 
-constexpr int kSize = 512;
-
-// 128 x 128 art in a 24-colour palette with a transparent border, scaled up
-// 4 times: long runs and repeated rows, as layers hold.
-IntImage pixelArtLayer() {
-  IntImage layer(kSize, kSize, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) {
-      const int ax = x / 4, ay = y / 4;
-      uint8_t rgba[4] = {0, 0, 0, 0};
-      if (ax > 8 && ax < 120 && ay > 8 && ay < 120) {
-        const int index = ((ax / 6) * 7 + (ay / 5) * 3 + (ax * ay) % 4) % 24;
-        rgba[0] = uint8_t(index * 37);
-        rgba[1] = uint8_t(index * 91);
-        rgba[2] = uint8_t(index * 53);
-        rgba[3] = 255;
-      }
-      layer.setPixel(x, y, rgba);
-    }
-  return layer;
-}
-
 struct Fixture {
   QTemporaryDir folder;
-  IntImage layer = pixelArtLayer();
+  IntImage layer = qbbench::pixelArtLayer();
   std::vector<uint8_t> raw = encodeRawImage(layer);
   std::string path() const { return folder.path().toStdString() + "/"; }
 };
