@@ -6,6 +6,7 @@
 #include "document/BitmapDrawPlan.h"
 #include "document/FrameImageDataBitmap.h"
 #include "document/LayerTree.h"
+#include "document/LeafPixelKernels.h"
 #include "document/LayerTransform.h"
 #include "platform/ParallelFor.h"
 #include "std_core/AlphaScale.h"
@@ -39,25 +40,6 @@ void zeroRegion(IntImage& image, const RenderRegion& region) {
   forEachRow(region, [&](const PixelRect& r, int y) {
     std::memset(pixelAt(image, r.x0, y), 0, static_cast<size_t>(r.x1 - r.x0) * 4);
   });
-}
-
-// One pixel of a childless layer on its way to the parent, as the full path
-// would leave it in the child image: opacity (when scaled), then "Standard"
-// onto the cleared child pixel, then the parent mask. An alpha of 0 means the
-// pixel changes nothing (its colour is then irrelevant).
-inline void finishLeafPixel(uint8_t* p, bool scaleAlpha, float opacity, const uint8_t* maskPixel) {
-  if (p[3] == 0) return;
-  if (scaleAlpha) {
-    p[3] = qb::scaledAlpha(p[3], opacity);
-    if (p[3] == 0) return;
-  }
-  if (p[3] != 255) {
-    // "Standard" onto (0, 0, 0, 0); an opaque pixel is copied as it is.
-    uint8_t cleared[4] = {0, 0, 0, 0};
-    qb::standardOverPixel<qb::StandardRGBA8Traits>(cleared, p);
-    std::memcpy(p, cleared, 4);
-  }
-  if (maskPixel && maskPixel[3] == 0) p[3] = 0;
 }
 
 // Pixels tested at a time by the scans below (loops the compiler vectorizes).
@@ -521,10 +503,8 @@ void FrameRenderer::fuseRow(uint8_t* buffer, int x0, int n, int y, float opacity
                             const FuseTarget& fuse) const {
   const bool scaleAlpha = opacity < 1.0f;
   const uint8_t* maskRow = fuse.mask ? pixelAt(*fuse.mask->image, x0, y) : nullptr;
-  if (scaleAlpha || maskRow) {
-    for (int i = 0; i < n; ++i) {
-      finishLeafPixel(buffer + 4 * i, scaleAlpha, opacity, maskRow ? maskRow + 4 * i : nullptr);
-    }
+  if (scaleAlpha || maskRow || kernels_ == qb::KernelLevel::Avx2Fma) {
+    finishLeafRow(kernels_, buffer, n, scaleAlpha, opacity, maskRow);
   } else {
     // Only partly transparent pixels change; runs of pixels without any are
     // passed over a chunk at a time.
