@@ -75,8 +75,11 @@ void tableRowPortable(const uint8_t* row, const int32_t* column, int n, uint8_t*
   }
 }
 
-QB_AVX2_FMA void tableRowAvx2(const uint8_t* row, const int32_t* column, int n, uint8_t* out,
-                              bool all) {
+// next: the source row the following target row reads (null when none),
+// whose pixels are prefetched, since a scaled-down source is read in short
+// runs of rows far apart.
+QB_AVX2_FMA void tableRowAvx2(const uint8_t* row, const uint8_t* next, const int32_t* column,
+                              int n, uint8_t* out, bool all) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i none = _mm256_set1_epi32(-1);
   const int* base = reinterpret_cast<const int*>(row);
@@ -85,6 +88,15 @@ QB_AVX2_FMA void tableRowAvx2(const uint8_t* row, const int32_t* column, int n, 
     const __m256i sx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + i));
     const __m256i sampled = _mm256_cmpgt_epi32(sx, none);
     const __m256i px = _mm256_mask_i32gather_epi32(zero, base, sx, sampled, 4);
+    if (next) {
+      for (int k : {0, 4, 7}) {
+        const int32_t at = column[i + k];
+        if (at >= 0) {
+          _mm_prefetch(reinterpret_cast<const char*>(next + 4 * static_cast<size_t>(at)),
+                       _MM_HINT_T0);
+        }
+      }
+    }
     __m256i* to = reinterpret_cast<__m256i*>(out + 4 * i);
     if (all) {
       _mm256_storeu_si256(to, px);
@@ -164,7 +176,9 @@ QB_AVX2_FMA void spanAvx2(const SpanMapping& s, float y, int cBegin, int cEnd, u
       alignas(32) int32_t at[8];
       _mm256_store_si256(reinterpret_cast<__m256i*>(at),
                          _mm256_add_epi32(_mm256_mullo_epi32(py, width), px));
-      for (int k = 0; k < 8; ++k) _mm_prefetch(reinterpret_cast<const char*>(base + at[k]), _MM_HINT_T0);
+      for (int k = 0; k < 8; ++k) {
+        _mm_prefetch(reinterpret_cast<const char*>(base + at[k]), _MM_HINT_T0);
+      }
     }
     const __m256 fx = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, x), m4y), m12);
     const __m256 fy = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m1, x), m5y), m13);
@@ -282,6 +296,12 @@ int32_t BitmapDrawPlan::sourceIndexY(float sy) const {
   return (i >= 0 && i < source_->height) ? i : -1;
 }
 
+const uint8_t* BitmapDrawPlan::nextSourceRow(int r) const {
+  if (r >= r1) return nullptr;
+  const int32_t sy = sourceIndexY(inverse_.m[5] * centre(r + 1) + inverse_.m[13]);
+  return sy < 0 ? nullptr : source_->data + source_->sampleOffset(0, sy);
+}
+
 void BitmapDrawPlan::sampleRow(int r, uint8_t* out) const {
   if (empty()) return;
   const bool vectors = level_ == qb::KernelLevel::Avx2Fma;
@@ -295,8 +315,11 @@ void BitmapDrawPlan::sampleRow(int r, uint8_t* out) const {
       (vectors ? replaceRunAvx2 : replaceRunPortable)(from, to, runEnd_ - runBegin_);
       return;
     }
-    (vectors ? tableRowAvx2 : tableRowPortable)(row, sourceColumn_.data(), c1 - c0 + 1, out,
-                                                false);
+    if (vectors) {
+      tableRowAvx2(row, nextSourceRow(r), sourceColumn_.data(), c1 - c0 + 1, out, false);
+    } else {
+      tableRowPortable(row, sourceColumn_.data(), c1 - c0 + 1, out, false);
+    }
     return;
   }
   sampleSpan(r, c0, c1, out);
@@ -351,8 +374,11 @@ void BitmapDrawPlan::sampleRowAll(int r, uint8_t* out) const {
     std::memset(out + 4 * end, 0, (n - end) * 4);
     return;
   }
-  (level_ == qb::KernelLevel::Avx2Fma ? tableRowAvx2 : tableRowPortable)(
-      row, sourceColumn_.data(), static_cast<int>(n), out, true);
+  if (level_ == qb::KernelLevel::Avx2Fma) {
+    tableRowAvx2(row, nextSourceRow(r), sourceColumn_.data(), static_cast<int>(n), out, true);
+  } else {
+    tableRowPortable(row, sourceColumn_.data(), static_cast<int>(n), out, true);
+  }
 }
 
 const uint8_t* BitmapDrawPlan::sourceRun(int r, int* begin, int* end) const {
@@ -380,7 +406,7 @@ void BitmapDrawPlan::sampleRows(int rBegin, int rEnd, uint8_t* out, size_t strid
   }
   // Tiles of kBandRows x kTileColumns target pixels reach a compact patch of
   // the source whatever the rotation.
-  constexpr int kTileColumns = 64;
+  constexpr int kTileColumns = 128;
   for (int cs = c0; cs <= c1; cs += kTileColumns) {
     const int ce = std::min(c1, cs + kTileColumns - 1);
     for (int r = rBegin; r < rEnd; ++r) {

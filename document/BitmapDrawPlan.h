@@ -52,7 +52,7 @@ class BitmapDrawPlan {
   const uint8_t* sourceRun(int r, int* begin, int* end) const;
 
   // Rows per band of sampleRows.
-  static constexpr int kBandRows = 32;
+  static constexpr int kBandRows = 16;
   // Whether a target row reads a single source row.
   bool axisAligned() const { return axisAligned_; }
   // Rows rBegin .. rEnd - 1 (within r0 .. r1) as sampleRow (all false) or
@@ -92,6 +92,8 @@ class BitmapDrawPlan {
   // Source column or row for coordinate s on one axis, -1 when outside.
   int32_t sourceIndexX(float sx) const;
   int32_t sourceIndexY(float sy) const;
+  // The source row an axis-aligned plan reads for target row r + 1, or null.
+  const uint8_t* nextSourceRow(int r) const;
   // The general mapping for columns cBegin .. cEnd of row r; out points at
   // column c0 of the row. Writes only sampled pixels with alpha != 0.
   // With all, every pixel of the span is written: sampled pixels with alpha

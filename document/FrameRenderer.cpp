@@ -14,9 +14,11 @@
 
 namespace {
 
-// Depths whose working images stay allocated between renders; deeper ones are
-// freed after each render, so that at most a few output-size images are held.
-constexpr int kKeptLevels = 2;
+// Depths whose working images stay allocated between renders (the master,
+// top-level layers and their children; a level holds only the images it has
+// used); deeper ones are freed after each render, so that at most a few
+// output-size images are held.
+constexpr int kKeptLevels = 3;
 
 // The modes that change the destination where the source is transparent.
 bool changesUnderTransparent(int mode) { return mode == 8 || mode == 9 || mode == 11; }
@@ -531,10 +533,7 @@ void FrameRenderer::fuseRun(const uint8_t* source, int x0, int n, int y,
     composite(dst + 4 * done, source + 4 * done, i - done);
     uint8_t chunk[4 * kChunkPixels];
     std::memcpy(chunk, source + 4 * i, static_cast<size_t>(m) * 4);
-    for (int k = 0; k < m; ++k) {
-      const uint8_t a = chunk[4 * k + 3];
-      if (a != 0 && a != 255) finishLeafPixel(chunk + 4 * k, false, 1.0f, nullptr);
-    }
+    finishLeafRow(kernels_, chunk, m, false, 1.0f, nullptr);
     composite(dst + 4 * i, chunk, m);
     done = i + m;
   }
