@@ -43,6 +43,21 @@ struct CachedView {
   }
 };
 
+// Not pixel by pixel: moves the image 5 columns to the right (wrapping).
+class RollEffect : public ImageEffect {
+ public:
+  const char* getName() const override { return "Roll"; }
+  int getTypeId() const override { return 96; }
+  ImageEffect* createNew() const override { return new RollEffect(); }
+  void applyEffectInternal(IntImage* image, const EffectApplyParameters*) override {
+    const IntImage copy = *image;
+    for (int y = 0; y < image->height; ++y)
+      for (int x = 0; x < image->width; ++x)
+        std::memcpy(image->data + image->sampleOffset((x + 5) % image->width, y),
+                    copy.data + copy.sampleOffset(x, y), 4);
+  }
+};
+
 // Whether a and b differ only inside r.
 bool sameOutside(const IntImage& a, const IntImage& b, const PixelRect& r) {
   if (a.width != b.width || a.height != b.height) return false;
@@ -103,7 +118,11 @@ DocumentLayer* chooseFocus(RandomDocument& r, unsigned seed, std::mt19937& rng) 
         doc.bringLayersToFrameCount();
       }
       parent->fxToChildren = true;
-      parent->effects.add(new MarkEffect());
+      if (rng() % 2) {
+        parent->effects.add(new MarkEffect());
+      } else {
+        parent->effects.add(new RollEffect());
+      }
       break;
     }
     case 2: {  // below a sibling composited with Opacity Mask
@@ -234,8 +253,10 @@ TEST(RenderCacheTest, CachedRendersMatchFreshOnesOnRandomEdits) {
           // Effects switched on and off.
           if (focus->effects.count > 0 && rng() % 2) {
             focus->effects[0]->keyframes[0].enabled = !focus->effects[0]->keyframes[0].enabled;
-          } else {
+          } else if (rng() % 2) {
             focus->effects.add(new MarkEffect());
+          } else {
+            focus->effects.add(new RollEffect());
           }
           view.cache.invalidateFocus();
           break;
