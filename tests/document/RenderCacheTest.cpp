@@ -46,6 +46,7 @@ struct CachedView {
 // Not pixel by pixel: moves the image 5 columns to the right (wrapping).
 class RollEffect : public ImageEffect {
  public:
+  RollEffect() : ImageEffect(true) {}
   const char* getName() const override { return "Roll"; }
   int getTypeId() const override { return 96; }
   ImageEffect* createNew() const override { return new RollEffect(); }
