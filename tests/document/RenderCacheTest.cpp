@@ -194,7 +194,7 @@ TEST(RenderCacheTest, CachedRendersMatchFreshOnesOnRandomEdits) {
     std::mt19937 rng(seed * 13 + 5);
     DocumentLayer* focus = chooseFocus(r, seed, rng);
     doc.setCurrentLayer(focus);
-    const bool pixelized = seed % 2 == 0;
+    const bool pixelized = (seed / 4) % 2 == 0;
     const int frame = int(rng() % unsigned(doc.frameCount + 1)) - 1;
     CachedView view(doc, pixelized, {frame, 0.0f});
     std::unique_ptr<DocumentLayer> hover(
