@@ -119,11 +119,8 @@ DocumentLayer* chooseFocus(RandomDocument& r, unsigned seed, std::mt19937& rng) 
         doc.bringLayersToFrameCount();
       }
       parent->fxToChildren = true;
-      if (rng() % 2) {
-        parent->effects.add(new MarkEffect());
-      } else {
-        parent->effects.add(new RollEffect());
-      }
+      parent->effects.add(new RollEffect());
+      if (rng() % 2) parent->effects.add(new MarkEffect());
       break;
     }
     case 2: {  // below a sibling composited with Opacity Mask
@@ -138,7 +135,8 @@ DocumentLayer* chooseFocus(RandomDocument& r, unsigned seed, std::mt19937& rng) 
       doc.bringLayersToFrameCount();
       break;
     }
-    default:
+    default:  // effects of its own that move pixels
+      focus->effects.add(new RollEffect());
       break;
   }
   return focus;
