@@ -78,13 +78,17 @@ FrameImageDataBitmap* bitmapInForce(DocumentLayer* layer, int frame) {
 // Paints random pixels (opaque, half and fully transparent among them) into
 // a rectangle of the bitmap in force; returns the rectangle.
 IntImage::Bounds paint(FrameImageDataBitmap* image, std::mt19937& rng, bool rescan) {
+  // Mostly inside the content, where the drawing sees it.
+  const bool within = rng() % 4 != 0;
+  const int minX = image->minX, minY = image->minY;
+  const int spanX = image->maxX - minX + 1, spanY = image->maxY - minY + 1;
   image->rebuildFullImage();
   IntImage& full = *image->fullImage;
   IntImage::Bounds r;
   r.width = 1 + int(rng() % 4);
   r.height = 1 + int(rng() % 4);
-  r.x = int(rng() % unsigned(full.width));
-  r.y = int(rng() % unsigned(full.height));
+  r.x = within ? minX + int(rng() % unsigned(spanX)) : int(rng() % unsigned(full.width));
+  r.y = within ? minY + int(rng() % unsigned(spanY)) : int(rng() % unsigned(full.height));
   r.width = std::min(r.width, full.width - r.x);
   r.height = std::min(r.height, full.height - r.y);
   for (int y = r.y; y < r.y + r.height; ++y)
