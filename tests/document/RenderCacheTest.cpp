@@ -442,6 +442,18 @@ TEST(RenderCacheTest, RegionFormRewritesTheMappedRectangle) {
     EXPECT_TRUE(sameOutside(before, view.out, r));
     EXPECT_TRUE(sameImage(view.out, view.fresh()));
     EXPECT_NE(samplesAt(view.out, pixelized ? 5 : 10, pixelized ? 6 : 12), samplesAt(before, pixelized ? 5 : 10, pixelized ? 6 : 12));
+
+    // An effect on the focus that moves pixels: the change reaches beyond
+    // the rectangle, and the whole branch is redone.
+    focus->effects.add(new RollEffect());
+    view.cache.invalidateFocus();
+    view.render();
+    for (int y = 30; y < 32; ++y)
+      for (int x = 20; x < 23; ++x) setSamples(*image->fullImage, x, y, {255, 255, 0, 255});
+    view.cache.invalidateFocus(IntImage::Bounds{20, 30, 3, 2});
+    view.render();
+    EXPECT_EQ(view.cache.fullRenders(), full);
+    EXPECT_TRUE(sameImage(view.out, view.fresh()));
   }
 }
 
