@@ -114,6 +114,19 @@ int32_t layerRenderFrame(const DocumentLayer* layer, int32_t requested) {
   return requested == -1 ? layer->currentFrame : requested;
 }
 
+LayerRenderContext renderContextOf(const DocumentLayersManager::DocumentParameters& parameters,
+                                   bool applyEffects, DocumentLayer::FrameParameters frame) {
+  LayerRenderContext context;
+  context.applyEffects = applyEffects;
+  context.width = parameters.width;
+  context.height = parameters.height;
+  context.pixelWidth = parameters.pixelWidth;
+  context.pixelHeight = parameters.pixelHeight;
+  context.frame = frame;
+  context.palette = parameters.palette;
+  return context;
+}
+
 bool layerEffectsRun(const LayerRenderContext& context, const DocumentLayer* layer) {
   if (!context.applyEffects) return false;
   const int32_t f = layerRenderFrame(layer, context.frame.frame);
@@ -187,13 +200,7 @@ void FrameRenderer::begin(DocumentLayersManager& document, int outWidth, int out
   document_ = &document;
   only_ = only;
   withDescendants_ = withDescendants;
-  context_.applyEffects = applyEffects;
-  context_.width = parameters.width;
-  context_.height = parameters.height;
-  context_.pixelWidth = parameters.pixelWidth;
-  context_.pixelHeight = parameters.pixelHeight;
-  context_.frame = frame;
-  context_.palette = parameters.palette;
+  context_ = renderContextOf(parameters, applyEffects, frame);
   outWidth_ = outWidth;
   outHeight_ = outHeight;
   toOutput_ = MatrixOld();

@@ -26,6 +26,10 @@ struct LayerRenderContext {
   GrowArray<LxRGBColor> palette;         // a copy of the document palette
 };
 
+// The context a render with these parameters gives its effects.
+LayerRenderContext renderContextOf(const DocumentLayersManager::DocumentParameters& parameters,
+                                   bool applyEffects, DocumentLayer::FrameParameters frame);
+
 // The frame a render of `requested` uses for the layer: its own current frame
 // for -1. Visibility, images, transforms and effect keyframes all use it.
 int32_t layerRenderFrame(const DocumentLayer* layer, int32_t requested);

@@ -112,18 +112,6 @@ uint8_t* rowBuffer(int slot, int pixels) {
   return b.data();
 }
 
-LayerRenderContext contextOf(const DocumentLayersManager::DocumentParameters& parameters,
-                             bool applyEffects, DocumentLayer::FrameParameters frame) {
-  LayerRenderContext context;
-  context.applyEffects = applyEffects;
-  context.width = parameters.width;
-  context.height = parameters.height;
-  context.pixelWidth = parameters.pixelWidth;
-  context.pixelHeight = parameters.pixelHeight;
-  context.frame = frame;
-  context.palette = parameters.palette;
-  return context;
-}
 
 bool sameMatrix(const MatrixOld& a, const MatrixOld& b) {
   return std::memcmp(a.m, b.m, sizeof(a.m)) == 0;
@@ -424,7 +412,7 @@ void RenderCache::renderFromScratch(DocumentLayersManager& document,
   outData_ = out->data;
   outHolds_ = true;
   // Whether an ancestor will need an image for its effects.
-  const LayerRenderContext context = contextOf(parameters, key.applyEffects, frame);
+  const LayerRenderContext context = renderContextOf(parameters, key.applyEffects, frame);
   bool effects = false;
   for (const auto& lv : levels_) {
     effects = effects || (lv->layer->fxToChildren && layerEffectsRun(context, lv->layer));
@@ -532,7 +520,7 @@ void RenderCache::rerender(DocumentLayersManager& document,
   const int W = key.outWidth, H = key.outHeight;
   const PixelRect whole{0, 0, W, H};
   const DocumentLayer::FrameParameters frame{key.frame, key.time};
-  const LayerRenderContext context = contextOf(parameters, key.applyEffects, frame);
+  const LayerRenderContext context = renderContextOf(parameters, key.applyEffects, frame);
   const qb::KernelLevel kernels = qb::bestKernelLevel();
   DocumentLayer* focus = key.focus;
   const int k = static_cast<int>(levels_.size());
