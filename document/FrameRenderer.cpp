@@ -628,6 +628,13 @@ void FrameRenderer::fuseRow(uint8_t* buffer, int x0, int n, int y, float opacity
 
 void FrameRenderer::fuseRun(const uint8_t* source, int x0, int n, int y,
                             const FuseTarget& fuse) const {
+  if (kernels_ == qb::KernelLevel::Avx2Fma) {
+    // The vector finish passes over a copy faster than the scan below.
+    uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
+    std::memcpy(buffer, source, static_cast<size_t>(n) * 4);
+    fuseRow(buffer, x0, n, y, 1.0f, fuse);
+    return;
+  }
   const qb::BlendRowRGBA8 composite = qb::compositeRowRGBA8(kernels_, fuse.mode);
   uint8_t* dst = pixelAt(*fuse.parent->image, x0, y);
   int done = 0;  // pixels before this are composited
