@@ -1,0 +1,89 @@
+// The AVX-512 clone of the blend-mode row kernels: eight pixels per step, one
+// channel per vector of eight doubles. The whole file is compiled for AVX-512
+// (F, BW, DQ, VL), AVX2 and FMA (see std_core/BlendRowKernels.h); its kernels
+// are only called after a run-time CPU check.
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "std_core/CompositeKernels.h"
+
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl,avx2,fma")
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "std_core/BlendRowKernels.h"
+
+namespace qb {
+namespace rows {
+
+namespace {
+
+// The conversions: int32 and float lanes widen with one instruction each, a
+// truncation is a rounding toward zero in the value's own precision (the
+// values truncated in the formulas lie where that equals the trip through
+// int32), and samples are picked into the low bits of 64-bit lanes and
+// converted there (exact below 2^53).
+struct Avx512Widen {
+  using D = F64x8;
+  static constexpr int kPixels = 8;
+  static F64x8 fromInt(I32x8 v) { return __builtin_convertvector(v, F64x8); }
+  static F64x8 fromFloat(F32x8 v) { return __builtin_convertvector(v, F64x8); }
+  static F64x8 truncated(F64x8 v) {
+    // The masked form: the plain one leaves an undefined pass-through that
+    // GCC 12 warns about.
+    return (F64x8)_mm512_mask_roundscale_pd((__m512d)v, 0xFF, (__m512d)v,
+                                            _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  }
+  static F32x8 truncatedFloat(F32x8 v) {
+    return (F32x8)_mm256_round_ps((__m256)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  }
+  // Samples k = 0..3 of the eight 8-bit pixels at p: each pixel is widened into
+  // the low half of a 64-bit lane, then a shuffle keeps its byte k.
+  static void samples(const uint8_t* p, F64x8 out[4]) {
+    U32x8 px32;
+    std::memcpy(&px32, p, sizeof px32);
+    const __m512i px = (__m512i)__builtin_convertvector(px32, U64x8);
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) out[k] = pick(px, k, 1);
+  }
+  // Samples k = 0..3 of the eight 16-bit pixels at p, one pixel per 64-bit lane.
+  static void samples(const uint16_t* p, F64x8 out[4]) {
+    const __m512i px = _mm512_loadu_si512(p);
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) out[k] = pick(px, 2 * k, 2);
+  }
+  // The `bytes` bytes from byte `first` of each 64-bit lane, moved to its
+  // bottom and zero-extended, as doubles. Shuffles pick within 128-bit blocks
+  // of two lanes; an index of 0xFF gives 0.
+  static F64x8 pick(__m512i px, int first, int bytes) {
+    uint64_t even = ~uint64_t{0}, odd = ~uint64_t{0};
+    for (int j = 0; j < bytes; ++j) {
+      even = (even & ~(uint64_t{0xFF} << 8 * j)) | uint64_t(first + j) << 8 * j;
+      odd = (odd & ~(uint64_t{0xFF} << 8 * j)) | uint64_t(first + 8 + j) << 8 * j;
+    }
+    const U64x8 index{even, odd, even, odd, even, odd, even, odd};
+    return (F64x8)_mm512_cvtepi64_pd(_mm512_shuffle_epi8(px, (__m512i)index));
+  }
+};
+
+template <int mode>
+struct Avx512Kernel {
+  template <typename Sample>
+  static void row(Sample* dst, const Sample* src, int pixels) {
+    blendRowBody<mode, typename ScaleOf<Sample>::type, Avx512Widen>(dst, src, pixels);
+  }
+};
+
+}  // namespace
+
+BlendRowRGBA8 avx512BlendRowRGBA8(int mode) { return rowOfMode<Avx512Kernel, uint8_t>(mode); }
+
+BlendRowRGBA16 avx512BlendRowRGBA16(int mode) {
+  return rowOfMode<Avx512Kernel, uint16_t>(mode);
+}
+
+}  // namespace rows
+}  // namespace qb
