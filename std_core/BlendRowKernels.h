@@ -13,8 +13,17 @@
 // formula keeps apart.
 //
 // A vector clone supplies a policy W: the double lanes D and the pixels per
-// step kPixels, the widening conversions of qb::lanes::Widen for its lanes,
-// and samples(p, out), which reads sample k of a step's pixels into out[k].
+// step kPixels, the steps taken side by side in one round kStepsPerRound, the
+// widening conversions of qb::lanes::Widen for its lanes, and samples(p, out),
+// which reads sample k of a step's pixels into out[k].
+//
+// The heavier formulas are long chains of dependent operations (Hue passes
+// through two divisions and several conversions): one step at a time, the
+// processor runs out of independent work long before it runs out of execution
+// units. A round therefore carries several independent steps, and the vector
+// clones' files ask GCC to schedule instructions before register allocation
+// (off by default on x86), which interleaves the steps' chains. Neither changes
+// any operation.
 
 #include <cstddef>
 #include <cstdint>
@@ -106,12 +115,27 @@ QB_LANE void blendStep(Sample* dst, const Sample* src) {
   storeLanes(dst, out);
 }
 
-// A row: whole steps, then the last pixels through a padded step (the padding
-// is blended too and thrown away).
+// A row: whole rounds, whole steps, then the last pixels through a padded step
+// (the padding is blended too and thrown away).
 template <int mode, typename S, typename W, typename Sample>
 QB_LANE void blendRowBody(Sample* dst, const Sample* src, int pixels) {
+  using D = typename W::D;
   constexpr int N = W::kPixels;
+  constexpr int K = W::kStepsPerRound;
   int i = 0;
+  for (; i + K * N <= pixels; i += K * N) {
+    blend::BlendInput<D> in[K];
+    D out[K][4];
+    #pragma GCC unroll 8
+    for (int j = 0; j < K; ++j) {
+      const int at = 4 * (i + j * N);
+      loadLanes<S, W>(src + at, dst + at, in[j]);
+    }
+    #pragma GCC unroll 8
+    for (int j = 0; j < K; ++j) blend::blendLanes<mode, S, W>(in[j], out[j]);
+    #pragma GCC unroll 8
+    for (int j = 0; j < K; ++j) storeLanes(dst + 4 * (i + j * N), out[j]);
+  }
   for (; i + N <= pixels; i += N) blendStep<mode, S, W>(dst + 4 * i, src + 4 * i);
   if (i < pixels) {
     Sample s[4 * N] = {}, d[4 * N] = {};

@@ -11,6 +11,7 @@
 #include "std_core/CompositeKernels.h"
 
 #pragma GCC target("avx2,fma")
+#pragma GCC optimize("schedule-insns", "sched-pressure")
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "std_core/BlendRowKernels.h"
@@ -33,6 +34,7 @@ namespace {
 struct Avx2Widen {
   using D = F64x4;
   static constexpr int kPixels = 4;
+  static constexpr int kStepsPerRound = 2;
   static F64x4 fromInt(I32x4 v) { return (F64x4)_mm256_cvtepi32_pd((__m128i)v); }
   static F64x4 fromFloat(F32x4 v) { return (F64x4)_mm256_cvtps_pd((__m128)v); }
   static F64x4 truncated(F64x4 v) {

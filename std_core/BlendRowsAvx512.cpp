@@ -12,6 +12,7 @@
 #include "std_core/CompositeKernels.h"
 
 #pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl,avx2,fma")
+#pragma GCC optimize("schedule-insns", "sched-pressure")
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "std_core/BlendRowKernels.h"
@@ -29,6 +30,7 @@ namespace {
 struct Avx512Widen {
   using D = F64x8;
   static constexpr int kPixels = 8;
+  static constexpr int kStepsPerRound = 3;
   static F64x8 fromInt(I32x8 v) { return __builtin_convertvector(v, F64x8); }
   static F64x8 fromFloat(F32x8 v) { return __builtin_convertvector(v, F64x8); }
   static F64x8 truncated(F64x8 v) {
