@@ -14,8 +14,9 @@
 //
 // A vector clone supplies a policy W: the double lanes D and the pixels per
 // step kPixels, the steps taken side by side in one round kStepsPerRound, the
-// widening conversions of qb::lanes::Widen for its lanes, and samples(p, out),
-// which reads sample k of a step's pixels into out[k].
+// widening conversions of qb::lanes::Widen for its lanes, samples(p, out),
+// which reads sample k of a step's pixels into out[k], and store(p, out),
+// which stores them as storeLanes does.
 //
 // The heavier formulas are long chains of dependent operations (Hue passes
 // through two divisions and several conversions): one step at a time, the
@@ -112,7 +113,7 @@ QB_LANE void blendStep(Sample* dst, const Sample* src) {
   loadLanes<S, W>(src, dst, in);
   D out[4];
   blend::blendLanes<mode, S, W>(in, out);
-  storeLanes(dst, out);
+  W::store(dst, out);
 }
 
 // A row: whole rounds, whole steps, then the last pixels through a padded step
@@ -134,7 +135,7 @@ QB_LANE void blendRowBody(Sample* dst, const Sample* src, int pixels) {
     #pragma GCC unroll 8
     for (int j = 0; j < K; ++j) blend::blendLanes<mode, S, W>(in[j], out[j]);
     #pragma GCC unroll 8
-    for (int j = 0; j < K; ++j) storeLanes(dst + 4 * (i + j * N), out[j]);
+    for (int j = 0; j < K; ++j) W::store(dst + 4 * (i + j * N), out[j]);
   }
   for (; i + N <= pixels; i += N) blendStep<mode, S, W>(dst + 4 * i, src + 4 * i);
   if (i < pixels) {

@@ -70,6 +70,10 @@ struct Avx2Widen {
       out[k] = exact(_mm256_shuffle_epi8(px, pick));
     }
   }
+  template <typename Sample>
+  static void store(Sample* p, const F64x4 out[4]) {
+    storeLanes(p, out);
+  }
   // Unsigned integers below 2^32, one in the low bits of each 64-bit lane,
   // as doubles.
   static F64x4 exact(__m256i v) {

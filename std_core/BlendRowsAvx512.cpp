@@ -31,13 +31,14 @@ struct Avx512Widen {
   using D = F64x8;
   static constexpr int kPixels = 8;
   static constexpr int kStepsPerRound = 3;
-  static F64x8 fromInt(I32x8 v) { return __builtin_convertvector(v, F64x8); }
-  static F64x8 fromFloat(F32x8 v) { return __builtin_convertvector(v, F64x8); }
+  // Written as the masked instructions with every lane enabled: GCC splits the
+  // plain conversions of these vector types in two halves, and the plain
+  // intrinsics leave an undefined pass-through that GCC 12 warns about.
+  static F64x8 fromInt(I32x8 v) { return (F64x8)_mm512_maskz_cvtepi32_pd(0xFF, (__m256i)v); }
+  static F64x8 fromFloat(F32x8 v) { return (F64x8)_mm512_maskz_cvtps_pd(0xFF, (__m256)v); }
   static F64x8 truncated(F64x8 v) {
-    // The masked form: the plain one leaves an undefined pass-through that
-    // GCC 12 warns about.
-    return (F64x8)_mm512_mask_roundscale_pd((__m512d)v, 0xFF, (__m512d)v,
-                                            _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    return (F64x8)_mm512_maskz_roundscale_pd(0xFF, (__m512d)v,
+                                             _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   }
   static F32x8 truncatedFloat(F32x8 v) {
     return (F32x8)_mm256_round_ps((__m256)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
@@ -45,9 +46,7 @@ struct Avx512Widen {
   // Samples k = 0..3 of the eight 8-bit pixels at p: each pixel is widened into
   // the low half of a 64-bit lane, then a shuffle keeps its byte k.
   static void samples(const uint8_t* p, F64x8 out[4]) {
-    U32x8 px32;
-    std::memcpy(&px32, p, sizeof px32);
-    const __m512i px = (__m512i)__builtin_convertvector(px32, U64x8);
+    const __m512i px = _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_loadu_si256((const __m256i*)p));
     #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) out[k] = pick(px, k, 1);
   }
@@ -56,6 +55,18 @@ struct Avx512Widen {
     const __m512i px = _mm512_loadu_si512(p);
     #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) out[k] = pick(px, 2 * k, 2);
+  }
+  static void store(uint8_t* p, const F64x8 out[4]) { storeLanes(p, out); }
+  // As storeLanes, without widening: the two 16-bit samples of each half pixel
+  // are joined in 32 bits, and the halves interleaved with one permute.
+  static void store(uint16_t* p, const F64x8 out[4]) {
+    const U32x8 rg = ((U32x8)truncToInt(out[0]) & 0xFFFFu) | (U32x8)truncToInt(out[1]) << 16;
+    const U32x8 ba = ((U32x8)truncToInt(out[2]) & 0xFFFFu) | (U32x8)truncToInt(out[3]) << 16;
+    const __m512i interleave =
+        _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    _mm512_storeu_si512(p, _mm512_permutex2var_epi32(_mm512_castsi256_si512((__m256i)rg),
+                                                     interleave,
+                                                     _mm512_castsi256_si512((__m256i)ba)));
   }
   // The `bytes` bytes from byte `first` of each 64-bit lane, moved to its
   // bottom and zero-extended, as doubles. Shuffles pick within 128-bit blocks
