@@ -148,6 +148,18 @@ QB_LANE void blendRowBody(Sample* dst, const Sample* src, int pixels) {
   }
 }
 
+// The row kernels of a vector clone's policy W, as rowOfMode takes them.
+template <typename W>
+struct VectorRows {
+  template <int mode>
+  struct Kernel {
+    template <typename Sample>
+    static void row(Sample* dst, const Sample* src, int pixels) {
+      blendRowBody<mode, typename ScaleOf<Sample>::type, W>(dst, src, pixels);
+    }
+  };
+};
+
 template <typename Sample>
 using BlendRow = void (*)(Sample* dst, const Sample* src, int pixels);
 

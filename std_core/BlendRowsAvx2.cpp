@@ -83,19 +83,13 @@ struct Avx2Widen {
   }
 };
 
-template <int mode>
-struct Avx2Kernel {
-  template <typename Sample>
-  static void row(Sample* dst, const Sample* src, int pixels) {
-    blendRowBody<mode, typename ScaleOf<Sample>::type, Avx2Widen>(dst, src, pixels);
-  }
-};
-
 }  // namespace
 
-BlendRowRGBA8 avx2BlendRowRGBA8(int mode) { return rowOfMode<Avx2Kernel, uint8_t>(mode); }
+using Rows = VectorRows<Avx2Widen>;
 
-BlendRowRGBA16 avx2BlendRowRGBA16(int mode) { return rowOfMode<Avx2Kernel, uint16_t>(mode); }
+BlendRowRGBA8 avx2BlendRowRGBA8(int mode) { return rowOfMode<Rows::Kernel, uint8_t>(mode); }
+
+BlendRowRGBA16 avx2BlendRowRGBA16(int mode) { return rowOfMode<Rows::Kernel, uint16_t>(mode); }
 
 }  // namespace rows
 }  // namespace qb

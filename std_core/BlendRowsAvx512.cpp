@@ -82,21 +82,13 @@ struct Avx512Widen {
   }
 };
 
-template <int mode>
-struct Avx512Kernel {
-  template <typename Sample>
-  static void row(Sample* dst, const Sample* src, int pixels) {
-    blendRowBody<mode, typename ScaleOf<Sample>::type, Avx512Widen>(dst, src, pixels);
-  }
-};
-
 }  // namespace
 
-BlendRowRGBA8 avx512BlendRowRGBA8(int mode) { return rowOfMode<Avx512Kernel, uint8_t>(mode); }
+using Rows = VectorRows<Avx512Widen>;
 
-BlendRowRGBA16 avx512BlendRowRGBA16(int mode) {
-  return rowOfMode<Avx512Kernel, uint16_t>(mode);
-}
+BlendRowRGBA8 avx512BlendRowRGBA8(int mode) { return rowOfMode<Rows::Kernel, uint8_t>(mode); }
+
+BlendRowRGBA16 avx512BlendRowRGBA16(int mode) { return rowOfMode<Rows::Kernel, uint16_t>(mode); }
 
 }  // namespace rows
 }  // namespace qb
