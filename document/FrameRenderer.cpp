@@ -609,7 +609,7 @@ void FrameRenderer::fuseRow(uint8_t* buffer, int x0, int n, int y, float opacity
                             const FuseTarget& fuse) const {
   const bool scaleAlpha = opacity < 1.0f;
   const uint8_t* maskRow = fuse.mask ? pixelAt(*fuse.mask->image, x0, y) : nullptr;
-  if (scaleAlpha || maskRow || kernels_ == qb::KernelLevel::Avx2Fma) {
+  if (scaleAlpha || maskRow || kernels_ != qb::KernelLevel::Portable) {
     finishLeafRow(kernels_, buffer, n, scaleAlpha, opacity, maskRow);
   } else {
     // Only partly transparent pixels change; runs of pixels without any are
@@ -628,7 +628,7 @@ void FrameRenderer::fuseRow(uint8_t* buffer, int x0, int n, int y, float opacity
 
 void FrameRenderer::fuseRun(const uint8_t* source, int x0, int n, int y,
                             const FuseTarget& fuse) const {
-  if (kernels_ == qb::KernelLevel::Avx2Fma) {
+  if (kernels_ != qb::KernelLevel::Portable) {
     // The vector finish passes over a copy faster than the scan below.
     uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
     std::memcpy(buffer, source, static_cast<size_t>(n) * 4);

@@ -120,7 +120,7 @@ QB_AVX2_FMA void finishRowAvx2(uint8_t* pixels, int n, bool scaleAlpha, float op
 
 void finishLeafRow(qb::KernelLevel level, uint8_t* pixels, int n, bool scaleAlpha, float opacity,
                    const uint8_t* maskRow) {
-  if (level == qb::KernelLevel::Avx2Fma) {
+  if (level != qb::KernelLevel::Portable) {
     finishRowAvx2<false>(pixels, n, scaleAlpha, opacity, maskRow);
   } else {
     finishLeafRowPortable(pixels, n, scaleAlpha, opacity, maskRow);
@@ -128,7 +128,7 @@ void finishLeafRow(qb::KernelLevel level, uint8_t* pixels, int n, bool scaleAlph
 }
 
 void standardOntoClearedRow(qb::KernelLevel level, uint8_t* pixels, int n) {
-  if (level == qb::KernelLevel::Avx2Fma) {
+  if (level != qb::KernelLevel::Portable) {
     finishRowAvx2<true>(pixels, n, false, 1.0f, nullptr);
   } else {
     standardOntoClearedPortable(pixels, n);
