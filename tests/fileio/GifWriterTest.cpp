@@ -242,15 +242,19 @@ TEST(GifPixelMapping, AgreesWithTheTreeSearchForEveryPixel) {
     return p[3] == 0 ? 0 : index;
   };
   std::vector<Frame> frames;
-  Frame noise(96, 64), smooth(96, 64), blocks(96, 64);
+  Frame noise(96, 64), smooth(96, 64), blocks(96, 64), dense(96, 64);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 96; ++x) {
       noise.set(x, y, rng() & 0xFFFFFF, uint8_t(rng() % 5 == 0 ? 0 : 255));
       smooth.set(x, y, rgbOf(x * 2, y * 3, (x + y) % 256));
       // Few levels per channel: many pixels at equal distance from entries.
       blocks.set(x, y, rgbOf((x / 4) * 8, (y / 8) * 32, ((x + y) / 8 % 4) * 64));
+      // Nearly all entries inside a few cells of the colour cube: cells with
+      // dozens of candidates, and many ties among them.
+      const uint32_t r = rng();
+      dense.set(x, y, x % 17 == 0 ? r & 0xFFFFFF : rgbOf(96 + r % 20, 40 + (r >> 8) % 20, 200 + (r >> 16) % 9));
     }
-  frames = {noise, smooth, blocks};
+  frames = {noise, smooth, blocks, dense};
   std::vector<uint8_t> scratch;
   for (size_t f = 0; f < frames.size(); ++f) {
     const Frame& frame = frames[f];
