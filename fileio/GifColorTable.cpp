@@ -219,11 +219,48 @@ void gifMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channe
       for (int step = 1; step < 64; step *= 2) before ^= before << step;
       before ^= equal ^ equalParity;
       equalParity ^= 0 - uint64_t(__builtin_popcountll(equal) & 1);
-      for (uint64_t take = below | (equal & before); take != 0; take &= take - 1) {
-        const int64_t i = base + __builtin_ctzll(take);
-        const uint32_t word = load(i);
-        store(i, load(storeAt));
-        store(storeAt++, word);
+      // The swaps go by runs of consecutive swapped pixels. The pixels kept
+      // since the store position form a queue: each swap sends the pixel at
+      // the store position (the queue's front) to i (its back) and the
+      // swapped pixel to the store position. So a run of m swaps at i with a
+      // queue of q pixels moves the run to the store position unchanged and
+      // leaves the queue behind it turned by m mod q: with no queue nothing
+      // moves, and with a queue no longer than the run the run is moved as a
+      // block, not pixel by pixel.
+      uint64_t take = below | (equal & before);
+      if (__builtin_popcountll(take) < 40) {
+        // Mostly short runs: pixel by pixel.
+        for (; take != 0; take &= take - 1) {
+          const int64_t i = base + __builtin_ctzll(take);
+          const uint32_t word = load(i);
+          store(i, load(storeAt));
+          store(storeAt++, word);
+        }
+      }
+      while (take != 0) {
+        const int j = __builtin_ctzll(take);
+        const uint64_t fromJ = take >> j;
+        const int m = ~fromJ == 0 ? 64 - j : __builtin_ctzll(~fromJ);
+        take = j + m >= 64 ? 0 : take & ~(((uint64_t(1) << m) - 1) << j);
+        const int64_t i = base + j;
+        const int64_t queue = i - storeAt;
+        if (queue == 0) {
+          storeAt += m;
+        } else if (queue <= m) {
+          uint32_t kept[64];
+          std::memcpy(kept, pixels + storeAt * 4, size_t(queue) * 4);
+          std::memmove(pixels + storeAt * 4, pixels + i * 4, size_t(m) * 4);
+          storeAt += m;
+          const int64_t turn = m % queue;
+          std::memcpy(pixels + storeAt * 4, kept + turn, size_t(queue - turn) * 4);
+          std::memcpy(pixels + (storeAt + queue - turn) * 4, kept, size_t(turn) * 4);
+        } else {
+          for (int k = 0; k < m; ++k) {
+            const uint32_t word = load(i + k);
+            store(i + k, load(storeAt));
+            store(storeAt++, word);
+          }
+        }
       }
     }
     const uint32_t last = load(right - 1);

@@ -362,6 +362,10 @@ TEST(GifColorTable, MedianPartitionMovesPixelsAsThePlainSweep) {
     const int range = ranges[trial % 4];
     std::vector<uint8_t> pixels(size_t(count) * 4);
     for (auto& v : pixels) v = uint8_t(rng() % uint32_t(range));
+    if (trial % 9 == 3) {
+      // Nearly every pixel on one side: long runs of swaps behind short queues.
+      for (auto& v : pixels) v = uint8_t(rng() % 50 == 0 ? 200 + rng() % 50 : rng() % 150);
+    }
     const int channel = int(rng() % 3);
     if (trial % 9 == 5 || trial % 9 == 7) {
       std::vector<uint32_t> words(static_cast<size_t>(count));
