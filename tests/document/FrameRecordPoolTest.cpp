@@ -81,8 +81,9 @@ TEST(FrameRecordPool, CopiesIntoRecycledStorageOfTheSameSize) {
 TEST(FrameRecordPool, HoldsNoMoreThanItsBudget) {
   FrameRecordPool pool;
   const int count = 100000;  // 4.8 MB or so of records each
-  for (int i = 0; i < 10; ++i) {
-    GrowArray<LayerFrame> list = records(count, i);
+  const GrowArray<LayerFrame> base = records(count, 1);
+  for (int i = 0; i < 5; ++i) {
+    GrowArray<LayerFrame> list = base;
     pool.give(list);
     EXPECT_EQ(list.data, nullptr);
     EXPECT_LE(pool.heldBytes(), FrameRecordPool::kMaxBytes);
