@@ -105,12 +105,18 @@ void ImageEffectGroundShadow::applyEffectInternal(IntImage* img,
   const IntImage layer(*img);
   img->clearAlpha();
 
-  if (lastRow >= top && firstRow <= lastRow) {
+  const bool drawn = lastRow >= top && firstRow <= lastRow;
+  // Columns the ellipse can touch: every row lies within x0 .. x0 + cw - 1.
+  int64_t colFrom = 0;
+  int64_t colTo = -1;
+  if (drawn) {
     const float middle = static_cast<float>(top + bottom) / 2.0f;
     const float half = std::fabs(static_cast<float>(top) - middle) + 1.0f;
     const uint8_t alpha = qb::storeByte(opacity * 255.0f);
     const int64_t x0 =
         static_cast<int64_t>(qb::saturatingInt((offsetX - 0.5) * 2.0 * static_cast<double>(W))) + cx;
+    colFrom = std::max<int64_t>(x0, 0);
+    colTo = std::min<int64_t>(x0 + cw, W) - 1;
     const uint8_t shadow[4] = {0, 0, 0, alpha};
     for (int64_t y = firstRow; y <= lastRow; ++y) {
       const float d = std::fabs(static_cast<float>(y) - middle);
@@ -125,13 +131,27 @@ void ImageEffectGroundShadow::applyEffectInternal(IntImage* img,
 
   // The soft edge: an outer glow of black whose strength starts at
   // r / (r + 1) of the shadow's opacity, in r steps.
-  if (softRadius >= 1) {
+  // The ellipse is the only thing with alpha now, so it seeds the glow's
+  // distance field alone: every pixel the glow reaches lies within the radius
+  // of it, and the distances there are the same in a crop holding the ellipse
+  // and that margin. The glow runs on that crop only. Without an ellipse there
+  // is no seed and the glow would leave the image as it is.
+  if (softRadius >= 1 && drawn && colFrom <= colTo) {
     ImageEffectGlow glow(true);
     const float r = static_cast<float>(softRadius);
     glow.setColorAtFrame(-1, 0.0, 0.0, 0.0, r * opacity / (r + 1.0f));
     glow.setRadiusAtFrame(static_cast<int>(softRadius), -1);
     glow.setDivisionsAtFrame(-1, 1.0f);
-    glow.applyEffectInternal(img, params);
+    const int64_t margin = std::min<int64_t>(softRadius, std::max(W, H));
+    const int64_t cropX = std::max<int64_t>(colFrom - margin, 0);
+    const int64_t cropY = std::max<int64_t>(firstRow - margin, 0);
+    const int64_t cropW = std::min<int64_t>(colTo + margin, W - 1) - cropX + 1;
+    const int64_t cropH = std::min<int64_t>(lastRow + margin, H - 1) - cropY + 1;
+    IntImage crop(static_cast<int>(cropW), static_cast<int>(cropH), IntImage::INT_IMG_RGBA,
+                  IntImage::INT_IMG_8);
+    img->copyRegionTo(crop, static_cast<int>(cropX), static_cast<int>(cropY));
+    glow.applyEffectInternal(&crop, params);
+    img->paste(crop, static_cast<int>(cropX), static_cast<int>(cropY));
   }
 
   img->drawImage(layer, 0, 0, 0);

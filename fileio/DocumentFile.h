@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "fileio/ImageByteBudget.h"
 #include "std_core/XmlNode.h"
 
 class AppDocument;
@@ -67,8 +69,14 @@ bool writeDocumentFile(AppDocument* document, const std::string& workFolder,
 // reading of layers (the layers before it stay and the result is still 1 or
 // 2); layersDropped, when given, is set true then (false otherwise) so that
 // the caller can warn that saving again would lose layers.
+//
+// The decoded pixels of the file's images (frames and effect pictures) may
+// hold at most imageByteBudget bytes at once, counted as they are decoded
+// and after each frame is compacted to its content; a file that asks for
+// more is refused (kDocumentNotRead) before memory runs out.
 int readDocumentFile(AppDocument* document, const std::string& workFolder,
-                     const std::string& filePath, bool* layersDropped = nullptr);
+                     const std::string& filePath, bool* layersDropped = nullptr,
+                     uint64_t imageByteBudget = defaultImageByteBudget());
 
 // Sets "scalex", "scaley", "rotation", "offsetx", "offsety", in this order.
 void writeTransformAttributes(XmlNode& element, const LayerTransform& transform);

@@ -14,6 +14,7 @@
 #include "fileio/EffectElement.h"
 #include "fileio/EntryName.h"
 #include "fileio/FolderArchive.h"
+#include "fileio/ImageByteBudget.h"
 #include "fileio/LayerImageFile.h"
 #include "fileio/ValueElements.h"
 #include "platform/ParallelFor.h"
@@ -119,21 +120,25 @@ class LayerImageQueue {
   }
 
   // Each image decoded and compacted; a name that does not load leaves its
-  // place empty.
-  void decode(const std::string& folder) {
+  // place empty. The images' pixels are taken from the budget before they
+  // are allocated and what compacting frees is given back, so the budget
+  // follows what the images hold at any moment. False, leaving the budget
+  // exceeded, when they do not fit (the caller refuses the file).
+  bool decode(const std::string& folder, ImageByteBudget& budget) {
     images_.resize(names_.size());
+    std::vector<char> refused(names_.size(), 0);
     qb::parallelForRows(static_cast<int>(names_.size()), [&](int i) {
-      IntImage image;
-      if (!readLayerImageFile(folder, names_[size_t(i)], &image)) return;
-      // The decoded pixels become the frame's full image as they are (no
-      // copy), then the frame is compacted as every frame outside the
-      // current layer is.
-      std::unique_ptr<FrameImageDataBitmap> bitmap(new FrameImageDataBitmap());
-      bitmap->fullImage = new IntImage(std::move(image));
-      bitmap->updateContentBounds();
-      bitmap->compact();
-      images_[size_t(i)] = std::move(bitmap);
+      refused[size_t(i)] = !decodeOne(size_t(i), folder, budget);
     });
+    // Images decoded side by side hold their whole pictures until each is
+    // compacted, so a refusal there may only be one of timing: those images
+    // are tried again one after the other, where the budget's answer is final.
+    for (size_t i = 0; i < refused.size(); ++i) {
+      if (!refused[i]) continue;
+      budget.clearExceeded();
+      if (!decodeOne(i, folder, budget)) return false;
+    }
+    return true;
   }
 
   // The next image, owned by the caller; null when it did not load.
@@ -142,6 +147,24 @@ class LayerImageQueue {
   }
 
  private:
+  // False when the budget refused the image (or was exceeded already).
+  bool decodeOne(size_t i, const std::string& folder, ImageByteBudget& budget) {
+    if (budget.exceeded()) return false;
+    IntImage image;
+    if (!readLayerImageFile(folder, names_[i], &image, &budget)) return !budget.exceeded();
+    const uint64_t decodedBytes = imagePixelBytes(image);
+    // The decoded pixels become the frame's full image as they are (no
+    // copy), then the frame is compacted (which scans its content bounds) as
+    // every frame outside the current layer is.
+    std::unique_ptr<FrameImageDataBitmap> bitmap(new FrameImageDataBitmap());
+    bitmap->fullImage = new IntImage(std::move(image));
+    bitmap->compact();
+    const IntImage* kept = bitmap->fullImage ? bitmap->fullImage : bitmap->compactImage;
+    budget.giveBack(decodedBytes - std::min<uint64_t>(decodedBytes, kept ? imagePixelBytes(*kept) : 0));
+    images_[i] = std::move(bitmap);
+    return true;
+  }
+
   void add(const std::string& name) {
     if (static_cast<long long>(names_.size()) < kMaxDocumentFrameRecords) names_.push_back(name);
   }
@@ -169,8 +192,8 @@ struct OlderFrameKeys {
 
 class DocumentReader {
  public:
-  DocumentReader(AppDocument* document, const std::string& workFolder)
-      : document_(document), folder_(workFolder) {}
+  DocumentReader(AppDocument* document, const std::string& workFolder, uint64_t imageByteBudget)
+      : document_(document), folder_(workFolder), budget_(imageByteBudget) {}
 
   int read(const XmlNode& element) {
     double version = 0.0;
@@ -198,12 +221,12 @@ class DocumentReader {
     if (const XmlNode* palette = firstChild(element, "palette")) readPalette(*palette);
 
     images_.collect(element);
-    images_.decode(folder_);
+    if (!images_.decode(folder_, budget_)) return kDocumentNotRead;
     for (const XmlNode& child : element.children) {
       if (child.name != "layer") continue;
       if (!readLayer(child)) break;
     }
-    if (failed_) return kDocumentNotRead;
+    if (failed_ || budget_.exceeded()) return kDocumentNotRead;
 
     readOlderFrames(element, olderKeys);
     if (failed_) return kDocumentNotRead;
@@ -411,10 +434,11 @@ class DocumentReader {
     ImageEffect* current = nullptr;
     for (const XmlNode& child : element.children) {
       if (child.name == "effect") {
-        current = readEffectElement(child, folder_);
+        current = readEffectElement(child, folder_, &budget_);
         if (current) layer->effects.add(current);
       } else if (child.name == "effectkeyframe" && current) {
-        const std::unique_ptr<ImageEffect> keyed(readEffectElement(child, folder_));
+        // Its images are counted as kept: the keyframe takes copies of them.
+        const std::unique_ptr<ImageEffect> keyed(readEffectElement(child, folder_, &budget_));
         int frame = 0;
         if (!keyed || keyed->getTypeId() != current->getTypeId() ||
             !readInteger(child, "keyframe", frame) || frame < 1) {
@@ -467,6 +491,7 @@ class DocumentReader {
   AppDocument* document_;
   std::string folder_;
   LayerImageQueue images_;
+  ImageByteBudget budget_;
   int layerCount_ = 0;
   float duration_ = 0.0f;  // seconds of the whole animation, older files
   long long recordCount_ = 0;
@@ -512,7 +537,7 @@ void readLayerTransformAttributes(const XmlNode& element, DocumentLayer* layer) 
 }
 
 int readDocumentFile(AppDocument* document, const std::string& workFolder,
-                     const std::string& filePath, bool* layersDropped) {
+                     const std::string& filePath, bool* layersDropped, uint64_t imageByteBudget) {
   if (layersDropped) *layersDropped = false;
   document->dropRenderCache();
   unpackFolderArchive(filePath, workFolder);
@@ -520,7 +545,7 @@ int readDocumentFile(AppDocument* document, const std::string& workFolder,
   loadXmlFile(root, joinFolderAndName(workFolder, "Document.xml"));
   const XmlNode* element = firstChild(root, "document");
   if (!element) return kDocumentNotRead;
-  DocumentReader reader(document, workFolder);
+  DocumentReader reader(document, workFolder, imageByteBudget);
   const int result = reader.read(*element);
   if (layersDropped) *layersDropped = reader.layersDropped();
   return result;

@@ -320,20 +320,22 @@ ImageEffect* makeStoredEffect(const XmlNode& element, int typeId, int version) {
 
 }  // namespace
 
-ImageEffect* readEffectElement(const XmlNode& element, const std::string& folder) {
+ImageEffect* readEffectElement(const XmlNode& element, const std::string& folder,
+                               ImageByteBudget* budget) {
   const int version = qb::readIntText(element.getAttribute("version", ""), 1);
   int typeId = 0;
   if (!qb::parseInt(element.getAttribute("type", ""), typeId)) return nullptr;
   ImageEffect* effect = makeStoredEffect(element, typeId, version);
-  if (effect) readEffectValues(element, folder, *effect);
+  if (effect) readEffectValues(element, folder, *effect, budget);
   return effect;
 }
 
-void readEffectValues(const XmlNode& element, const std::string& folder, ImageEffect& effect) {
+void readEffectValues(const XmlNode& element, const std::string& folder, ImageEffect& effect,
+                      ImageByteBudget* budget) {
   const std::string customImage = element.getAttribute("customimage", "");
   IntImage image;
   // readLayerImageFile reads only a bare file name inside the folder.
-  if (!customImage.empty() && readLayerImageFile(folder, customImage, &image)) {
+  if (!customImage.empty() && readLayerImageFile(folder, customImage, &image, budget)) {
     for (LxParameter& p : effect.keyframes[0].params)
       if (p.myType == LxParameter::TYPE_IMAGE) p.setImageVal(image);
   }

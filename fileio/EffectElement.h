@@ -4,6 +4,7 @@
 
 #include "std_core/XmlNode.h"
 
+class ImageByteBudget;
 class ImageEffect;
 
 // One keyframe of one layer effect as an XML element, shared by documents and
@@ -38,10 +39,14 @@ void writeEffectElement(const ImageEffect* effect, XmlNode& parent, int frame);
 // and choice indices are clamped into their limits and choice list; a
 // malformed "image" child clears the image parameter. "customimage" names a
 // layer image file inside `folder` (a bare file name; anything else is
-// ignored) copied into every image parameter.
-ImageEffect* readEffectElement(const XmlNode& element, const std::string& folder);
+// ignored) copied into every image parameter; with a budget, its pixel bytes
+// are taken from it as readLayerImageFile says and stay taken (a picture
+// that does not fit is not stored).
+ImageEffect* readEffectElement(const XmlNode& element, const std::string& folder,
+                               ImageByteBudget* budget = nullptr);
 
 // The part of readEffectElement after the effect is made (and given its
 // version): "customimage", the values by key, upgradeVersion(), the enabled
 // and collapsed flags.
-void readEffectValues(const XmlNode& element, const std::string& folder, ImageEffect& effect);
+void readEffectValues(const XmlNode& element, const std::string& folder, ImageEffect& effect,
+                      ImageByteBudget* budget = nullptr);

@@ -7,15 +7,19 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "fileio/ConsoleLine.h"
 #include "fileio/EntryName.h"
+#include "fileio/ImageByteBudget.h"
 #include "std_core/FileFunctions.h"
 #include "std_core/ImageFile.h"
 #include "std_core/ImageLimits.h"
 #include "std_core/IntImage.h"
+#include "std_core/LittleEndian.h"
 #include "std_core/NumberText.h"
 #include "std_core/StringFunctions.h"
 
@@ -144,7 +148,8 @@ bool compressLayerImage(const std::vector<uint8_t>& raw, std::vector<uint8_t>& f
   return true;
 }
 
-bool decodeCompressedLayerImage(const uint8_t* bytes, size_t size, IntImage* image) {
+bool decodeCompressedLayerImage(const uint8_t* bytes, size_t size, IntImage* image,
+                                ImageByteBudget* budget) {
   const unsigned long long contentSize = ZSTD_findDecompressedSize(bytes, size);
   if (contentSize == 0) return false;
   if (contentSize == ZSTD_CONTENTSIZE_UNKNOWN) {
@@ -161,20 +166,49 @@ bool decodeCompressedLayerImage(const uint8_t* bytes, size_t size, IntImage* ima
     return false;
   }
 
+  // The header comes first, so the size it announces is taken from the
+  // budget before any pixel is allocated. A short pixel area reads as white,
+  // so a few bytes can announce the largest image allowed.
+  FrameReader frames(bytes, size);
+  uint8_t header[kRawImageHeaderSize];
+  const size_t headerRead = frames.read(header, sizeof header);
+  uint64_t taken = 0;
+  if (budget && headerRead == sizeof header) {
+    const uint32_t width = qb::getUint32LE(header + 12);
+    const uint32_t height = qb::getUint32LE(header + 16);
+    if (imageSizeAllowed(width, height)) {
+      taken = uint64_t(width) * height * 4;
+      if (!budget->take(taken)) return false;
+    }
+  }
+
   // The pixels are decoded straight into the image; the whole content is
   // never held apart.
-  FrameReader frames(bytes, size);
-  IntImage decoded;
-  const bool loaded = decodeRawImage(
-      [&frames](uint8_t* buffer, size_t count) { return frames.read(buffer, count); }, &decoded);
-  frames.drain();
-  if (frames.error() == 0 && frames.produced() == contentSize) {
-    if (loaded) *image = std::move(decoded);
-    return loaded;
+  bool loaded = false;
+  {
+    size_t replayed = 0;
+    IntImage decoded;
+    loaded = decodeRawImage(
+        [&](uint8_t* buffer, size_t count) {
+          const size_t fromHeader = std::min(count, headerRead - replayed);
+          std::memcpy(buffer, header + replayed, fromHeader);
+          replayed += fromHeader;
+          return fromHeader + frames.read(buffer + fromHeader, count - fromHeader);
+        },
+        &decoded);
+    frames.drain();
+    if (frames.error() == 0 && frames.produced() == contentSize) {
+      if (loaded) *image = std::move(decoded);
+    } else {
+      loaded = false;
+    }
   }
   // Damaged data: decoding the whole content at once says what is wrong in
   // zstd's own words, and decides the outcome.
-  return decodeInOnePiece(bytes, size, contentSize, image);
+  if (!loaded && (frames.error() != 0 || frames.produced() != contentSize))
+    loaded = decodeInOnePiece(bytes, size, contentSize, image);
+  if (!loaded && budget) budget->giveBack(taken);
+  return loaded;
 }
 
 std::string writeLayerImageFile(const std::string& folder, const std::string& name,
@@ -191,10 +225,19 @@ std::string writeLayerImageFile(const std::string& folder, const std::string& na
   return fileName;
 }
 
-bool readLayerImageFile(const std::string& folder, const std::string& name, IntImage* image) {
+bool readLayerImageFile(const std::string& folder, const std::string& name, IntImage* image,
+                        ImageByteBudget* budget) {
   const std::string path = safeEntryPath(folder, name);
   if (path.empty()) return false;
-  if (toAsciiLower(getFileExtension(path)) != "kfiz") return loadImageFile(path, image);
+  if (toAsciiLower(getFileExtension(path)) != "kfiz") {
+    // The other decoders allocate as they read the header; their one image
+    // is within the size limit, and it is counted before it is kept.
+    IntImage loaded;
+    if (!loadImageFile(path, &loaded)) return false;
+    if (budget && !budget->take(imagePixelBytes(loaded))) return false;
+    *image = std::move(loaded);
+    return true;
+  }
 
   UniqueFile in(std::fopen(path.c_str(), "rb"));
   if (!in) return false;
@@ -208,5 +251,5 @@ bool readLayerImageFile(const std::string& folder, const std::string& name, IntI
   const std::unique_ptr<uint8_t[]> bytes = readWholeFile(in.get(), size);
   // An empty file decodes nothing and says nothing.
   if (!bytes) return false;
-  return decodeCompressedLayerImage(bytes.get(), size, image);
+  return decodeCompressedLayerImage(bytes.get(), size, image, budget);
 }

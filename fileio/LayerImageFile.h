@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class ImageByteBudget;
 class IntImage;
 
 // Layer images inside a work folder: ".kfiz" files, each exactly one zstd
@@ -28,7 +29,14 @@ std::string writeLayerImageFile(const std::string& folder, const std::string& na
 // is false without touching the disk. A name whose extension is "kfiz" in
 // any letter case is decompressed; any other goes to loadImageFile. False,
 // with the image as it was, when the file cannot be read as an image.
-bool readLayerImageFile(const std::string& folder, const std::string& name, IntImage* image);
+//
+// With a budget, the image's pixel bytes are taken from it: for ".kfiz" once
+// the header announced the size and before the pixels are allocated, for
+// other files once loaded. A take that fails makes the read false (and the
+// budget exceeded); a true read leaves the image's bytes taken, which the
+// caller gives back when it frees them.
+bool readLayerImageFile(const std::string& folder, const std::string& name, IntImage* image,
+                        ImageByteBudget* budget = nullptr);
 
 // The two halves of the ".kfiz" road on bytes in memory.
 
@@ -41,5 +49,7 @@ bool compressLayerImage(const std::vector<uint8_t>& raw, std::vector<uint8_t>& f
 // Decodes a ".kfiz" file's bytes into the image. The frame must record its
 // content size, at most that of the largest raw layer image allowed
 // (std_core/ImageLimits.h); zstd failures print one "error decoding zstd: "
-// line. False, with the image as it was, when no image comes out.
-bool decodeCompressedLayerImage(const uint8_t* bytes, size_t size, IntImage* image);
+// line. False, with the image as it was, when no image comes out. A budget
+// is used as readLayerImageFile says.
+bool decodeCompressedLayerImage(const uint8_t* bytes, size_t size, IntImage* image,
+                                ImageByteBudget* budget = nullptr);

@@ -14,6 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Pictures of the largest allowed size take seconds each under the fuzzer's
+// instrumentation; a small budget keeps runs short and still reaches the
+// refusal.
+constexpr uint64_t kImageByteBudget = uint64_t(64) << 20;
+
 // Every layer holds the document's frame count of records, at frame 0, and
 // the master is current.
 void checkLoaded(AppDocument& document) {
@@ -43,7 +48,8 @@ QB_FUZZ_HARNESS(documentfile) {
   AppDocument document(1000, 1000);
   bool dropped = false;
   const int result =
-      readDocumentFile(&document, (work / "first").string() + "/", project.string(), &dropped);
+      readDocumentFile(&document, (work / "first").string() + "/", project.string(), &dropped,
+                       kImageByteBudget);
   QB_FUZZ_CHECK(result >= 0 && result <= 2);
   for (const fs::directory_entry& entry : fs::directory_iterator(project.parent_path()))
     QB_FUZZ_CHECK(entry.path() == project || entry.path() == work);

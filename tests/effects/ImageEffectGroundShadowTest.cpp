@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
+#include "effects/ImageEffectGlow.h"
 #include "effects/ImageEffectGroundShadow.h"
 #include "support/EffectTestRecord.h"
 #include "support/ImageTestSupport.h"
@@ -152,6 +155,93 @@ TEST(ImageEffectGroundShadow, EmptyOrDisabledLayersStay) {
   EXPECT_TRUE(sameImage(empty, appliedAtFrame0(effect, empty)));
   ImageEffectGroundShadow disabled(false);
   EXPECT_TRUE(sameImage(spriteImage(), appliedAtFrame0(disabled, spriteImage())));
+}
+
+// The plain form of the effect, step by step on the whole image: copy, clear
+// the alpha, draw the ellipse, soften it with a glow over the whole image and
+// draw the copy over it. Parameters stay inside 0..1.
+IntImage plainGroundShadow(const IntImage& src, float opacity, float ws, double height,
+                           double offsetX, double offsetY, int softRadius) {
+  IntImage img = src;
+  const int W = img.width;
+  const int H = img.height;
+  const IntImage::Bounds content = img.getContentBounds();
+  int cx = content.x;
+  int cw = content.width;
+  if (ws != 0.5f) {
+    const float f = ws > 0.5f ? float(1.0 + (double(float(W) / float(cw)) - 1.0) * (2.0 * ws - 1.0))
+                              : 2.0f * ws;
+    const int nw = int(f * float(cw));
+    cx += (cw - nw) / 2;
+    cw = nw;
+  }
+  const int sh = std::max(int(height * H), 1);
+  const int top = int((1.0 - offsetY) * (H - sh));
+  const int bottom = top + sh - 1;
+  const int last = std::min(bottom, H - 1);
+  const IntImage layer = img;
+  img.clearAlpha();
+  const float m = float(top + bottom) / 2.0f;
+  const float half = std::fabs(float(top) - m) + 1.0f;
+  const int alpha = int(opacity * 255.0f);
+  const int x0 = int((offsetX - 0.5) * 2.0 * W) + cx;
+  for (int y = top; y <= last; ++y) {
+    const float d = std::fabs(float(y) - m);
+    const float q = d / half;
+    int w = d < 1.0f ? cw : int(std::sqrt(1.0 - double(q * q)) * cw);
+    if ((w - cw) % 2 != 0) w -= 1;
+    const int start = x0 + (cw - w) / 2;
+    for (int x = std::max(start, 0); x < std::min(start + w, W); ++x)
+      setSamples(img, x, y, {0, 0, 0, alpha});
+  }
+  if (softRadius >= 1) {
+    ImageEffectGlow glow(true);
+    const float r = float(softRadius);
+    glow.setColorAtFrame(-1, 0.0, 0.0, 0.0, r * opacity / (r + 1.0f));
+    glow.setRadiusAtFrame(softRadius, -1);
+    glow.setDivisionsAtFrame(-1, 1.0f);
+    img = appliedAtFrame0(glow, img);
+  }
+  img.drawImage(layer, 0, 0, 0);
+  return img;
+}
+
+TEST(ImageEffectGroundShadow, SoftEdgeMatchesThePlainFormOnRandomSprites) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int round = 0; round < 24; ++round) {
+    // A blob of random pixels (partial alphas included) on transparency.
+    const int W = 40 + round % 5 * 7;
+    const int H = 30 + round % 3 * 11;
+    IntImage src = randomImage(W, H, RGBA, D8, 100 + round);
+    const int bx = int(unit(rng) * W * 0.6);
+    const int by = int(unit(rng) * H * 0.6);
+    const int bw = 1 + int(unit(rng) * (W - bx - 1));
+    const int bh = 1 + int(unit(rng) * (H - by - 1));
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (x < bx || x >= bx + bw || y < by || y >= by + bh) {
+          Samples s = samplesAt(src, x, y);
+          s[3] = 0;
+          setSamples(src, x, y, s);
+        }
+    const float opacity = float(unit(rng));
+    const float ws = round % 4 == 0 ? 0.5f : float(unit(rng));
+    const double height = unit(rng) * 0.6;
+    const double offsetX = round % 3 == 0 ? 0.5 : unit(rng);
+    const double offsetY = unit(rng);
+    const int softRadius = round % 8 + (round >= 16 ? 40 : 0);
+    ImageEffectGroundShadow effect(true);
+    set(effect, "opacity", opacity);
+    set(effect, "widthscale", ws);
+    set(effect, "height", height);
+    set(effect, "offsetx", offsetX);
+    set(effect, "offsety", offsetY);
+    effect.getParamPointerAtFrame("softradius", 0)->setIntVal(softRadius);
+    EXPECT_TRUE(sameImage(plainGroundShadow(src, opacity, ws, height, offsetX, offsetY, softRadius),
+                          appliedAtFrame0(effect, src)))
+        << "round " << round;
+  }
 }
 
 TEST(ImageEffectGroundShadowDeathTest, EnabledEffectsStopOnOtherFormats) {
