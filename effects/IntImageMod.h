@@ -118,6 +118,18 @@ std::vector<Sample> sampleTable(const SampleFn& fn) {
   return table;
 }
 
+// The first three samples of `width` pixels `step` samples apart, each
+// replaced by its table entry.
+template <typename Sample>
+inline void mapRgbThroughTable(Sample* p, int width, int step, const Sample* table) {
+  for (int i = 0; i < width; ++i, p += step) {
+    const Sample a = table[p[0]], b = table[p[1]], c = table[p[2]];
+    p[0] = a;
+    p[1] = b;
+    p[2] = c;
+  }
+}
+
 template <typename Sample, typename SampleFn, typename AfterRow = NoRowPass>
 void mapRegionSamples(IntImage& image, const IntImage::Bounds& r, int channelsToMap,
                       const SampleFn& fn, const AfterRow& afterRow = NoRowPass()) {
@@ -134,12 +146,7 @@ void mapRegionSamples(IntImage& image, const IntImage::Bounds& r, int channelsTo
       const Sample* const tt = t;
       const int step = channels, n = channelsToMap;
       if (n == 3) {
-        for (int i = 0; i < width; ++i, p += step) {
-          const Sample a = tt[p[0]], b = tt[p[1]], c = tt[p[2]];
-          p[0] = a;
-          p[1] = b;
-          p[2] = c;
-        }
+        mapRgbThroughTable(row, width, step, tt);
       } else {
         for (int i = 0; i < width; ++i, p += step)
           for (int c = 0; c < n; ++c) p[c] = tt[p[c]];
@@ -177,7 +184,7 @@ struct ModRowMemo {
 
 template <typename Sample, typename Convert>
 void forEachModRowThroughMemo(IntImage& image, const IntImage::Bounds& r, Convert&& convert) {
-  constexpr int kRowsWithoutMemo = 15;
+  constexpr int kRowsWithoutMemo = 63;
   const uint64_t owner = nextModMemoOwner++;
   const int channels = image.channels;
   forEachModRow<Sample>(image, r, [&](Sample* row, int width) {

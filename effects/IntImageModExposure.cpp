@@ -53,15 +53,10 @@ void exposeRegion(IntImage& image, const IntImage::Bounds& r, int channels,
     table = qb::sampleTable<Sample>(curve);
   const Sample* const t = table.empty() ? nullptr : table.data();
   qb::forEachModRowThroughMemo<Sample>(image, r, [&](Sample* row, int width, int stride) {
-    Sample* p = row;
     if (t) {
-      for (int i = 0; i < width; ++i, p += stride) {
-        const Sample a = t[p[0]], b = t[p[1]], c = t[p[2]];
-        p[0] = a;
-        p[1] = b;
-        p[2] = c;
-      }
+      qb::mapRgbThroughTable(row, width, stride, t);
     } else {
+      Sample* p = row;
       for (int i = 0; i < width; ++i, p += stride)
         for (int k = 0; k < 3; ++k) p[k] = curve(p[k]);
     }
