@@ -624,22 +624,42 @@ void RenderCache::rerender(DocumentLayersManager& document,
         const int cw = lv.classRect.x1 - lv.classRect.x0;
         const uint8_t* classRow =
             lv.classes.data() + static_cast<size_t>(y - lv.classRect.y0) * static_cast<size_t>(cw);
-        for (int x = region.x0; x < region.x1; ++x) {
+        // Runs of one class: pass copies, fixed keeps the final, fold blends
+        // the children above over the run, each in turn (a child's pixels
+        // outside what it holds are (0, 0, 0, 0)).
+        auto classAt = [&](int x) {
+          return (x >= lv.classRect.x0 && x < lv.classRect.x1) ? classRow[x - lv.classRect.x0]
+                                                               : kPass;
+        };
+        int x = region.x0;
+        while (x < region.x1) {
+          const uint8_t c = classAt(x);
+          int end = x + 1;
+          while (end < region.x1 && classAt(end) == c) ++end;
           uint8_t* v = value + 4 * (x - region.x0);
-          const uint8_t c = (x >= lv.classRect.x0 && x < lv.classRect.x1)
-                                ? classRow[x - lv.classRect.x0]
-                                : kPass;
-          if (c == kFixed) continue;
           if (c == kFold) {
-            for (size_t s = 0; s < lv.siblings.size(); ++s) {
-              const Sibling& sib = lv.siblings[s];
-              static const uint8_t kClear[4] = {0, 0, 0, 0};
-              const uint8_t* px = inside(sib.image.rect, x, y) ? sib.image.row(x, y) : kClear;
-              if (px[3] == 0 && !changesUnderTransparent(sib.mode)) continue;
-              siblingBlend[s](v, px, 1);
+            for (size_t k = 0; k < lv.siblings.size(); ++k) {
+              const Sibling& sib = lv.siblings[k];
+              const PixelRect& r = sib.image.rect;
+              const bool rowInside = y >= r.y0 && y < r.y1;
+              const int a0 = rowInside ? std::max(x, r.x0) : end;
+              const int a1 = rowInside ? std::min(end, r.x1) : end;
+              if (a0 < a1) siblingBlend[k](value + 4 * (a0 - region.x0), sib.image.row(a0, y), a1 - a0);
+              if (!changesUnderTransparent(sib.mode)) continue;
+              uint8_t* zeros = rowBuffer(2, end - x);
+              std::memset(zeros, 0, imageBytes(end - x, 1));
+              if (a0 >= a1) {
+                siblingBlend[k](v, zeros, end - x);
+                continue;
+              }
+              if (x < a0) siblingBlend[k](v, zeros, a0 - x);
+              if (a1 < end) siblingBlend[k](value + 4 * (a1 - region.x0), zeros, end - a1);
             }
           }
-          std::memcpy(finalRow + 4 * (x - region.x0), v, 4);
+          if (c != kFixed) {
+            std::memcpy(finalRow + 4 * (x - region.x0), v, imageBytes(end - x, 1));
+          }
+          x = end;
         }
       });
     }
