@@ -620,10 +620,14 @@ void RenderCache::rerender(DocumentLayersManager& document,
   // The master's opacity and its mode onto the cleared output, for row y of
   // its finished image from column x0 on.
   auto writeOut = [&](const uint8_t* finishedRow, int x0, int n, int y) {
-    uint8_t* row = rowBuffer(1, n);
-    std::memcpy(row, finishedRow, imageBytes(n, 1));
+    const uint8_t* row = finishedRow;
     if (master.opacity < 1.0f) {
-      for (int x = 0; x < n; ++x) row[4 * x + 3] = qb::scaledAlpha(row[4 * x + 3], master.opacity);
+      uint8_t* scaled = rowBuffer(1, n);
+      std::memcpy(scaled, finishedRow, imageBytes(n, 1));
+      for (int x = 0; x < n; ++x) {
+        scaled[4 * x + 3] = qb::scaledAlpha(scaled[4 * x + 3], master.opacity);
+      }
+      row = scaled;
     }
     uint8_t* target = pixelAt(*out, x0, y);
     std::memset(target, 0, imageBytes(n, 1));
