@@ -6,6 +6,7 @@
 #include "document/BitmapDrawPlan.h"
 #include "document/FrameImageDataBitmap.h"
 #include "document/LayerTree.h"
+#include "document/LeafPixelKernels.h"
 #include "document/LayerTransform.h"
 #include "platform/ParallelFor.h"
 #include "std_core/AlphaScale.h"
@@ -13,9 +14,11 @@
 
 namespace {
 
-// Depths whose working images stay allocated between renders; deeper ones are
-// freed after each render, so that at most a few output-size images are held.
-constexpr int kKeptLevels = 2;
+// Depths whose working images stay allocated between renders (the master,
+// top-level layers and their children; a level holds only the images it has
+// used); deeper ones are freed after each render, so that at most a few
+// output-size images are held.
+constexpr int kKeptLevels = 3;
 
 // The modes that change the destination where the source is transparent.
 bool changesUnderTransparent(int mode) { return mode == 8 || mode == 9 || mode == 11; }
@@ -39,25 +42,6 @@ void zeroRegion(IntImage& image, const RenderRegion& region) {
   forEachRow(region, [&](const PixelRect& r, int y) {
     std::memset(pixelAt(image, r.x0, y), 0, static_cast<size_t>(r.x1 - r.x0) * 4);
   });
-}
-
-// One pixel of a childless layer on its way to the parent, as the full path
-// would leave it in the child image: opacity (when scaled), then "Standard"
-// onto the cleared child pixel, then the parent mask. An alpha of 0 means the
-// pixel changes nothing (its colour is then irrelevant).
-inline void finishLeafPixel(uint8_t* p, bool scaleAlpha, float opacity, const uint8_t* maskPixel) {
-  if (p[3] == 0) return;
-  if (scaleAlpha) {
-    p[3] = qb::scaledAlpha(p[3], opacity);
-    if (p[3] == 0) return;
-  }
-  if (p[3] != 255) {
-    // "Standard" onto (0, 0, 0, 0); an opaque pixel is copied as it is.
-    uint8_t cleared[4] = {0, 0, 0, 0};
-    qb::standardOverPixel<qb::StandardRGBA8Traits>(cleared, p);
-    std::memcpy(p, cleared, 4);
-  }
-  if (maskPixel && maskPixel[3] == 0) p[3] = 0;
 }
 
 // Pixels tested at a time by the scans below (loops the compiler vectorizes).
@@ -639,10 +623,8 @@ void FrameRenderer::fuseRow(uint8_t* buffer, int x0, int n, int y, float opacity
                             const FuseTarget& fuse) const {
   const bool scaleAlpha = opacity < 1.0f;
   const uint8_t* maskRow = fuse.mask ? pixelAt(*fuse.mask->image, x0, y) : nullptr;
-  if (scaleAlpha || maskRow) {
-    for (int i = 0; i < n; ++i) {
-      finishLeafPixel(buffer + 4 * i, scaleAlpha, opacity, maskRow ? maskRow + 4 * i : nullptr);
-    }
+  if (scaleAlpha || maskRow || kernels_ == qb::KernelLevel::Avx2Fma) {
+    finishLeafRow(kernels_, buffer, n, scaleAlpha, opacity, maskRow);
   } else {
     // Only partly transparent pixels change; runs of pixels without any are
     // passed over a chunk at a time.
@@ -669,10 +651,7 @@ void FrameRenderer::fuseRun(const uint8_t* source, int x0, int n, int y,
     composite(dst + 4 * done, source + 4 * done, i - done);
     uint8_t chunk[4 * kChunkPixels];
     std::memcpy(chunk, source + 4 * i, static_cast<size_t>(m) * 4);
-    for (int k = 0; k < m; ++k) {
-      const uint8_t a = chunk[4 * k + 3];
-      if (a != 0 && a != 255) finishLeafPixel(chunk + 4 * k, false, 1.0f, nullptr);
-    }
+    finishLeafRow(kernels_, chunk, m, false, 1.0f, nullptr);
     composite(dst + 4 * i, chunk, m);
     done = i + m;
   }
