@@ -3,6 +3,7 @@
 #include "platform/ParallelFor.h"
 
 #include <QImage>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -160,22 +161,25 @@ uint64_t alphaWordMask() {
 }
 
 // Per row, the first and last pixel with non-zero alpha: scanned from the left
-// up to the first and from the right down to the last, two words at a time, so
+// up to the first and from the right down to the last, eight words at a time, so
 // rows with content in the middle are not read in full. Rows in parallel, then
 // joined in order.
 template <typename T>
 IntImage::Bounds alphaBounds(const T* samples, int width, int height) {
   constexpr int kWordPixels = static_cast<int>(8 / (4 * sizeof(T)));
-  constexpr int kStep = 2 * kWordPixels;
+  // A step reads 64 bytes, a cache line's worth, in four 16-byte vectors.
+  constexpr int kStep = 8 * kWordPixels;
   const uint64_t mask = alphaWordMask<T>();
+  const __m128i mask128 = _mm_set1_epi64x(static_cast<long long>(mask));
   std::vector<int> rowMin(static_cast<size_t>(height)), rowMax(static_cast<size_t>(height));
   qb::parallelForRows(height, [&, samples, width, mask](int y) {
     const T* row = samples + static_cast<size_t>(y) * width * 4;
-    auto visible = [row, mask](int x) {  // pixels x .. x + kStep - 1
-      uint64_t a, b;
-      std::memcpy(&a, row + static_cast<size_t>(x) * 4, 8);
-      std::memcpy(&b, row + static_cast<size_t>(x + kWordPixels) * 4, 8);
-      return ((a | b) & mask) != 0;
+    auto visible = [row, mask128](int x) {  // pixels x .. x + kStep - 1
+      const __m128i* p = reinterpret_cast<const __m128i*>(row + static_cast<size_t>(x) * 4);
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                       _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+      const __m128i zero = _mm_cmpeq_epi8(_mm_and_si128(any, mask128), _mm_setzero_si128());
+      return _mm_movemask_epi8(zero) != 0xFFFF;
     };
     int lo = 0;
     while (lo + kStep <= width && !visible(lo)) lo += kStep;
