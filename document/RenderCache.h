@@ -8,6 +8,7 @@
 #include "document/DocumentLayer.h"
 #include "document/DocumentLayersManager.h"
 #include "document/RenderRegion.h"
+#include "std_core/CompositeKernels.h"
 #include "std_core/IntImage.h"
 #include "std_core/LxRGBColor.h"
 #include "std_core/MatrixOld.h"
@@ -180,4 +181,7 @@ class RenderCache {
                 const DocumentLayersManager::DocumentParameters& parameters, const Key& key,
                 const IntImage::Bounds& rect, PixelRect* region) const;
   bool effectsInBranchOrAbove(const Key& key) const;
+  // Row y of a level within region: see RenderCache.cpp.
+  static void foldRow(const Level& lv, const std::vector<qb::BlendRowRGBA8>& siblingBlend,
+                      const PixelRect& region, int y, uint8_t* value, uint8_t* finalRow);
 };

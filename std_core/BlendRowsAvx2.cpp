@@ -10,8 +10,14 @@
 
 #include "std_core/CompositeKernels.h"
 
+// The rest of the file, the headers below included, is compiled for the
+// instruction set (clang takes the target as an attribute of every function).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC target("avx2,fma")
 #pragma GCC optimize("schedule-insns", "sched-pressure")
+#endif
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "std_core/BlendRowKernels.h"
@@ -93,3 +99,7 @@ BlendRowRGBA16 avx2BlendRowRGBA16(int mode) { return rowOfMode<Rows::Kernel, uin
 
 }  // namespace rows
 }  // namespace qb
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif

@@ -11,8 +11,14 @@
 
 #include "std_core/CompositeKernels.h"
 
+// The rest of the file, the headers below included, is compiled for the
+// instruction set (clang takes the target as an attribute of every function).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx2,fma"))), apply_to = function)
+#else
 #pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl,avx2,fma")
 #pragma GCC optimize("schedule-insns", "sched-pressure")
+#endif
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "std_core/BlendRowKernels.h"
@@ -92,3 +98,7 @@ BlendRowRGBA16 avx512BlendRowRGBA16(int mode) { return rowOfMode<Rows::Kernel, u
 
 }  // namespace rows
 }  // namespace qb
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif

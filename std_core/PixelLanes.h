@@ -98,11 +98,14 @@ QB_LANE F64x8 select(M64x8 m, F64x8 a, F64x8 b) { return m ? a : b; }
 QB_LANE F32x8 select(I32x8 m, F32x8 a, F32x8 b) { return m ? a : b; }
 
 // Mask logic.
+// (A template for the lane masks, whose element type is whatever the compiler
+// gives a comparison: overloads would be ambiguous where vectors of one size
+// convert into each other.)
 QB_LANE bool both(bool a, bool b) { return a && b; }
-QB_LANE M64x4 both(M64x4 a, M64x4 b) { return a & b; }
-QB_LANE I32x4 both(I32x4 a, I32x4 b) { return a & b; }
-QB_LANE M64x8 both(M64x8 a, M64x8 b) { return a & b; }
-QB_LANE I32x8 both(I32x8 a, I32x8 b) { return a & b; }
+template <typename Mask>
+QB_LANE Mask both(Mask a, Mask b) {
+  return a & b;
+}
 
 // The larger and the smaller of two values as (b < a ? ...) picks them: equal
 // values give the second and the first operand, like std::max and std::min.
