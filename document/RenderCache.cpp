@@ -176,7 +176,10 @@ class RenderCache::Recorder : public RenderCapture {
     if (!lv) return;
     lv->ended = true;
     if (!charge(imageBytes(image.width, image.height))) return;
-    lv->final = image;
+    lv->final = cache_.takeImage(image.width, image.height);
+    qb::parallelForRows(image.height, [&](int y) {
+      std::memcpy(pixelAt(lv->final, 0, y), pixelAt(image, 0, y), imageBytes(image.width, 1));
+    });
   }
 
  private:
@@ -200,7 +203,7 @@ class RenderCache::Recorder : public RenderCapture {
     if (crop.rect.empty()) return;
     const int w = crop.rect.x1 - crop.rect.x0, h = crop.rect.y1 - crop.rect.y0;
     if (!charge(imageBytes(w, h))) return;
-    crop.pixels = IntImage(w, h, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    crop.pixels = cache_.takeImage(w, h);
     qb::parallelForRows(h, [&](int i) {
       std::memcpy(crop.pixels.data + crop.pixels.sampleOffset(0, i),
                   pixelAt(image, crop.rect.x0, crop.rect.y0 + i), imageBytes(w, 1));
@@ -270,15 +273,38 @@ size_t RenderCache::memoryBytes() const {
   return held;
 }
 
-void RenderCache::clear() {
+void RenderCache::clear(bool keepBuffers) {
   valid_ = false;
+  if (keepBuffers) {
+    // The next capture most likely needs images of the same sizes: fresh
+    // memory is slow to touch for the first time.
+    for (const auto& lv : levels_) {
+      for (Crop* c : {&lv->start, &lv->below}) spares_.push_back(std::move(c->pixels));
+      for (Sibling& sib : lv->siblings) spares_.push_back(std::move(sib.image.pixels));
+      spares_.push_back(std::move(lv->final));
+    }
+  } else {
+    spares_.clear();
+    branch_ = IntImage();
+    effectsScratch_ = IntImage();
+  }
   levels_.clear();
   focus_ = nullptr;
   look_ = FocusLook();
-  branch_ = IntImage();
-  effectsScratch_ = IntImage();
   bytes_ = 0;
   outHolds_ = false;
+}
+
+IntImage RenderCache::takeImage(int w, int h) {
+  for (size_t i = 0; i < spares_.size(); ++i) {
+    if (spares_[i].data && spares_[i].width == w && spares_[i].height == h) {
+      IntImage image = std::move(spares_[i]);
+      spares_[i] = std::move(spares_.back());
+      spares_.pop_back();
+      return image;
+    }
+  }
+  return IntImage(w, h, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
 }
 
 RenderCache::Key RenderCache::keyOf(DocumentLayersManager& document,
@@ -375,11 +401,12 @@ void RenderCache::renderFromScratch(DocumentLayersManager& document,
                                     const DocumentLayersManager::DocumentParameters& parameters,
                                     IntImage* out, const Key& key, bool capture) {
   ++fullRenders_;
-  clear();
+  clear(true);
   key_ = key;
   changed_ = {0, 0, out->width, out->height};
   const DocumentLayer::FrameParameters frame{key.frame, key.time};
   if (!capture) {
+    clear(false);
     document.renderer().render(document, out, true, key.applyEffects, parameters, frame,
                                key.only);
     return;
@@ -400,8 +427,9 @@ void RenderCache::renderFromScratch(DocumentLayersManager& document,
   recorder.path = path;
   document.renderer().render(document, out, true, key.applyEffects, parameters, frame, key.only,
                              false, &recorder);
+  spares_.clear();
   if (!finishCapture(recorder, *out)) {
-    clear();
+    clear(false);
     refused_ = true;
     return;
   }
@@ -418,7 +446,7 @@ void RenderCache::renderFromScratch(DocumentLayersManager& document,
     effects = effects || (lv->layer->fxToChildren && layerEffectsRun(context, lv->layer));
   }
   if (effects && bytes_ + 2 * imageBytes(out->width, out->height) > limit) {
-    clear();
+    clear(false);
     refused_ = true;
   }
 }
@@ -459,8 +487,11 @@ bool RenderCache::finishCapture(Recorder& recorder, const IntImage& out) {
   }
   if (bytes_ + imageBytes(out.width, out.height) > kMaxImages * imageBytes(out.width, out.height))
     return false;
-  branch_ = IntImage(out.width, out.height, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
-  std::memset(branch_.data, 0, imageBytes(out.width, out.height));
+  // Kept (0, 0, 0, 0) between renders.
+  if (!branch_.data || branch_.width != out.width || branch_.height != out.height) {
+    branch_ = IntImage(out.width, out.height, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    std::memset(branch_.data, 0, imageBytes(out.width, out.height));
+  }
   return true;
 }
 

@@ -151,6 +151,7 @@ class RenderCache {
   const uint8_t* outData_ = nullptr;
   bool outHolds_ = false;
   size_t bytes_ = 0;
+  std::vector<IntImage> spares_;  // only during a capture
 
   bool pendingAll_ = true;
   bool pendingFocus_ = false;
@@ -160,7 +161,10 @@ class RenderCache {
   PixelRect changed_;
   uint64_t fullRenders_ = 0;
 
-  void clear();
+  // keepBuffers: the images go to spares_ for the next capture.
+  void clear(bool keepBuffers = false);
+  // An output-format image of w x h, from spares_ when one fits.
+  IntImage takeImage(int w, int h);
   Key keyOf(DocumentLayersManager& document,
             const DocumentLayersManager::DocumentParameters& parameters, const IntImage& out,
             bool applyEffects, DocumentLayer::FrameParameters frame, DocumentLayer* only) const;
