@@ -179,7 +179,7 @@ void FrameRenderer::begin(DocumentLayersManager& document, int outWidth, int out
   toOutput_ = MatrixOld();
   toOutput_.m[0] = static_cast<float>(outWidth) / static_cast<float>(parameters.width);
   toOutput_.m[5] = static_cast<float>(outHeight) / static_cast<float>(parameters.height);
-  kernels_ = qb::bestKernelLevel();
+  kernels_ = qb::bestBlendKernelLevel();
   clipRows_ = false;
   capture_ = nullptr;
 }
