@@ -1,5 +1,7 @@
 #include "document/AppDocument.h"
 
+#include "document/RenderCache.h"
+
 AppDocument::AppDocument(int documentWidth, int documentHeight)
     : DocumentLayersManager(documentWidth, documentHeight) {}
 
@@ -11,10 +13,15 @@ AppDocument::~AppDocument() {
 }
 
 void AppDocument::renderFrame(IntImage* out, bool forcePixelized,
-                              DocumentLayer::FrameParameters frame, DocumentLayer* only) {
+                              DocumentLayer::FrameParameters frame, DocumentLayer* only,
+                              RenderCache* cache) {
   const bool pixelized = pixelPreview || forcePixelized;
   if (pixelized && pixelWidth < out->width && pixelHeight < out->height) {
     out->recreate(pixelWidth, pixelHeight, IntImage::INT_IMG_RGBA, out->bitDepth);
+  }
+  if (cache) {
+    cache->render(*this, documentParameters(), out, pixelized, frame, only);
+    return;
   }
   renderImage(out, true, pixelized, documentParameters(), frame, only == &master ? nullptr : only);
 }

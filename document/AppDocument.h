@@ -9,6 +9,8 @@
 #include "std_core/GrowArray.h"
 #include "std_core/LxRGBColor.h"
 
+class RenderCache;
+
 // One open document: the layer tree and animation state, its undo history,
 // its palette and its file-level settings.
 class AppDocument : public DocumentLayersManager {
@@ -52,8 +54,10 @@ class AppDocument : public DocumentLayersManager {
   // the pixel preview on or forcePixelized, out is first reduced to the
   // pixelized size when that is smaller in both dimensions, and effects
   // change pixels. only: see renderImage; the master means everything.
+  // cache: a render cache its owner keeps for this render (see RenderCache);
+  // the bytes are the same with or without it.
   void renderFrame(IntImage* out, bool forcePixelized, DocumentLayer::FrameParameters frame,
-                   DocumentLayer* only);
+                   DocumentLayer* only, RenderCache* cache = nullptr);
   // The document's sizes and palette as renders take them.
   DocumentParameters documentParameters() const;
 

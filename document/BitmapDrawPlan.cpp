@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#include <immintrin.h>
 
 #include "platform/ParallelFor.h"
 #include "std_core/QbAssert.h"
@@ -29,6 +32,182 @@ void visitedRange(float least, float greatest, int size, int32_t& first, int32_t
 
 // Target pixel centre of column or row i.
 inline float centre(int i) { return static_cast<float>(i) + 0.5f; }
+
+// ---- Row kernels ------------------------------------------------------------
+// Each comes as a plain loop and an AVX2 clone doing the same per pixel: the
+// AVX2 ones only take several pixels at a time (and read the source through
+// gathers), so the bytes written are the same.
+
+// n source pixels onto n target pixels: a pixel whose alpha is not 0 replaces
+// the target's, any other leaves it.
+void replaceRunPortable(const uint8_t* from, uint8_t* to, int n) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t px, old;
+    std::memcpy(&px, from + 4 * static_cast<size_t>(i), 4);
+    std::memcpy(&old, to + 4 * static_cast<size_t>(i), 4);
+    const uint32_t v = (px >> 24) ? px : old;
+    std::memcpy(to + 4 * static_cast<size_t>(i), &v, 4);
+  }
+}
+
+QB_AVX2_FMA void replaceRunAvx2(const uint8_t* from, uint8_t* to, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 4 * i));
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + 4 * i));
+    const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(px, 24), zero);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 4 * i),
+                        _mm256_blendv_epi8(px, old, clear));
+  }
+  replaceRunPortable(from + 4 * i, to + 4 * i, n - i);
+}
+
+// n target pixels from the source row through the column table (-1: nothing
+// sampled). Without all, sampled pixels whose alpha is not 0 replace out's;
+// with all, every pixel is written: the sampled one as it is, else 0.
+void tableRowPortable(const uint8_t* row, const int32_t* column, int n, uint8_t* out, bool all) {
+  for (int i = 0; i < n; ++i) {
+    const int32_t sx = column[i];
+    uint32_t px = 0;
+    if (sx >= 0) std::memcpy(&px, row + 4 * static_cast<size_t>(sx), 4);
+    if (all || (px >> 24)) std::memcpy(out + 4 * static_cast<size_t>(i), &px, 4);
+  }
+}
+
+// next: the source row the following target row reads (null when none),
+// whose pixels are prefetched, since a scaled-down source is read in short
+// runs of rows far apart.
+QB_AVX2_FMA void tableRowAvx2(const uint8_t* row, const uint8_t* next, const int32_t* column,
+                              int n, uint8_t* out, bool all) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i none = _mm256_set1_epi32(-1);
+  const int* base = reinterpret_cast<const int*>(row);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + i));
+    const __m256i sampled = _mm256_cmpgt_epi32(sx, none);
+    const __m256i px = _mm256_mask_i32gather_epi32(zero, base, sx, sampled, 4);
+    if (next) {
+      for (int k : {0, 4, 7}) {
+        const int32_t at = column[i + k];
+        if (at >= 0) {
+          _mm_prefetch(reinterpret_cast<const char*>(next + 4 * static_cast<size_t>(at)),
+                       _MM_HINT_T0);
+        }
+      }
+    }
+    __m256i* to = reinterpret_cast<__m256i*>(out + 4 * i);
+    if (all) {
+      _mm256_storeu_si256(to, px);
+    } else {
+      const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(px, 24), zero);
+      _mm256_storeu_si256(to, _mm256_blendv_epi8(px, _mm256_loadu_si256(to), clear));
+    }
+  }
+  tableRowPortable(row, column + i, n - i, out + 4 * i, all);
+}
+
+// The general mapping of one target row, everything in locals.
+struct SpanMapping {
+  const uint8_t* src;
+  size_t rowBytes;
+  int32_t width, height;
+  float loX, hiX, loY, hiY, originX, originY;
+  float m0, m1, m4, m5, m12, m13;
+};
+
+// Columns cBegin .. cEnd of the row whose centre is y; out points at column
+// cBegin. Without all, only sampled pixels whose alpha is not 0 are written;
+// with all, every other pixel becomes 0.
+void spanPortable(const SpanMapping& s, float y, int cBegin, int cEnd, uint8_t* out, bool all) {
+  const float m4y = s.m4 * y, m5y = s.m5 * y;
+  for (int c = cBegin; c <= cEnd; ++c, out += 4) {
+    const float x = centre(c);
+    const float fx = s.m0 * x + m4y + s.m12;
+    const float fy = s.m1 * x + m5y + s.m13;
+    uint32_t px = 0;
+    if (fx >= s.loX && fx < s.hiX && fy >= s.loY && fy < s.hiY) {
+      const int32_t sx = static_cast<int32_t>(fx - s.originX);
+      const int32_t sy = static_cast<int32_t>(fy - s.originY);
+      if (sx >= 0 && sx < s.width && sy >= 0 && sy < s.height) {
+        std::memcpy(&px, s.src + static_cast<size_t>(sy) * s.rowBytes + 4 * static_cast<size_t>(sx),
+                    4);
+        if (!(px >> 24)) px = 0;
+      }
+    }
+    if (all || px) std::memcpy(out, &px, 4);
+  }
+}
+
+// The same eight columns at a time; the source must hold fewer than 2^31
+// pixels (32-bit gather indices). Each lane performs the scalar float
+// operations in the same order. With ahead > 0 the source pixels of the
+// columns that many to the right are prefetched: a rotated source is read
+// along a diagonal, which the hardware does not foresee.
+QB_AVX2_FMA void spanAvx2(const SpanMapping& s, float y, int cBegin, int cEnd, uint8_t* out,
+                          bool all, int ahead) {
+  const __m256 m0 = _mm256_set1_ps(s.m0), m1 = _mm256_set1_ps(s.m1);
+  const __m256 m4y = _mm256_set1_ps(s.m4 * y), m5y = _mm256_set1_ps(s.m5 * y);
+  const __m256 m12 = _mm256_set1_ps(s.m12), m13 = _mm256_set1_ps(s.m13);
+  const __m256 loX = _mm256_set1_ps(s.loX), hiX = _mm256_set1_ps(s.hiX);
+  const __m256 loY = _mm256_set1_ps(s.loY), hiY = _mm256_set1_ps(s.hiY);
+  const __m256 originX = _mm256_set1_ps(s.originX), originY = _mm256_set1_ps(s.originY);
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const __m256i width = _mm256_set1_epi32(s.width), height = _mm256_set1_epi32(s.height);
+  const __m256i none = _mm256_set1_epi32(-1), zero = _mm256_setzero_si256();
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i end = _mm256_set1_epi32(cEnd + 1);
+  const __m256i lastX = _mm256_set1_epi32(s.width - 1), lastY = _mm256_set1_epi32(s.height - 1);
+  const __m256 aheadX = _mm256_set1_ps(static_cast<float>(ahead));
+  const int* base = reinterpret_cast<const int*>(s.src);
+  for (int c = cBegin; c <= cEnd; c += 8, out += 32) {
+    const __m256i ci = _mm256_add_epi32(_mm256_set1_epi32(c), lanes);
+    const __m256 x = _mm256_add_ps(_mm256_cvtepi32_ps(ci), half);
+    if (ahead > 0) {
+      // Any address inside the source will do; the values are not used.
+      const __m256 xa = _mm256_add_ps(x, aheadX);
+      const __m256 ax = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, xa), m4y), m12);
+      const __m256 ay = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m1, xa), m5y), m13);
+      const __m256i px = _mm256_min_epi32(
+          _mm256_max_epi32(_mm256_cvttps_epi32(_mm256_sub_ps(ax, originX)), zero), lastX);
+      const __m256i py = _mm256_min_epi32(
+          _mm256_max_epi32(_mm256_cvttps_epi32(_mm256_sub_ps(ay, originY)), zero), lastY);
+      alignas(32) int32_t at[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                         _mm256_add_epi32(_mm256_mullo_epi32(py, width), px));
+      for (int k = 0; k < 8; ++k) {
+        _mm_prefetch(reinterpret_cast<const char*>(base + at[k]), _MM_HINT_T0);
+      }
+    }
+    const __m256 fx = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, x), m4y), m12);
+    const __m256 fy = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m1, x), m5y), m13);
+    const __m256 inside = _mm256_and_ps(
+        _mm256_and_ps(_mm256_cmp_ps(fx, loX, _CMP_GE_OQ), _mm256_cmp_ps(fx, hiX, _CMP_LT_OQ)),
+        _mm256_and_ps(_mm256_cmp_ps(fy, loY, _CMP_GE_OQ), _mm256_cmp_ps(fy, hiY, _CMP_LT_OQ)));
+    // Conversions of lanes outside give INT_MIN, which the tests below drop.
+    const __m256i sx = _mm256_cvttps_epi32(_mm256_sub_ps(fx, originX));
+    const __m256i sy = _mm256_cvttps_epi32(_mm256_sub_ps(fy, originY));
+    const __m256i live = _mm256_cmpgt_epi32(end, ci);
+    __m256i sampled = _mm256_and_si256(_mm256_castps_si256(inside), live);
+    sampled = _mm256_and_si256(sampled, _mm256_and_si256(_mm256_cmpgt_epi32(sx, none),
+                                                         _mm256_cmpgt_epi32(width, sx)));
+    sampled = _mm256_and_si256(sampled, _mm256_and_si256(_mm256_cmpgt_epi32(sy, none),
+                                                         _mm256_cmpgt_epi32(height, sy)));
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(sy, width), sx);
+    const __m256i px = _mm256_mask_i32gather_epi32(zero, base, index, sampled, 4);
+    const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(px, 24), zero);
+    __m256i* to = reinterpret_cast<__m256i*>(out);
+    if (all) {
+      // Lanes of transparent pixels hold 0 already unless the alpha alone is 0.
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out), live, _mm256_andnot_si256(clear, px));
+    } else if (c + 7 <= cEnd) {
+      _mm256_storeu_si256(to, _mm256_blendv_epi8(px, _mm256_loadu_si256(to), clear));
+    } else {
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out), _mm256_andnot_si256(clear, live), px);
+    }
+  }
+}
 
 }  // namespace
 
@@ -60,6 +239,7 @@ BitmapDrawPlan::BitmapDrawPlan(const IntImage& source, int originX, int originY,
   visitedRange(leastY, greatestY, targetHeight, r0v, r1v);
 
   source_ = &source;
+  smallSource_ = int64_t(source.width) * source.height <= std::numeric_limits<int32_t>::max();
   originX_ = static_cast<float>(originX);
   originY_ = static_cast<float>(originY);
   // The content bounds cut to the pixels the source holds, so that bounds
@@ -116,95 +296,89 @@ int32_t BitmapDrawPlan::sourceIndexY(float sy) const {
   return (i >= 0 && i < source_->height) ? i : -1;
 }
 
+const uint8_t* BitmapDrawPlan::nextSourceRow(int r) const {
+  if (r >= r1) return nullptr;
+  const int32_t sy = sourceIndexY(inverse_.m[5] * centre(r + 1) + inverse_.m[13]);
+  return sy < 0 ? nullptr : source_->data + source_->sampleOffset(0, sy);
+}
+
 void BitmapDrawPlan::sampleRow(int r, uint8_t* out) const {
   if (empty()) return;
-  const uint8_t* src = source_->data;
-  const float y = centre(r);
+  const bool vectors = level_ == qb::KernelLevel::Avx2Fma;
   if (axisAligned_) {
-    const int32_t sy = sourceIndexY(inverse_.m[5] * y + inverse_.m[13]);
+    const int32_t sy = sourceIndexY(inverse_.m[5] * centre(r) + inverse_.m[13]);
     if (sy < 0) return;
-    const uint8_t* row = src + source_->sampleOffset(0, sy);
+    const uint8_t* row = source_->data + source_->sampleOffset(0, sy);
     if (contiguous_) {
-      // A select rather than a branch, so that the loop vectorizes.
       const uint8_t* from = row + 4 * static_cast<size_t>(runColumn_);
       uint8_t* to = out + 4 * static_cast<size_t>(runBegin_);
-      for (int i = 0; i < runEnd_ - runBegin_; ++i) {
-        uint32_t px, old;
-        std::memcpy(&px, from + 4 * static_cast<size_t>(i), 4);
-        std::memcpy(&old, to + 4 * static_cast<size_t>(i), 4);
-        const uint32_t v = (px >> 24) ? px : old;
-        std::memcpy(to + 4 * static_cast<size_t>(i), &v, 4);
-      }
+      (vectors ? replaceRunAvx2 : replaceRunPortable)(from, to, runEnd_ - runBegin_);
       return;
     }
-    const int32_t* column = sourceColumn_.data();
-    const int n = c1 - c0 + 1;
-    for (int i = 0; i < n; ++i) {
-      const int32_t sx = column[i];
-      if (sx < 0) continue;
-      uint32_t px;
-      std::memcpy(&px, row + 4 * static_cast<size_t>(sx), 4);
-      if (px >> 24) std::memcpy(out + 4 * static_cast<size_t>(i), &px, 4);
+    if (vectors) {
+      tableRowAvx2(row, nextSourceRow(r), sourceColumn_.data(), c1 - c0 + 1, out, false);
+    } else {
+      tableRowPortable(row, sourceColumn_.data(), c1 - c0 + 1, out, false);
     }
     return;
   }
   sampleSpan(r, c0, c1, out);
 }
 
-void BitmapDrawPlan::sampleSpan(int r, int cBegin, int cEnd, uint8_t* out) const {
-  // Everything the loop reads held in locals: the stores into out could
-  // otherwise alias the plan's fields and force them to be read again for
-  // every pixel. The tests are those of sourceIndexX and sourceIndexY.
-  const uint8_t* src = source_->data;
-  const size_t rowBytes = static_cast<size_t>(source_->width) * 4;
-  const int32_t width = source_->width, height = source_->height;
-  const float loX = loX_, hiX = hiX_, loY = loY_, hiY = hiY_;
-  const float originX = originX_, originY = originY_;
-  const float y = centre(r);
-  const float m0 = inverse_.m[0], m1 = inverse_.m[1], m4 = inverse_.m[4], m5 = inverse_.m[5];
-  const float m12 = inverse_.m[12], m13 = inverse_.m[13];
-  for (int c = cBegin; c <= cEnd; ++c) {
-    const float x = centre(c);
-    const float fx = m0 * x + m4 * y + m12;
-    const float fy = m1 * x + m5 * y + m13;
-    if (!(fx >= loX && fx < hiX && fy >= loY && fy < hiY)) continue;
-    const int32_t sx = static_cast<int32_t>(fx - originX);
-    const int32_t sy = static_cast<int32_t>(fy - originY);
-    if (sx < 0 || sx >= width || sy < 0 || sy >= height) continue;
-    uint32_t px;
-    std::memcpy(&px, src + static_cast<size_t>(sy) * rowBytes + 4 * static_cast<size_t>(sx), 4);
-    if (px >> 24) std::memcpy(out + 4 * static_cast<size_t>(c - c0), &px, 4);
+void BitmapDrawPlan::sampleSpan(int r, int cBegin, int cEnd, uint8_t* out, bool all,
+                                int ahead) const {
+  // Everything the loop reads is handed over in locals: the stores into out
+  // could otherwise alias the plan's fields and force them to be read again
+  // for every pixel.
+  const SpanMapping s{source_->data,
+                      static_cast<size_t>(source_->width) * 4,
+                      source_->width,
+                      source_->height,
+                      loX_,
+                      hiX_,
+                      loY_,
+                      hiY_,
+                      originX_,
+                      originY_,
+                      inverse_.m[0],
+                      inverse_.m[1],
+                      inverse_.m[4],
+                      inverse_.m[5],
+                      inverse_.m[12],
+                      inverse_.m[13]};
+  uint8_t* at = out + 4 * static_cast<size_t>(cBegin - c0);
+  if (level_ == qb::KernelLevel::Avx2Fma && smallSource_) {
+    spanAvx2(s, centre(r), cBegin, cEnd, at, all, ahead);
+  } else {
+    spanPortable(s, centre(r), cBegin, cEnd, at, all);
   }
 }
 
 void BitmapDrawPlan::sampleRowAll(int r, uint8_t* out) const {
   if (empty()) return;
   const size_t n = static_cast<size_t>(c1 - c0 + 1);
-  const float y = centre(r);
-  if (axisAligned_) {
-    const int32_t sy = sourceIndexY(inverse_.m[5] * y + inverse_.m[13]);
-    if (sy < 0) {
-      std::memset(out, 0, n * 4);
-      return;
-    }
-    const uint8_t* row = source_->data + source_->sampleOffset(0, sy);
-    if (contiguous_) {
-      const size_t begin = static_cast<size_t>(runBegin_), end = static_cast<size_t>(runEnd_);
-      std::memset(out, 0, begin * 4);
-      std::memcpy(out + 4 * begin, row + 4 * static_cast<size_t>(runColumn_), (end - begin) * 4);
-      std::memset(out + 4 * end, 0, (n - end) * 4);
-      return;
-    }
-    const int32_t* column = sourceColumn_.data();
-    for (size_t i = 0; i < n; ++i) {
-      uint32_t px = 0;
-      if (column[i] >= 0) std::memcpy(&px, row + 4 * static_cast<size_t>(column[i]), 4);
-      std::memcpy(out + 4 * i, &px, 4);
-    }
+  if (!axisAligned_) {
+    sampleSpan(r, c0, c1, out, true);
     return;
   }
-  std::memset(out, 0, n * 4);
-  sampleRow(r, out);
+  const int32_t sy = sourceIndexY(inverse_.m[5] * centre(r) + inverse_.m[13]);
+  if (sy < 0) {
+    std::memset(out, 0, n * 4);
+    return;
+  }
+  const uint8_t* row = source_->data + source_->sampleOffset(0, sy);
+  if (contiguous_) {
+    const size_t begin = static_cast<size_t>(runBegin_), end = static_cast<size_t>(runEnd_);
+    std::memset(out, 0, begin * 4);
+    std::memcpy(out + 4 * begin, row + 4 * static_cast<size_t>(runColumn_), (end - begin) * 4);
+    std::memset(out + 4 * end, 0, (n - end) * 4);
+    return;
+  }
+  if (level_ == qb::KernelLevel::Avx2Fma) {
+    tableRowAvx2(row, nextSourceRow(r), sourceColumn_.data(), static_cast<int>(n), out, true);
+  } else {
+    tableRowPortable(row, sourceColumn_.data(), static_cast<int>(n), out, true);
+  }
 }
 
 const uint8_t* BitmapDrawPlan::sourceRun(int r, int* begin, int* end) const {
@@ -230,18 +404,13 @@ void BitmapDrawPlan::sampleRows(int rBegin, int rEnd, uint8_t* out, size_t strid
     }
     return;
   }
-  const size_t n = static_cast<size_t>(c1 - c0 + 1);
-  if (all) {
-    for (int r = rBegin; r < rEnd; ++r)
-      std::memset(out + static_cast<size_t>(r - rBegin) * stride, 0, n * 4);
-  }
   // Tiles of kBandRows x kTileColumns target pixels reach a compact patch of
   // the source whatever the rotation.
-  constexpr int kTileColumns = 64;
+  constexpr int kTileColumns = 128;
   for (int cs = c0; cs <= c1; cs += kTileColumns) {
     const int ce = std::min(c1, cs + kTileColumns - 1);
     for (int r = rBegin; r < rEnd; ++r) {
-      sampleSpan(r, cs, ce, out + static_cast<size_t>(r - rBegin) * stride);
+      sampleSpan(r, cs, ce, out + static_cast<size_t>(r - rBegin) * stride, all, kTileColumns);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "std_core/CompositeKernels.h"
 #include "std_core/IntImage.h"
 #include "std_core/MatrixOld.h"
 
@@ -51,7 +52,7 @@ class BitmapDrawPlan {
   const uint8_t* sourceRun(int r, int* begin, int* end) const;
 
   // Rows per band of sampleRows.
-  static constexpr int kBandRows = 32;
+  static constexpr int kBandRows = 16;
   // Whether a target row reads a single source row.
   bool axisAligned() const { return axisAligned_; }
   // Rows rBegin .. rEnd - 1 (within r0 .. r1) as sampleRow (all false) or
@@ -65,11 +66,18 @@ class BitmapDrawPlan {
   // of the planned size.
   void drawInto(IntImage& target) const;
 
+  // The row kernels sample with vectors of the given level (the best one the
+  // CPU supports by default); every level gives the same bytes.
+  void setKernelLevel(qb::KernelLevel level) { level_ = level; }
+
  private:
   const IntImage* source_ = nullptr;
   float originX_ = 0.0f, originY_ = 0.0f;
   float loX_ = 0.0f, hiX_ = 0.0f, loY_ = 0.0f, hiY_ = 0.0f;
   MatrixOld inverse_;
+  qb::KernelLevel level_ = qb::bestKernelLevel();
+  // Whether every source pixel index fits 32 bits (vector gathers).
+  bool smallSource_ = false;
   // Axis-aligned inverse (m1 and m4 exactly 0): sx depends on the column
   // only, sy on the row only. sourceColumn_[c - c0] is the source column for
   // target column c, or -1 when the column samples nothing.
@@ -84,7 +92,13 @@ class BitmapDrawPlan {
   // Source column or row for coordinate s on one axis, -1 when outside.
   int32_t sourceIndexX(float sx) const;
   int32_t sourceIndexY(float sy) const;
+  // The source row an axis-aligned plan reads for target row r + 1, or null.
+  const uint8_t* nextSourceRow(int r) const;
   // The general mapping for columns cBegin .. cEnd of row r; out points at
   // column c0 of the row. Writes only sampled pixels with alpha != 0.
-  void sampleSpan(int r, int cBegin, int cEnd, uint8_t* out) const;
+  // With all, every pixel of the span is written: sampled pixels with alpha
+  // not 0 as they are, every other one (0, 0, 0, 0).
+  // ahead: prefetch distance in columns (0: none).
+  void sampleSpan(int r, int cBegin, int cEnd, uint8_t* out, bool all = false,
+                  int ahead = 0) const;
 };

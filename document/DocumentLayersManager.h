@@ -116,6 +116,8 @@ class DocumentLayersManager {
                    DocumentLayer* only, bool isolate = false);
   // The current layer when it is the master or in the tree, else null.
   DocumentLayer* currentLayerInTree() const;
+  // The renderer behind renderImage, with its working images.
+  FrameRenderer& renderer() { return *renderer_; }
 
  private:
   // Working images kept between renders.

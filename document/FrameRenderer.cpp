@@ -6,6 +6,7 @@
 #include "document/BitmapDrawPlan.h"
 #include "document/FrameImageDataBitmap.h"
 #include "document/LayerTree.h"
+#include "document/LeafPixelKernels.h"
 #include "document/LayerTransform.h"
 #include "platform/ParallelFor.h"
 #include "std_core/AlphaScale.h"
@@ -13,9 +14,11 @@
 
 namespace {
 
-// Depths whose working images stay allocated between renders; deeper ones are
-// freed after each render, so that at most a few output-size images are held.
-constexpr int kKeptLevels = 2;
+// Depths whose working images stay allocated between renders (the master,
+// top-level layers and their children; a level holds only the images it has
+// used); deeper ones are freed after each render, so that at most a few
+// output-size images are held.
+constexpr int kKeptLevels = 3;
 
 // The modes that change the destination where the source is transparent.
 bool changesUnderTransparent(int mode) { return mode == 8 || mode == 9 || mode == 11; }
@@ -39,25 +42,6 @@ void zeroRegion(IntImage& image, const RenderRegion& region) {
   forEachRow(region, [&](const PixelRect& r, int y) {
     std::memset(pixelAt(image, r.x0, y), 0, static_cast<size_t>(r.x1 - r.x0) * 4);
   });
-}
-
-// One pixel of a childless layer on its way to the parent, as the full path
-// would leave it in the child image: opacity (when scaled), then "Standard"
-// onto the cleared child pixel, then the parent mask. An alpha of 0 means the
-// pixel changes nothing (its colour is then irrelevant).
-inline void finishLeafPixel(uint8_t* p, bool scaleAlpha, float opacity, const uint8_t* maskPixel) {
-  if (p[3] == 0) return;
-  if (scaleAlpha) {
-    p[3] = qb::scaledAlpha(p[3], opacity);
-    if (p[3] == 0) return;
-  }
-  if (p[3] != 255) {
-    // "Standard" onto (0, 0, 0, 0); an opaque pixel is copied as it is.
-    uint8_t cleared[4] = {0, 0, 0, 0};
-    qb::standardOverPixel<qb::StandardRGBA8Traits>(cleared, p);
-    std::memcpy(p, cleared, 4);
-  }
-  if (maskPixel && maskPixel[3] == 0) p[3] = 0;
 }
 
 // Pixels tested at a time by the scans below (loops the compiler vectorizes).
@@ -114,6 +98,28 @@ int32_t layerRenderFrame(const DocumentLayer* layer, int32_t requested) {
   return requested == -1 ? layer->currentFrame : requested;
 }
 
+LayerRenderContext renderContextOf(const DocumentLayersManager::DocumentParameters& parameters,
+                                   bool applyEffects, DocumentLayer::FrameParameters frame) {
+  LayerRenderContext context;
+  context.applyEffects = applyEffects;
+  context.width = parameters.width;
+  context.height = parameters.height;
+  context.pixelWidth = parameters.pixelWidth;
+  context.pixelHeight = parameters.pixelHeight;
+  context.frame = frame;
+  context.palette = parameters.palette;
+  return context;
+}
+
+bool layerEffectsRun(const LayerRenderContext& context, const DocumentLayer* layer) {
+  if (!context.applyEffects) return false;
+  const int32_t f = layerRenderFrame(layer, context.frame.frame);
+  for (int i = 0; i < layer->effects.count; ++i) {
+    if (layer->effects[i]->isEnabledAtFrame(f)) return true;
+  }
+  return false;
+}
+
 bool applyLayerEffects(const LayerRenderContext& context, IntImage* image, DocumentLayer* layer) {
   if (!context.applyEffects || layer->effects.count == 0) return false;
   const int32_t f = layerRenderFrame(layer, context.frame.frame);
@@ -153,27 +159,128 @@ void FrameRenderer::render(DocumentLayersManager& document, IntImage* out, bool 
                            bool applyEffects,
                            const DocumentLayersManager::DocumentParameters& parameters,
                            DocumentLayer::FrameParameters frame, DocumentLayer* only,
-                           bool isolate) {
+                           bool isolate, RenderCapture* capture) {
   if (busy_.exchange(true)) {
     // Another render of this document is running (another thread): use
     // working images of its own rather than share the pool.
     FrameRenderer separate;
     separate.render(document, out, withDescendants, applyEffects, parameters, frame, only,
-                    isolate);
+                    isolate, capture);
     return;
   }
-  renderLocked(document, out, withDescendants, applyEffects, parameters, frame, only, isolate);
+  renderLocked(document, out, withDescendants, applyEffects, parameters, frame, only, isolate,
+               capture);
+  capture_ = nullptr;
   busy_.store(false);
+}
+
+void FrameRenderer::begin(DocumentLayersManager& document, int outWidth, int outHeight,
+                          bool withDescendants, bool applyEffects,
+                          const DocumentLayersManager::DocumentParameters& parameters,
+                          DocumentLayer::FrameParameters frame, DocumentLayer* only) {
+  // Checked where document sizes enter (constructor, reader, resizing).
+  QB_ASSERT(parameters.width >= 1 && parameters.height >= 1);
+  if (only == &document.master && withDescendants) only = nullptr;
+  document_ = &document;
+  only_ = only;
+  withDescendants_ = withDescendants;
+  context_ = renderContextOf(parameters, applyEffects, frame);
+  outWidth_ = outWidth;
+  outHeight_ = outHeight;
+  toOutput_ = MatrixOld();
+  toOutput_.m[0] = static_cast<float>(outWidth) / static_cast<float>(parameters.width);
+  toOutput_.m[5] = static_cast<float>(outHeight) / static_cast<float>(parameters.height);
+  kernels_ = qb::bestKernelLevel();
+  clipRows_ = false;
+  capture_ = nullptr;
+}
+
+RenderRegion FrameRenderer::renderBranch(DocumentLayersManager& document, IntImage* into,
+                                         bool withDescendants, bool applyEffects,
+                                         const DocumentLayersManager::DocumentParameters& parameters,
+                                         DocumentLayer::FrameParameters frame, DocumentLayer* only,
+                                         DocumentLayer* layer, int depth,
+                                         const std::vector<MatrixOld>& parentMatrices,
+                                         const PixelRect* rows) {
+  if (busy_.exchange(true)) {
+    FrameRenderer separate;
+    return separate.renderBranch(document, into, withDescendants, applyEffects, parameters, frame,
+                                 only, layer, depth, parentMatrices, rows);
+  }
+  QB_ASSERT(into->pixelFormat == IntImage::INT_IMG_RGBA && into->bitDepth == IntImage::INT_IMG_8);
+  begin(document, into->width, into->height, withDescendants, applyEffects, parameters, frame,
+        only);
+  isolatedPath_.clear();
+  if (rows) {
+    clipRows_ = true;
+    clipTop_ = rows->y0;
+    clipBottom_ = rows->y1 - 1;
+  }
+  WorkImage target;
+  target.image = into;
+  if (into->data) {
+    for (const MatrixOld& m : parentMatrices) visit(layer, &target, &m, depth, 0, nullptr);
+  }
+  clipRows_ = false;
+  document_ = nullptr;
+  busy_.store(false);
+  return target.dirty;
+}
+
+std::vector<MatrixOld> FrameRenderer::imageMatrices(
+    DocumentLayersManager& document, int outWidth, int outHeight, bool applyEffects,
+    const DocumentLayersManager::DocumentParameters& parameters,
+    DocumentLayer::FrameParameters frame, DocumentLayer* layer, const MatrixOld& parentMatrix,
+    bool* bitmap) {
+  // A renderer of its own, with only the request set: nothing is rendered.
+  FrameRenderer scratch;
+  scratch.begin(document, outWidth, outHeight, true, applyEffects, parameters, frame, nullptr);
+  *bitmap = true;
+  std::vector<MatrixOld> result;
+  for (const MatrixOld& m :
+       scratch.drawMatrices(layer, layerRenderFrame(layer, frame.frame), &parentMatrix)) {
+    MatrixOld scaled = m;
+    scaled.multiply(scratch.toOutput_);
+    MatrixOld drawMatrix;
+    FrameImageData* tween = nullptr;
+    const FrameImageData* image =
+        layer->frameImageToDraw(frame.frame, &scaled, &drawMatrix, &tween);
+    if (image) {
+      if (!dynamic_cast<const FrameImageDataBitmap*>(image)) *bitmap = false;
+      result.push_back(drawMatrix);
+    }
+    delete tween;
+  }
+  return result;
+}
+
+int FrameRenderer::capturedChild(const DocumentLayer* layer, int depth) const {
+  if (!capture_) return -1;
+  const size_t d = static_cast<size_t>(depth);
+  if (d + 1 >= capture_->path.size() || capture_->path[d] != layer) return -1;
+  const DocumentLayer* next = capture_->path[d + 1];
+  for (int i = 0; i < layer->children.count; ++i) {
+    if (layer->children[i] == next) return i;
+  }
+  return -1;
+}
+
+void FrameRenderer::limitRows(BitmapDrawPlan& plan) const {
+  // Each target row is planned on its own (its source row follows from the
+  // row alone), so narrowing the rows leaves the others exactly as planned.
+  if (!clipRows_ || plan.empty()) return;
+  plan.r0 = std::max(plan.r0, clipTop_);
+  plan.r1 = std::min(plan.r1, clipBottom_);
 }
 
 void FrameRenderer::renderLocked(DocumentLayersManager& document, IntImage* out,
                                  bool withDescendants, bool applyEffects,
                                  const DocumentLayersManager::DocumentParameters& parameters,
                                  DocumentLayer::FrameParameters frame, DocumentLayer* only,
-                                 bool isolate) {
+                                 bool isolate, RenderCapture* capture) {
   QB_ASSERT(out->pixelFormat == IntImage::INT_IMG_RGBA && out->bitDepth == IntImage::INT_IMG_8);
-  // Checked where document sizes enter (constructor, reader, resizing).
-  QB_ASSERT(parameters.width >= 1 && parameters.height >= 1);
+  begin(document, out->width, out->height, withDescendants, applyEffects, parameters, frame, only);
+  capture_ = isolate ? nullptr : capture;
   isolatedPath_.clear();
   if (isolate && only) {
     isolatedPath_.push_back(&document.master);
@@ -186,24 +293,6 @@ void FrameRenderer::renderLocked(DocumentLayersManager& document, IntImage* out,
       }
     }
   }
-  if (only == &document.master && withDescendants) only = nullptr;
-
-  document_ = &document;
-  only_ = only;
-  withDescendants_ = withDescendants;
-  context_.applyEffects = applyEffects;
-  context_.width = parameters.width;
-  context_.height = parameters.height;
-  context_.pixelWidth = parameters.pixelWidth;
-  context_.pixelHeight = parameters.pixelHeight;
-  context_.frame = frame;
-  context_.palette = parameters.palette;
-  outWidth_ = out->width;
-  outHeight_ = out->height;
-  toOutput_ = MatrixOld();
-  toOutput_.m[0] = static_cast<float>(out->width) / static_cast<float>(parameters.width);
-  toOutput_.m[5] = static_cast<float>(out->height) / static_cast<float>(parameters.height);
-  kernels_ = qb::bestKernelLevel();
 
   if (out->data) {
     WorkImage target;
@@ -292,12 +381,8 @@ std::vector<MatrixOld> FrameRenderer::drawMatrices(DocumentLayer* layer, int32_t
   return list;
 }
 
-bool FrameRenderer::effectsRun(const DocumentLayer* layer, int32_t f) const {
-  if (!context_.applyEffects) return false;
-  for (int i = 0; i < layer->effects.count; ++i) {
-    if (layer->effects[i]->isEnabledAtFrame(f)) return true;
-  }
-  return false;
+bool FrameRenderer::effectsRun(const DocumentLayer* layer, int32_t) const {
+  return layerEffectsRun(context_, layer);
 }
 
 DocumentLayer* FrameRenderer::imageSource(DocumentLayer* layer) const {
@@ -321,7 +406,8 @@ void FrameRenderer::drawLayerImage(DocumentLayer* source, const MatrixOld& m, Wo
       source->frameImageToDraw(context_.frame.frame, &scaled, &drawMatrix, &tween);
   if (image) {
     if (const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(image)) {
-      const BitmapDrawPlan plan = bitmap->drawPlan(outWidth_, outHeight_, &drawMatrix);
+      BitmapDrawPlan plan = bitmap->drawPlan(outWidth_, outHeight_, &drawMatrix);
+      limitRows(plan);
       plan.drawInto(*into.image);
       if (!plan.empty()) into.dirty.add({plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1});
     } else {
@@ -404,6 +490,12 @@ void FrameRenderer::compositeChildren(DocumentLayer* layer, WorkImage& image,
   // one, unmasked.
   const DocumentLayer* onlyChild =
       isolatedContainer(layer, depth) ? isolatedPath_[static_cast<size_t>(depth) + 1] : nullptr;
+  // A render cache's path goes through this layer: it is told the layer's
+  // image before the children, before the path child and after the last
+  // child, and the finished images of the path child and those above it
+  // (which therefore take the unfused way).
+  const int pathChild = capturedChild(layer, depth);
+  if (pathChild >= 0) capture_->levelStart(depth, *image.image, image.dirty, matrices);
   WorkImage* snapshot = nullptr;
   for (int i = 0; i < layer->children.count && !onlyChild; ++i) {
     const DocumentLayer* child = layer->children[i];
@@ -422,6 +514,7 @@ void FrameRenderer::compositeChildren(DocumentLayer* layer, WorkImage& image,
 
   for (int i = layer->children.count - 1; i >= 0; --i) {
     DocumentLayer* child = layer->children[i];
+    if (i == pathChild) capture_->below(depth, *image.image, image.dirty);
     if (onlyChild) {
       if (child != onlyChild) continue;
     } else if (!child->visibilityInForce(layerRenderFrame(child, requested))) {
@@ -433,7 +526,8 @@ void FrameRenderer::compositeChildren(DocumentLayer* layer, WorkImage& image,
     fuse.parent = &image;
     fuse.mask = masked ? snapshot : nullptr;
     fuse.mode = mode;
-    if (matrices.size() == 1 && !changesUnderTransparent(mode)) {
+    const bool told = pathChild >= 0 && i <= pathChild;
+    if (matrices.size() == 1 && !changesUnderTransparent(mode) && !told) {
       // One visit into a cleared child image: it goes straight to the parent.
       visit(child, nullptr, &matrices[0], depth + 1, 0, &fuse);
       continue;
@@ -452,9 +546,13 @@ void FrameRenderer::compositeChildren(DocumentLayer* layer, WorkImage& image,
         }
       });
     }
+    if (told) {
+      capture_->child(depth, i == pathChild, *childImage.image, childImage.dirty, mode, masked);
+    }
     compositeOnto(image, childImage, mode);
     release(childImage);
   }
+  if (pathChild >= 0) capture_->levelEnd(depth, *image.image, image.dirty);
   if (snapshot) release(*snapshot);
 }
 
@@ -473,7 +571,8 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
   }
   const float opacity = layer->opacity;
   if (const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(image)) {
-    const BitmapDrawPlan plan = bitmap->drawPlan(outWidth_, outHeight_, &drawMatrix);
+    BitmapDrawPlan plan = bitmap->drawPlan(outWidth_, outHeight_, &drawMatrix);
+    limitRows(plan);
     if (!plan.empty()) {
       const int n = plan.c1 - plan.c0 + 1;
       // A band of rows at a time: a rotated source is read tile by tile.
@@ -521,10 +620,8 @@ void FrameRenderer::fuseRow(uint8_t* buffer, int x0, int n, int y, float opacity
                             const FuseTarget& fuse) const {
   const bool scaleAlpha = opacity < 1.0f;
   const uint8_t* maskRow = fuse.mask ? pixelAt(*fuse.mask->image, x0, y) : nullptr;
-  if (scaleAlpha || maskRow) {
-    for (int i = 0; i < n; ++i) {
-      finishLeafPixel(buffer + 4 * i, scaleAlpha, opacity, maskRow ? maskRow + 4 * i : nullptr);
-    }
+  if (scaleAlpha || maskRow || kernels_ == qb::KernelLevel::Avx2Fma) {
+    finishLeafRow(kernels_, buffer, n, scaleAlpha, opacity, maskRow);
   } else {
     // Only partly transparent pixels change; runs of pixels without any are
     // passed over a chunk at a time.
@@ -551,10 +648,7 @@ void FrameRenderer::fuseRun(const uint8_t* source, int x0, int n, int y,
     composite(dst + 4 * done, source + 4 * done, i - done);
     uint8_t chunk[4 * kChunkPixels];
     std::memcpy(chunk, source + 4 * i, static_cast<size_t>(m) * 4);
-    for (int k = 0; k < m; ++k) {
-      const uint8_t a = chunk[4 * k + 3];
-      if (a != 0 && a != 255) finishLeafPixel(chunk + 4 * k, false, 1.0f, nullptr);
-    }
+    finishLeafRow(kernels_, chunk, m, false, 1.0f, nullptr);
     composite(dst + 4 * i, chunk, m);
     done = i + m;
   }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/BitmapDrawPlan.h"
 #include "document/DocumentLayer.h"
 #include "document/DocumentLayersManager.h"
 #include "document/RenderRegion.h"
@@ -25,6 +26,10 @@ struct LayerRenderContext {
   GrowArray<LxRGBColor> palette;         // a copy of the document palette
 };
 
+// The context a render with these parameters gives its effects.
+LayerRenderContext renderContextOf(const DocumentLayersManager::DocumentParameters& parameters,
+                                   bool applyEffects, DocumentLayer::FrameParameters frame);
+
 // The frame a render of `requested` uses for the layer: its own current frame
 // for -1. Visibility, images, transforms and effect keyframes all use it.
 int32_t layerRenderFrame(const DocumentLayer* layer, int32_t requested);
@@ -36,9 +41,35 @@ int32_t layerRenderFrame(const DocumentLayer* layer, int32_t requested);
 // Returns whether any effect ran.
 bool applyLayerEffects(const LayerRenderContext& context, IntImage* image, DocumentLayer* layer);
 
+// Whether applyLayerEffects would run at least one effect of the layer.
+bool layerEffectsRun(const LayerRenderContext& context, const DocumentLayer* layer);
+
 // Every layer below the given children (each before its own children,
 // children in index order) whose reference flag is set.
 GrowArray<DocumentLayer*> collectReferenceLayers(const GrowArray<DocumentLayer*>& children);
+
+// What a render cache keeps of a render around one layer, its focus. `path`
+// runs from the master to the focus. For each layer of the path but the focus
+// (depth 0 is the master) a render tells, in this order: levelStart before
+// any child is composited, below just before the path child would be
+// composited (also when it is hidden), child for the path child and for every
+// child composited above it, each as it is blended onto the layer's image
+// (composited at "Standard" into a cleared image, masked), and levelEnd after
+// the last child, before effects that apply to the children. Images are the
+// output's size and (0, 0, 0, 0) outside the regions given with them; they
+// are only valid during the call.
+class RenderCapture {
+ public:
+  std::vector<DocumentLayer*> path;
+
+  virtual ~RenderCapture() = default;
+  virtual void levelStart(int depth, const IntImage& image, const RenderRegion& region,
+                          const std::vector<MatrixOld>& matrices) = 0;
+  virtual void below(int depth, const IntImage& image, const RenderRegion& region) = 0;
+  virtual void child(int depth, bool onPath, const IntImage& image, const RenderRegion& region,
+                     int mode, bool masked) = 0;
+  virtual void levelEnd(int depth, const IntImage& image, const RenderRegion& region) = 0;
+};
 
 // Composites a document's layer tree into one image (DocumentLayersManager::
 // renderImage). Per layer, in order: its frame image drawn through each of
@@ -75,7 +106,32 @@ class FrameRenderer {
   // isolate: see DocumentLayersManager::renderImage.
   void render(DocumentLayersManager& document, IntImage* out, bool withDescendants,
               bool applyEffects, const DocumentLayersManager::DocumentParameters& parameters,
-              DocumentLayer::FrameParameters frame, DocumentLayer* only, bool isolate = false);
+              DocumentLayer::FrameParameters frame, DocumentLayer* only, bool isolate = false,
+              RenderCapture* capture = nullptr);
+
+  // Renders `layer`, found at `depth` of the tree, as its parent's child loop
+  // does: at "Standard", once per entry of the parent's draw matrices, into
+  // `into` (RGBA 8-bit of the output's size, (0, 0, 0, 0) on entry). Returns
+  // where it wrote. The request is as for render (no isolation). When
+  // `rows` is given, bitmaps are drawn only into those rows of the output:
+  // pixels outside them are then not the layer's (the caller uses none).
+  RenderRegion renderBranch(DocumentLayersManager& document, IntImage* into, bool withDescendants,
+                            bool applyEffects,
+                            const DocumentLayersManager::DocumentParameters& parameters,
+                            DocumentLayer::FrameParameters frame, DocumentLayer* only,
+                            DocumentLayer* layer, int depth,
+                            const std::vector<MatrixOld>& parentMatrices,
+                            const PixelRect* rows = nullptr);
+
+  // The matrices the layer's frame image is drawn through into an output of
+  // outWidth x outHeight (each draw matrix of the layer times the scale to the
+  // output times the layer's own transform), or nothing when it draws no
+  // image in force; whether that image is a bitmap.
+  static std::vector<MatrixOld> imageMatrices(DocumentLayersManager& document, int outWidth,
+                                       int outHeight, bool applyEffects,
+                                       const DocumentLayersManager::DocumentParameters& parameters,
+                                       DocumentLayer::FrameParameters frame, DocumentLayer* layer,
+                                       const MatrixOld& parentMatrix, bool* bitmap);
 
  private:
   struct WorkImage {
@@ -111,10 +167,22 @@ class FrameRenderer {
   int32_t outWidth_ = 0, outHeight_ = 0;
   MatrixOld toOutput_;  // diag(output width / document width, ... height, 1, 1)
   qb::KernelLevel kernels_ = qb::KernelLevel::Portable;
+  RenderCapture* capture_ = nullptr;
+  // Rows bitmaps are drawn into, in a branch render limited to a region.
+  bool clipRows_ = false;
+  int32_t clipTop_ = 0, clipBottom_ = 0;  // inclusive
+
+  void begin(DocumentLayersManager& document, int outWidth, int outHeight, bool withDescendants,
+             bool applyEffects, const DocumentLayersManager::DocumentParameters& parameters,
+             DocumentLayer::FrameParameters frame, DocumentLayer* only);
+  // The index of the child of layer (at depth) on the capture's path, or -1.
+  int capturedChild(const DocumentLayer* layer, int depth) const;
+  void limitRows(BitmapDrawPlan& plan) const;
 
   void renderLocked(DocumentLayersManager& document, IntImage* out, bool withDescendants,
                     bool applyEffects, const DocumentLayersManager::DocumentParameters& parameters,
-                    DocumentLayer::FrameParameters frame, DocumentLayer* only, bool isolate);
+                    DocumentLayer::FrameParameters frame, DocumentLayer* only, bool isolate,
+                    RenderCapture* capture);
   // Whether the layer visited at depth is an ancestor of the isolated layer
   // (drawn as a neutral container), or the isolated layer itself.
   bool isolatedContainer(const DocumentLayer* layer, int depth) const;

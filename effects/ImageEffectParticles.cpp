@@ -1,6 +1,6 @@
 #include "effects/ImageEffectParticles.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ParallelFor.h"
+#include "std_core/CompositeKernels.h"
 #include "std_core/MatrixOld.h"
 #include "std_core/StoreSample.h"
 
@@ -124,9 +125,83 @@ inline void clipSpan(double a, double b, double err, double limit, double& lo, d
 // With alpha (C == 4), the sprite alpha a = trunc(o x alpha16): 0 leaves the
 // pixel, 65535 replaces it, anything else blends (blendOver). Without alpha
 // the sprite's samples are copied and the opacity plays no part.
+// Eight pixels of an 8-bit RGBA row at a time, for drawParticleRow below:
+// each lane maps its column through the inverse with exactly the scalar
+// operations (float products and left-to-right sums, no fused ones) and
+// tests it against the sprite; the sprite pixels of the lanes inside are
+// gathered. Lanes whose alpha replaces the pixel are stored at once, those
+// that blend go through blendOver one by one; lanes write distinct pixels.
+QB_AVX2_FMA void drawParticleRowAvx2(uint8_t* dstRow, const uint8_t* sprite, int spriteWidth,
+                                     int spriteHeight, const MatrixOld& inverse, float opacity,
+                                     float fy, int x0, int x1) {
+  const float* m = inverse.m;
+  const __m256 m0 = _mm256_set1_ps(m[0]);
+  const __m256 m1 = _mm256_set1_ps(m[1]);
+  // The row's and the (zero) depth's terms, the same products as per pixel.
+  const __m256 rowU = _mm256_set1_ps(m[4] * fy);
+  const __m256 rowV = _mm256_set1_ps(m[5] * fy);
+  const __m256 depthU = _mm256_set1_ps(m[8] * 0.0f);
+  const __m256 depthV = _mm256_set1_ps(m[9] * 0.0f);
+  const __m256 m12 = _mm256_set1_ps(m[12]);
+  const __m256 m13 = _mm256_set1_ps(m[13]);
+  const __m256 below = _mm256_set1_ps(-1.0f);
+  const __m256 fw = _mm256_set1_ps(static_cast<float>(spriteWidth));
+  const __m256 fh = _mm256_set1_ps(static_cast<float>(spriteHeight));
+  const __m256i width = _mm256_set1_epi32(spriteWidth);
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256 opacityLanes = _mm256_set1_ps(opacity);
+  const bool fullOpacity = opacity == 1.0f;
+  const int* const spriteWords = reinterpret_cast<const int*>(sprite);
+  const float* unitOf = unitOfWide();
+  alignas(32) int32_t index[8];
+  alignas(32) int32_t alpha[8];
+  for (int x = x0; x < x1; x += 8) {
+    const __m256i columns = _mm256_add_epi32(_mm256_set1_epi32(x), steps);
+    const __m256 X = _mm256_cvtepi32_ps(columns);
+    const __m256 u = _mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, X), rowU), depthU), m12);
+    const __m256 v = _mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m1, X), rowV), depthV), m13);
+    __m256 inside = _mm256_and_ps(
+        _mm256_and_ps(_mm256_cmp_ps(u, below, _CMP_GT_OQ), _mm256_cmp_ps(u, fw, _CMP_LT_OQ)),
+        _mm256_and_ps(_mm256_cmp_ps(v, below, _CMP_GT_OQ), _mm256_cmp_ps(v, fh, _CMP_LT_OQ)));
+    inside = _mm256_and_ps(
+        inside, _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(x1), columns)));
+    const __m256i insideInts = _mm256_castps_si256(inside);
+    if (_mm256_testz_si256(insideInts, insideInts)) continue;
+    // Truncated sprite coordinates; lanes outside read pixel 0 (masked off).
+    const __m256i at = _mm256_and_si256(
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(v), width), _mm256_cvttps_epi32(u)),
+        insideInts);
+    const __m256i words = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), spriteWords, at,
+                                                      insideInts, 4);
+    // a = trunc(o x alpha16), the alpha itself at full opacity.
+    const __m256i wide = _mm256_mullo_epi32(_mm256_srli_epi32(words, 24), _mm256_set1_epi32(257));
+    const __m256i a =
+        fullOpacity ? wide
+                    : _mm256_cvttps_epi32(_mm256_mul_ps(opacityLanes, _mm256_cvtepi32_ps(wide)));
+    const __m256i replace =
+        _mm256_and_si256(insideInts, _mm256_cmpeq_epi32(a, _mm256_set1_epi32(65535)));
+    // A replaced pixel is the sprite's colour with alpha 255: the sprite word.
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dstRow + size_t(x) * 4), replace, words);
+    const __m256i blend = _mm256_andnot_si256(
+        _mm256_or_si256(replace, _mm256_cmpeq_epi32(a, _mm256_setzero_si256())), insideInts);
+    int lanes = _mm256_movemask_ps(_mm256_castsi256_ps(blend));
+    if (lanes == 0) continue;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), at);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(alpha), a);
+    while (lanes != 0) {
+      const int lane = __builtin_ctz(static_cast<unsigned>(lanes));
+      lanes &= lanes - 1;
+      blendOver(dstRow + size_t(x + lane) * 4, sprite + size_t(index[lane]) * 4, alpha[lane],
+                unitOf);
+    }
+  }
+}
+
 template <typename S, int C>
 void drawParticleRow(S* dstRow, const S* sprite, int spriteWidth, int spriteHeight,
-                     const PlacedParticle& p, int y, bool clipColumns) {
+                     const PlacedParticle& p, int y, bool clipColumns, bool vectorRow) {
   // Local copies: the sample writes below may alias anything, and the
   // compiler keeps locals (and the row's constant products) in registers.
   const MatrixOld inverse = p.inverse;
@@ -155,6 +230,12 @@ void drawParticleRow(S* dstRow, const S* sprite, int spriteWidth, int spriteHeig
     if (hi < lo) return;
     x0 = static_cast<int>(lo);
     x1 = static_cast<int>(hi) + 1;
+  }
+  if constexpr (sizeof(S) == 1 && C == 4) {
+    if (vectorRow) {
+      drawParticleRowAvx2(dstRow, sprite, spriteWidth, spriteHeight, inverse, opacity, fy, x0, x1);
+      return;
+    }
   }
   const float* unitOf = unitOfWide();
   for (int x = x0; x < x1; ++x) {
@@ -188,7 +269,8 @@ void drawParticleRow(S* dstRow, const S* sprite, int spriteWidth, int spriteHeig
 // one after another. bandStart and bandList are reused between batches.
 template <typename S, int C>
 void drawBatch(IntImage& image, const IntImage& sprite, const std::vector<PlacedParticle>& batch,
-               bool clipColumns, std::vector<int32_t>& bandStart, std::vector<int32_t>& bandList) {
+               bool clipColumns, bool vectorRows, std::vector<int32_t>& bandStart,
+               std::vector<int32_t>& bandList) {
   if (batch.empty()) return;
   int32_t top = batch[0].y0;
   int32_t bottom = batch[0].y1;
@@ -222,20 +304,31 @@ void drawBatch(IntImage& image, const IntImage& sprite, const std::vector<Placed
     for (int32_t j = bandStart[size_t(b)]; j < bandStart[size_t(b) + 1]; ++j) {
       const PlacedParticle& p = batch[size_t(bandList[size_t(j)])];
       if (y < p.y0 || y >= p.y1) continue;
-      drawParticleRow<S, C>(row, spritePixels, sprite.width, sprite.height, p, y, clipColumns);
+      drawParticleRow<S, C>(row, spritePixels, sprite.width, sprite.height, p, y, clipColumns,
+                            vectorRows);
     }
   });
 }
 
 void drawPlaced(IntImage& image, const IntImage& sprite, const std::vector<PlacedParticle>& batch,
-                bool clipColumns, std::vector<int32_t>& bandStart, std::vector<int32_t>& bandList) {
+                bool clipColumns, bool vectorRows, std::vector<int32_t>& bandStart,
+                std::vector<int32_t>& bandList) {
   const bool depth8 = image.getBitDepth() == IntImage::INT_IMG_8;
+  // The vector rows index the sprite's pixels in 32 bits, which every allowed
+  // image size fits; they serve 8-bit RGBA.
+  const bool vector = vectorRows && depth8 && image.channels == 4 &&
+                      int64_t(sprite.width) * sprite.height <= INT32_MAX &&
+                      qb::bestKernelLevel() == qb::KernelLevel::Avx2Fma;
   if (image.channels == 4) {
-    if (depth8) drawBatch<uint8_t, 4>(image, sprite, batch, clipColumns, bandStart, bandList);
-    else drawBatch<uint16_t, 4>(image, sprite, batch, clipColumns, bandStart, bandList);
+    if (depth8)
+      drawBatch<uint8_t, 4>(image, sprite, batch, clipColumns, vector, bandStart, bandList);
+    else
+      drawBatch<uint16_t, 4>(image, sprite, batch, clipColumns, false, bandStart, bandList);
   } else {
-    if (depth8) drawBatch<uint8_t, 3>(image, sprite, batch, clipColumns, bandStart, bandList);
-    else drawBatch<uint16_t, 3>(image, sprite, batch, clipColumns, bandStart, bandList);
+    if (depth8)
+      drawBatch<uint8_t, 3>(image, sprite, batch, clipColumns, false, bandStart, bandList);
+    else
+      drawBatch<uint16_t, 3>(image, sprite, batch, clipColumns, false, bandStart, bandList);
   }
 }
 
@@ -529,11 +622,11 @@ void ImageEffectParticles::applyEffectInternal(IntImage* image,
     counts.pixelsVisited += int64_t(placed.x1 - placed.x0) * int64_t(placed.y1 - placed.y0);
     batch.push_back(placed);
     if (batch.size() >= batchSize) {
-      drawPlaced(*image, sprite, batch, clipColumns, bandStart, bandList);
+      drawPlaced(*image, sprite, batch, clipColumns, vectorRows, bandStart, bandList);
       batch.clear();
     }
   }
-  drawPlaced(*image, sprite, batch, clipColumns, bandStart, bandList);
+  drawPlaced(*image, sprite, batch, clipColumns, vectorRows, bandStart, bandList);
   randomState = chain.state();
   lastCounts = counts;
 }

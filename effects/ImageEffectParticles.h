@@ -54,8 +54,8 @@ class ParticleRandomChain {
 // Its settings are plain fields, not keyframed parameters: the keyframes only
 // switch it on and off. The effects panel and the document files read and
 // write the fields directly, each stored under its own name ("pNumParticles"
-// and so on); randomState, drawBatchSize, clipColumns and lastCounts are
-// not stored.
+// and so on); randomState, drawBatchSize, clipColumns, vectorRows and
+// lastCounts are not stored.
 class ImageEffectParticles : public ImageEffect {
  public:
   static constexpr int kTypeId = 17;
@@ -109,6 +109,9 @@ class ImageEffectParticles : public ImageEffect {
   // Each row of a particle skips the columns that certainly map outside the
   // sprite rather than mapping them back one by one; the pixels are the same.
   bool clipColumns = true;
+  // 8-bit RGBA rows map eight pixels at a time where the processor has the
+  // vector instructions for it; the pixels are the same.
+  bool vectorRows = true;
 
   // What the last application did.
   struct Counts {

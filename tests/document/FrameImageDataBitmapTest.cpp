@@ -387,3 +387,67 @@ TEST(FrameImageDataBitmapTest, ContentScanFindsTheExactRectangle) {
     }
   }
 }
+
+// The vector row kernels against the plain ones, byte for byte: every way of
+// sampling rows (replacing, writing every pixel, bands of rows) for
+// translations (one run of source columns), scales and flips (column
+// tables) and rotations, full and compacted frames, and target widths giving
+// every tail length of an eight-pixel step.
+TEST(FrameImageDataBitmapTest, VectorSamplingMatchesPlainSampling) {
+  if (!qb::kernelLevelSupported(qb::KernelLevel::Avx2Fma)) GTEST_SKIP() << "no AVX2 here";
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int trial = 0; trial < 96; ++trial) {
+    // Opaque, transparent (with colour) and partly transparent pixels.
+    const int sw = 1 + int(rng() % 40), sh = 1 + int(rng() % 24);
+    IntImage sprite = qbtest::randomImage(sw, sh, RGBA, D8, 300 + unsigned(trial));
+    for (int y = 0; y < sh; ++y) {
+      for (int x = 0; x < sw; ++x) {
+        const unsigned kind = rng() % 3;
+        if (kind < 2) sprite.data[sprite.sampleOffset(x, y) + 3] = kind == 0 ? 0 : 255;
+      }
+    }
+    IntImage framed = clearImage(64, 48);
+    framed.paste(sprite, int(rng() % 24), int(rng() % 24));
+    FrameImageDataBitmap f(&framed);
+    if (trial % 2) f.compact();
+    MatrixOld m;
+    switch (trial % 4) {
+      case 0:
+        m = affine(1, 0, 0, 1, std::round(20.0f * unit(rng)), 10.0f * unit(rng));
+        break;
+      case 1:
+        m = affine((trial % 8 == 1 ? -1.0f : 1.0f) * (0.3f + 2.0f * std::fabs(unit(rng))), 0, 0,
+                   0.3f + 2.0f * std::fabs(unit(rng)), 40.0f * unit(rng), 10.0f * unit(rng));
+        break;
+      default: {
+        const float a = 3.14159f * unit(rng);
+        const float s = 0.5f + std::fabs(unit(rng));
+        m = affine(s * std::cos(a), s * std::sin(a), -s * std::sin(a), s * std::cos(a),
+                   30.0f + 20.0f * unit(rng), 20.0f + 10.0f * unit(rng));
+      }
+    }
+    const int tw = 1 + int(rng() % 70), th = 1 + int(rng() % 40);
+    BitmapDrawPlan plan = f.drawPlan(tw, th, &m);
+    if (plan.empty()) continue;
+    const int n = plan.c1 - plan.c0 + 1, rows = plan.r1 - plan.r0 + 1;
+    const size_t stride = size_t(n) * 4;
+    // Rows sampled one by one and in bands, over pre-filled buffers.
+    auto sampled = [&](qb::KernelLevel level) {
+      plan.setKernelLevel(level);
+      IntImage out = qbtest::randomImage(n, rows * 4, RGBA, D8, 900 + unsigned(trial));
+      for (int r = plan.r0; r <= plan.r1; ++r) {
+        plan.sampleRow(r, out.data + out.sampleOffset(0, r - plan.r0));
+        plan.sampleRowAll(r, out.data + out.sampleOffset(0, rows + r - plan.r0));
+      }
+      plan.sampleRows(plan.r0, plan.r1 + 1, out.data + out.sampleOffset(0, 2 * rows), stride,
+                      false);
+      plan.sampleRows(plan.r0, plan.r1 + 1, out.data + out.sampleOffset(0, 3 * rows), stride,
+                      true);
+      return out;
+    };
+    const IntImage plain = sampled(qb::KernelLevel::Portable);
+    const IntImage vectors = sampled(qb::KernelLevel::Avx2Fma);
+    EXPECT_TRUE(sameImage(vectors, plain)) << "trial " << trial;
+  }
+}

@@ -1,7 +1,11 @@
 #pragma once
 // Effects and document builders for the renderer's tests.
 
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
@@ -124,6 +128,106 @@ inline IntImage renderOf(AppDocument& doc, bool pixelized = false, int frame = 0
   doc.renderFrame(&out, pixelized, {frame, 0.0f}, only);
   doc.pixelPreview = preview;
   return out;
+}
+
+// A random document: a tree of bitmap layers with every mode, opacities,
+// masks, transforms (rotations, flips, zero and huge scales among them),
+// hidden and reference layers, the two test effects with keyframes, several
+// frames and, sometimes, a preview substitute.
+struct RandomDocument {
+  std::unique_ptr<AppDocument> doc;
+  std::vector<DocumentLayer*> layers;
+  std::unique_ptr<DocumentLayer> substitute;
+};
+
+inline RandomDocument randomDocument(unsigned seed) {
+  std::mt19937 rng(seed);
+  auto chance = [&](int percent) { return int(rng() % 100) < percent; };
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  RandomDocument r;
+  const int w = 6 + pick(40), h = 6 + pick(30);
+  r.doc.reset(new AppDocument(w, h));
+  AppDocument& doc = *r.doc;
+  const int frames = 1 + pick(3);
+  doc.frameCount = frames;
+
+  auto makeImage = [&](unsigned s) {
+    IntImage img = filledImage(w, h, RGBA, D8, {0, 0, 0, 0});
+    const int sw = 1 + pick(w), sh = 1 + pick(h);
+    img.paste(randomImage(sw, sh, RGBA, D8, s), pick(w) - sw / 3, pick(h) - sh / 3);
+    return img;
+  };
+  const int count = 1 + pick(9);
+  for (int i = 0; i < count; ++i) {
+    DocumentLayer* layer = chance(10) ? new DocumentLayer(new DotFrame(), GrowString("dot"))
+                                      : bitmapLayer(makeImage(seed * 31 + i));
+    std::vector<DocumentLayer*> parents{&doc.master};
+    for (DocumentLayer* l : r.layers) parents.push_back(l);
+    DocumentLayer* parent = parents[size_t(pick(int(parents.size())))];
+    parent->insertChild(layer, pick(parent->children.count + 1));
+    r.layers.push_back(layer);
+
+    const int modes[] = {0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, -3};
+    layer->blendMode = modes[pick(16)];
+    const float opacities[] = {1.0f, 1.0f, 0.6f, 0.5f, 0.25f, 0.0f};
+    layer->opacity = opacities[pick(6)];
+    layer->parentMasked = chance(30);
+    layer->fxToChildren = chance(60);
+    layer->reference = chance(8);
+    LayerTransform& t = layer->frames[0].transform;
+    if (chance(40)) {
+      t.offsetX = float(pick(2 * w) - w) * 0.5f;
+      t.offsetY = float(pick(2 * h) - h) * 0.5f;
+    }
+    if (chance(25)) t.rotation = float(pick(360));
+    if (chance(25)) {
+      t.scaleX = float(pick(9) - 3) * 0.5f;
+      t.scaleY = float(pick(9) - 3) * 0.5f;
+    }
+    if (chance(3)) t.scaleX = std::numeric_limits<float>::quiet_NaN();
+    if (chance(3)) t.offsetY = 1e30f;
+    if (chance(30)) layer->effects.add(new MarkEffect(chance(70)));
+    if (chance(25)) layer->effects.add(new ShiftEffect(float(pick(5) - 2), float(pick(3)), 1 + pick(2), chance(80)));
+    if (chance(50)) layer->compactFrameImages();
+  }
+  if (chance(20)) {
+    const int masterModes[] = {0, 1, 5, 8, 10, 11};
+    doc.master.blendMode = masterModes[pick(6)];
+    doc.master.opacity = chance(50) ? 0.5f : 1.0f;
+  }
+  if (chance(15)) doc.master.effects.add(new MarkEffect());
+  doc.bringLayersToFrameCount();
+  for (DocumentLayer* layer : r.layers) {
+    for (int f = 1; f < frames; ++f) {
+      if (chance(40)) {
+        layer->frames[f].keyVisibility = true;
+        layer->frames[f].visible = chance(70);
+      }
+      if (chance(40)) {
+        layer->frames[f].keyImage = true;
+        delete layer->frames[f].image;
+        IntImage img = makeImage(seed * 57 + unsigned(f));
+        layer->frames[f].image = new FrameImageDataBitmap(&img);
+      }
+      if (chance(40)) {
+        layer->frames[f].keyTransform = true;
+        layer->frames[f].transform.offsetX = float(pick(w) - w / 2);
+      }
+    }
+    for (int e = 0; e < layer->effects.count; ++e) {
+      if (frames > 1 && chance(50)) {
+        layer->effects[e]->setKeyframe(1 + pick(frames - 1), true, {});
+        layer->effects[e]->keyframes.back().enabled = chance(50);
+      }
+    }
+    layer->currentFrame = pick(frames);
+    if (chance(10)) layer->frames[0].visible = false;
+  }
+  if (chance(30)) {
+    r.substitute.reset(bitmapLayer(makeImage(seed * 91)));
+    doc.previewSubstitutes.add({r.substitute.get(), r.layers[size_t(pick(int(r.layers.size())))]});
+  }
+  return r;
 }
 
 }  // namespace qbtest

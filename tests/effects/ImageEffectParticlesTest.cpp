@@ -446,9 +446,9 @@ TEST(ImageEffectParticles, LeavesImagesItCannotUseAlone) {
   }
 }
 
-// Batches of any size, drawn row-parallel and skipping the columns that map
-// outside the sprite, give the pixels of drawing one particle after another
-// over its whole rectangle.
+// Batches of any size, drawn row-parallel, skipping the columns that map
+// outside the sprite and taking eight pixels at a time, give the pixels of
+// drawing one particle after another, pixel by pixel, over its whole rectangle.
 TEST(ImageEffectParticles, BatchedDrawingEqualsParticleByParticle) {
   std::mt19937 rng(26);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -482,8 +482,10 @@ TEST(ImageEffectParticles, BatchedDrawingEqualsParticleByParticle) {
     IntImage reference;
     effect.drawBatchSize = 1;
     effect.clipColumns = false;
+    effect.vectorRows = false;
     tbb::task_arena(1).execute([&] { reference = applied(effect, start, t); });
     effect.clipColumns = true;
+    effect.vectorRows = true;
     EXPECT_GT(effect.lastCounts.drawn, 5);
     for (int threads : {1, 2})
       for (int batch : {3, 4096}) {

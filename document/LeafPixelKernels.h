@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "std_core/CompositeKernels.h"
+
+// The pixels of a childless layer on their way to its parent, as the layer's
+// own image would hold them just before the blend onto the parent: the
+// layer's opacity (when scaled), then "Standard" onto a cleared pixel of the
+// child image, then the parent mask. A pixel left with alpha 0 changes
+// nothing in the blend that follows (its colour bytes are then irrelevant).
+//
+// "Standard" of a source pixel s with alpha a onto (0, 0, 0, 0), written out
+// from qb::standardOverPixel with a destination alpha of 0: fa = a / 255 (as
+// a x the float constant 1/255), the destination weight k = 0 - fa x 0 = 0,
+// outA = 0 x (1 - fa) + fa = fa, so each colour is trunc(fma(0, 0, fa x s) x
+// (1 / fa)) = trunc((fa x s) x (1 / fa)) and the alpha trunc(fa x 255). An
+// opaque pixel is copied, a transparent one left alone.
+
+// One pixel p; maskPixel null when the layer is not masked.
+void finishLeafPixel(uint8_t* p, bool scaleAlpha, float opacity, const uint8_t* maskPixel);
+
+// n pixels in place, as finishLeafPixel gives them one by one; maskRow null
+// when the layer is not masked. Every level gives the same bytes.
+void finishLeafRow(qb::KernelLevel level, uint8_t* pixels, int n, bool scaleAlpha, float opacity,
+                   const uint8_t* maskRow);
