@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "std_core/BlendModes.h"
+#include "std_core/CompositeKernels.h"
 #include "std_core/IntImage.h"
 
 #ifdef QB_HAVE_PIXMAN
@@ -100,6 +101,32 @@ void blendModeArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_DrawImageRGBA8Mode)->Apply(blendModeArgs)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_DrawImageRGBA16Mode)->Apply(blendModeArgs)->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The row kernels of one mode at one level, on the caller's thread, over the
+// same layer and frame: the levels side by side in one run. Args: mode, level
+// (0 portable, 1 AVX2 + FMA, 2 AVX-512); a level this CPU lacks is skipped.
+void BM_BlendRowRGBA8Level(benchmark::State& state) {
+  const auto level = static_cast<qb::KernelLevel>(state.range(1));
+  if (!qb::kernelLevelSupported(level)) {
+    state.SkipWithError("level not supported by this CPU");
+    return;
+  }
+  const qb::BlendRowRGBA8 row = qb::blendRowRGBA8(level, static_cast<int>(state.range(0)));
+  const IntImage layer = halfTransparentLayer();
+  IntImage frame = opaqueFrame();
+  const size_t rowSamples = size_t(kLayerW) * 4;
+  for (auto _ : state) {
+    for (int y = 0; y < kLayerH; ++y)
+      row(frame.data + y * rowSamples, layer.data + y * rowSamples, kLayerW);
+    benchmark::DoNotOptimize(frame.data);
+  }
+  state.SetItemsProcessed(state.iterations() * kLayerW * kLayerH);
+  state.SetLabel(blendModeNames[state.range(0)]);
+}
+BENCHMARK(BM_BlendRowRGBA8Level)
+    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 #ifdef QB_HAVE_PIXMAN

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "document/DocumentLayersManager.h"
+#include "document/FrameRecordPool.h"
 #include "document/ImageBufferPool.h"
 #include "document/UndoCommand.h"
 #include "document/UndoHistory.h"
@@ -17,9 +18,11 @@ class AppDocument : public DocumentLayersManager {
  public:
   static constexpr int32_t kFormatVersion = 7;
 
-  // Pixel buffers recycled between image undo steps; declared before the
-  // history, so that it outlives every step.
+  // Pixel buffers recycled between image undo steps and frame-record storage
+  // recycled between animation snapshots; declared before the history, so
+  // that they outlive every step.
   ImageBufferPool imageBuffers;
+  FrameRecordPool frameRecords;
   UndoHistory history;
   // The image step of a pixel edit in progress, handed to the history when
   // the edit ends. Owned.

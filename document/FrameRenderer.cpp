@@ -219,8 +219,10 @@ RenderRegion FrameRenderer::renderBranch(DocumentLayersManager& document, IntIma
   WorkImage target;
   target.image = into;
   if (into->data) {
+    if (parentMatrices.size() == 1) inPlaceDepth_ = depth;
     for (const MatrixOld& m : parentMatrices) visit(layer, &target, &m, depth, 0, nullptr);
   }
+  inPlaceDepth_ = 0;
   clipRows_ = false;
   document_ = nullptr;
   busy_.store(false);
@@ -446,8 +448,9 @@ void FrameRenderer::visit(DocumentLayer* layer, WorkImage* target, const MatrixO
     return;
   }
 
-  // The master works straight in the output, which is cleared.
-  const bool inPlace = depth == 0;
+  // The master works straight in the output, which is cleared (so does the
+  // layer of a branch render, drawn once into its cleared image).
+  const bool inPlace = depth == inPlaceDepth_;
   WorkImage& image = inPlace ? *target : acquire(level(depth).layer);
   if (source) {
     for (const MatrixOld& m : matrices) drawLayerImage(source, m, image);

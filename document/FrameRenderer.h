@@ -168,6 +168,8 @@ class FrameRenderer {
   MatrixOld toOutput_;  // diag(output width / document width, ... height, 1, 1)
   qb::KernelLevel kernels_ = qb::KernelLevel::Portable;
   RenderCapture* capture_ = nullptr;
+  // The depth whose layer works in its (cleared) target itself.
+  int inPlaceDepth_ = 0;
   // Rows bitmaps are drawn into, in a branch render limited to a region.
   bool clipRows_ = false;
   int32_t clipTop_ = 0, clipBottom_ = 0;  // inclusive

@@ -176,7 +176,10 @@ class RenderCache::Recorder : public RenderCapture {
     if (!lv) return;
     lv->ended = true;
     if (!charge(imageBytes(image.width, image.height))) return;
-    lv->final = image;
+    lv->final = cache_.takeImage(image.width, image.height);
+    qb::parallelForRows(image.height, [&](int y) {
+      std::memcpy(pixelAt(lv->final, 0, y), pixelAt(image, 0, y), imageBytes(image.width, 1));
+    });
   }
 
  private:
@@ -200,7 +203,7 @@ class RenderCache::Recorder : public RenderCapture {
     if (crop.rect.empty()) return;
     const int w = crop.rect.x1 - crop.rect.x0, h = crop.rect.y1 - crop.rect.y0;
     if (!charge(imageBytes(w, h))) return;
-    crop.pixels = IntImage(w, h, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    crop.pixels = cache_.takeImage(w, h);
     qb::parallelForRows(h, [&](int i) {
       std::memcpy(crop.pixels.data + crop.pixels.sampleOffset(0, i),
                   pixelAt(image, crop.rect.x0, crop.rect.y0 + i), imageBytes(w, 1));
@@ -270,15 +273,38 @@ size_t RenderCache::memoryBytes() const {
   return held;
 }
 
-void RenderCache::clear() {
+void RenderCache::clear(bool keepBuffers) {
   valid_ = false;
+  if (keepBuffers) {
+    // The next capture most likely needs images of the same sizes: fresh
+    // memory is slow to touch for the first time.
+    for (const auto& lv : levels_) {
+      for (Crop* c : {&lv->start, &lv->below}) spares_.push_back(std::move(c->pixels));
+      for (Sibling& sib : lv->siblings) spares_.push_back(std::move(sib.image.pixels));
+      spares_.push_back(std::move(lv->final));
+    }
+  } else {
+    spares_.clear();
+    branch_ = IntImage();
+    effectsScratch_ = IntImage();
+  }
   levels_.clear();
   focus_ = nullptr;
   look_ = FocusLook();
-  branch_ = IntImage();
-  effectsScratch_ = IntImage();
   bytes_ = 0;
   outHolds_ = false;
+}
+
+IntImage RenderCache::takeImage(int w, int h) {
+  for (size_t i = 0; i < spares_.size(); ++i) {
+    if (spares_[i].data && spares_[i].width == w && spares_[i].height == h) {
+      IntImage image = std::move(spares_[i]);
+      spares_[i] = std::move(spares_.back());
+      spares_.pop_back();
+      return image;
+    }
+  }
+  return IntImage(w, h, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
 }
 
 RenderCache::Key RenderCache::keyOf(DocumentLayersManager& document,
@@ -375,11 +401,12 @@ void RenderCache::renderFromScratch(DocumentLayersManager& document,
                                     const DocumentLayersManager::DocumentParameters& parameters,
                                     IntImage* out, const Key& key, bool capture) {
   ++fullRenders_;
-  clear();
+  clear(true);
   key_ = key;
   changed_ = {0, 0, out->width, out->height};
   const DocumentLayer::FrameParameters frame{key.frame, key.time};
   if (!capture) {
+    clear(false);
     document.renderer().render(document, out, true, key.applyEffects, parameters, frame,
                                key.only);
     return;
@@ -400,8 +427,9 @@ void RenderCache::renderFromScratch(DocumentLayersManager& document,
   recorder.path = path;
   document.renderer().render(document, out, true, key.applyEffects, parameters, frame, key.only,
                              false, &recorder);
+  spares_.clear();
   if (!finishCapture(recorder, *out)) {
-    clear();
+    clear(false);
     refused_ = true;
     return;
   }
@@ -418,7 +446,7 @@ void RenderCache::renderFromScratch(DocumentLayersManager& document,
     effects = effects || (lv->layer->fxToChildren && layerEffectsRun(context, lv->layer));
   }
   if (effects && bytes_ + 2 * imageBytes(out->width, out->height) > limit) {
-    clear();
+    clear(false);
     refused_ = true;
   }
 }
@@ -459,8 +487,11 @@ bool RenderCache::finishCapture(Recorder& recorder, const IntImage& out) {
   }
   if (bytes_ + imageBytes(out.width, out.height) > kMaxImages * imageBytes(out.width, out.height))
     return false;
-  branch_ = IntImage(out.width, out.height, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
-  std::memset(branch_.data, 0, imageBytes(out.width, out.height));
+  // Kept (0, 0, 0, 0) between renders.
+  if (!branch_.data || branch_.width != out.width || branch_.height != out.height) {
+    branch_ = IntImage(out.width, out.height, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    std::memset(branch_.data, 0, imageBytes(out.width, out.height));
+  }
   return true;
 }
 
@@ -512,6 +543,52 @@ bool RenderCache::regionOf(DocumentLayersManager& document,
   }
   *region = box;
   return true;
+}
+
+// The classes of row y of a level within region: value holds below with the
+// branch blended on; pass pixels take it, fixed ones keep the final, fold
+// ones blend the children above over it first. Runs of one class are done
+// together, each child over the whole run in turn (a child's pixels outside
+// what it holds are (0, 0, 0, 0)).
+void RenderCache::foldRow(const Level& lv, const std::vector<qb::BlendRowRGBA8>& siblingBlend,
+                    const PixelRect& region, int y, uint8_t* value, uint8_t* finalRow) {
+  const int cw = lv.classRect.x1 - lv.classRect.x0;
+  const uint8_t* classRow =
+      lv.classes.data() + static_cast<size_t>(y - lv.classRect.y0) * static_cast<size_t>(cw);
+  auto classAt = [&](int x) {
+    return (x >= lv.classRect.x0 && x < lv.classRect.x1) ? classRow[x - lv.classRect.x0]
+                                                         : kPass;
+  };
+  int x = region.x0;
+  while (x < region.x1) {
+    const uint8_t c = classAt(x);
+    int end = x + 1;
+    while (end < region.x1 && classAt(end) == c) ++end;
+    uint8_t* v = value + 4 * (x - region.x0);
+    if (c == kFold) {
+      for (size_t k = 0; k < lv.siblings.size(); ++k) {
+        const Sibling& sib = lv.siblings[k];
+        const PixelRect& r = sib.image.rect;
+        const bool rowInside = y >= r.y0 && y < r.y1;
+        const int a0 = rowInside ? std::max(x, r.x0) : end;
+        const int a1 = rowInside ? std::min(end, r.x1) : end;
+        if (a0 < a1) siblingBlend[k](value + 4 * (a0 - region.x0), sib.image.row(a0, y), a1 - a0);
+        if (!changesUnderTransparent(sib.mode)) continue;
+        uint8_t* zeros = rowBuffer(2, end - x);
+        std::memset(zeros, 0, imageBytes(end - x, 1));
+        if (a0 >= a1) {
+          siblingBlend[k](v, zeros, end - x);
+          continue;
+        }
+        if (x < a0) siblingBlend[k](v, zeros, a0 - x);
+        if (a1 < end) siblingBlend[k](value + 4 * (a1 - region.x0), zeros, end - a1);
+      }
+    }
+    if (c != kFixed) {
+      std::memcpy(finalRow + 4 * (x - region.x0), v, imageBytes(end - x, 1));
+    }
+    x = end;
+  }
 }
 
 void RenderCache::rerender(DocumentLayersManager& document,
@@ -569,6 +646,25 @@ void RenderCache::rerender(DocumentLayersManager& document,
   // the image of the child on the path as its parent blends it: the branch
   // at the first level, then each level's final (or its effects' result).
   const IntImage* finished = &branch_;
+  const DocumentLayer& master = *levels_.front()->layer;
+  const qb::BlendRowRGBA8 blendMaster = qb::compositeRowRGBA8(kernels, master.blendMode);
+  // The master's opacity and its mode onto the cleared output, for row y of
+  // its finished image from column x0 on.
+  auto writeOut = [&](const uint8_t* finishedRow, int x0, int n, int y) {
+    const uint8_t* row = finishedRow;
+    if (master.opacity < 1.0f) {
+      uint8_t* scaled = rowBuffer(1, n);
+      std::memcpy(scaled, finishedRow, imageBytes(n, 1));
+      for (int x = 0; x < n; ++x) {
+        scaled[4 * x + 3] = qb::scaledAlpha(scaled[4 * x + 3], master.opacity);
+      }
+      row = scaled;
+    }
+    uint8_t* target = pixelAt(*out, x0, y);
+    std::memset(target, 0, imageBytes(n, 1));
+    blendMaster(target, row, n);
+  };
+  bool outWritten = false;
   for (int j = k - 1; j >= 0; --j) {
     Level& lv = *levels_[static_cast<size_t>(j)];
     const bool firstLevel = j == k - 1;
@@ -583,64 +679,59 @@ void RenderCache::rerender(DocumentLayersManager& document,
         siblingBlend.push_back(qb::compositeRowRGBA8(kernels, s.mode));
       }
       const IntImage& source = *finished;
+      // At the master, when no effect runs over its children, each row goes
+      // on to the output as soon as it is done.
+      const bool toOut = j == 0 && outHolds_ && !(lv.layer->fxToChildren && layerEffectsRun(context, lv.layer));
+      outWritten = toOut;
+      auto toOutput = [&](const uint8_t* finalRow, int y) { writeOut(finalRow, region.x0, n, y); };
       qb::parallelForRows(region.y1 - region.y0, [&](int i) {
         const int y = region.y0 + i;
-        uint8_t* value = rowBuffer(0, n);
+        uint8_t* finalRow = pixelAt(lv.final, region.x0, y);
+        const bool classed = y >= lv.classRect.y0 && y < lv.classRect.y1;
+        // A row without classes is all pass: it is worked out in the final.
+        uint8_t* value = classed ? rowBuffer(0, n) : finalRow;
         // Below, (0, 0, 0, 0) outside what it holds.
-        std::memset(value, 0, imageBytes(n, 1));
         const PixelRect b = intersect(lv.below.rect, {region.x0, y, region.x1, y + 1});
-        if (!b.empty()) {
+        if (b.empty()) {
+          std::memset(value, 0, imageBytes(n, 1));
+        } else {
+          std::memset(value, 0, imageBytes(b.x0 - region.x0, 1));
           std::memcpy(value + 4 * (b.x0 - region.x0), lv.below.row(b.x0, y),
                       imageBytes(b.x1 - b.x0, 1));
+          std::memset(value + 4 * (b.x1 - region.x0), 0, imageBytes(region.x1 - b.x1, 1));
         }
         if (lv.childComposited) {
-          uint8_t* child = rowBuffer(1, n);
-          std::memcpy(child, pixelAt(source, region.x0, y), imageBytes(n, 1));
+          const uint8_t* child = pixelAt(source, region.x0, y);
+          if (!firstLevel || lv.childMasked) {
+            uint8_t* copy = rowBuffer(1, n);
+            std::memcpy(copy, child, imageBytes(n, 1));
+            child = copy;
+          }
           if (!firstLevel) {
             // The child's finished image: its opacity, then "Standard" onto
             // the cleared image its parent visits it into.
+            uint8_t* finishedRow = rowBuffer(1, n);
             if (childOpacity < 1.0f) {
-              for (int x = 0; x < n; ++x) child[4 * x + 3] = qb::scaledAlpha(child[4 * x + 3], childOpacity);
+              for (int x = 0; x < n; ++x) {
+                finishedRow[4 * x + 3] = qb::scaledAlpha(finishedRow[4 * x + 3], childOpacity);
+              }
             }
             uint8_t* cleared = rowBuffer(2, n);
             std::memset(cleared, 0, imageBytes(n, 1));
-            standard(cleared, child, n);
-            child = cleared;
+            standard(cleared, finishedRow, n);
+            std::memcpy(finishedRow, cleared, imageBytes(n, 1));
           }
           if (lv.childMasked) {
+            uint8_t* masked = rowBuffer(1, n);
             for (int x = region.x0; x < region.x1; ++x) {
               const bool keep = inside(lv.start.rect, x, y) && lv.start.row(x, y)[3] != 0;
-              if (!keep) child[4 * (x - region.x0) + 3] = 0;
+              if (!keep) masked[4 * (x - region.x0) + 3] = 0;
             }
           }
           blendChild(value, child, n);
         }
-        uint8_t* finalRow = pixelAt(lv.final, region.x0, y);
-        const bool classed = y >= lv.classRect.y0 && y < lv.classRect.y1;
-        if (!classed) {
-          std::memcpy(finalRow, value, imageBytes(n, 1));
-          return;
-        }
-        const int cw = lv.classRect.x1 - lv.classRect.x0;
-        const uint8_t* classRow =
-            lv.classes.data() + static_cast<size_t>(y - lv.classRect.y0) * static_cast<size_t>(cw);
-        for (int x = region.x0; x < region.x1; ++x) {
-          uint8_t* v = value + 4 * (x - region.x0);
-          const uint8_t c = (x >= lv.classRect.x0 && x < lv.classRect.x1)
-                                ? classRow[x - lv.classRect.x0]
-                                : kPass;
-          if (c == kFixed) continue;
-          if (c == kFold) {
-            for (size_t s = 0; s < lv.siblings.size(); ++s) {
-              const Sibling& sib = lv.siblings[s];
-              static const uint8_t kClear[4] = {0, 0, 0, 0};
-              const uint8_t* px = inside(sib.image.rect, x, y) ? sib.image.row(x, y) : kClear;
-              if (px[3] == 0 && !changesUnderTransparent(sib.mode)) continue;
-              siblingBlend[s](v, px, 1);
-            }
-          }
-          std::memcpy(finalRow + 4 * (x - region.x0), v, 4);
-        }
+        if (classed) foldRow(lv, siblingBlend, region, y, value, finalRow);
+        if (toOut) toOutput(finalRow, y);
       });
     }
     // Effects over the layer and its children run on its whole image; every
@@ -655,24 +746,13 @@ void RenderCache::rerender(DocumentLayersManager& document,
     }
   }
 
-  // The master's opacity and its mode onto the cleared output.
   const PixelRect outRect = outHolds_ ? region : whole;
-  if (!outRect.empty()) {
-    const DocumentLayer& master = *levels_.front()->layer;
-    const qb::BlendRowRGBA8 blend = qb::compositeRowRGBA8(kernels, master.blendMode);
-    const float opacity = master.opacity;
+  if (!outRect.empty() && !outWritten) {
     const int n = outRect.x1 - outRect.x0;
     const IntImage& source = *finished;
     qb::parallelForRows(outRect.y1 - outRect.y0, [&](int i) {
       const int y = outRect.y0 + i;
-      uint8_t* row = rowBuffer(0, n);
-      std::memcpy(row, pixelAt(source, outRect.x0, y), imageBytes(n, 1));
-      if (opacity < 1.0f) {
-        for (int x = 0; x < n; ++x) row[4 * x + 3] = qb::scaledAlpha(row[4 * x + 3], opacity);
-      }
-      uint8_t* target = pixelAt(*out, outRect.x0, y);
-      std::memset(target, 0, imageBytes(n, 1));
-      blend(target, row, n);
+      writeOut(pixelAt(source, outRect.x0, y), outRect.x0, n, y);
     });
   }
   changed_ = outRect;

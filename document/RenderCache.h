@@ -8,6 +8,7 @@
 #include "document/DocumentLayer.h"
 #include "document/DocumentLayersManager.h"
 #include "document/RenderRegion.h"
+#include "std_core/CompositeKernels.h"
 #include "std_core/IntImage.h"
 #include "std_core/LxRGBColor.h"
 #include "std_core/MatrixOld.h"
@@ -150,6 +151,7 @@ class RenderCache {
   const uint8_t* outData_ = nullptr;
   bool outHolds_ = false;
   size_t bytes_ = 0;
+  std::vector<IntImage> spares_;  // only during a capture
 
   bool pendingAll_ = true;
   bool pendingFocus_ = false;
@@ -159,7 +161,10 @@ class RenderCache {
   PixelRect changed_;
   uint64_t fullRenders_ = 0;
 
-  void clear();
+  // keepBuffers: the images go to spares_ for the next capture.
+  void clear(bool keepBuffers = false);
+  // An output-format image of w x h, from spares_ when one fits.
+  IntImage takeImage(int w, int h);
   Key keyOf(DocumentLayersManager& document,
             const DocumentLayersManager::DocumentParameters& parameters, const IntImage& out,
             bool applyEffects, DocumentLayer::FrameParameters frame, DocumentLayer* only) const;
@@ -180,4 +185,7 @@ class RenderCache {
                 const DocumentLayersManager::DocumentParameters& parameters, const Key& key,
                 const IntImage::Bounds& rect, PixelRect* region) const;
   bool effectsInBranchOrAbove(const Key& key) const;
+  // Row y of a level within region: see RenderCache.cpp.
+  static void foldRow(const Level& lv, const std::vector<qb::BlendRowRGBA8>& siblingBlend,
+                      const PixelRect& region, int y, uint8_t* value, uint8_t* finalRow);
 };

@@ -40,12 +40,13 @@ UndoCommandAnimationChange::UndoCommandAnimationChange(AppDocument* stepDocument
     perFrameImages.add(layers[i]->perFrameImages);
   }
   for (int i = 0; i < layers.count; ++i) {
-    frames[i] = layers[i]->frames;
+    document->frameRecords.copyInto(layers[i]->frames, frames[i]);
     effects[i] = copyEffects(layers[i]->effects);
   }
 }
 
 UndoCommandAnimationChange::~UndoCommandAnimationChange() {
+  for (int i = 0; i < frames.count; ++i) document->frameRecords.give(frames[i]);
   for (int i = 0; i < ownedImages.count; ++i) delete ownedImages[i];
   for (int i = 0; i < effects.count; ++i)
     for (int k = 0; k < effects[i].count; ++k) delete effects[i][k];

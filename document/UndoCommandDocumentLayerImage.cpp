@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
 #include "platform/ParallelFor.h"
@@ -24,6 +26,39 @@ struct RowChange {
   int last = -1;
 };
 
+// The first and last bytes where two rows differ, found in one forward pass
+// of 64 bytes a step with no call per block, so a row of scattered changes is
+// compared at memory speed. Returns false when the rows are equal.
+bool differingSpan(const uint8_t* p, const uint8_t* q, size_t n, size_t& first, size_t& last) {
+  auto same16 = [&](size_t at) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at)));
+  };
+  // Bit k of the result set where byte at + k differs (64 bytes).
+  auto differing64 = [&](size_t at) {
+    const uint64_t same = uint64_t(uint32_t(_mm_movemask_epi8(same16(at)))) |
+                          uint64_t(uint32_t(_mm_movemask_epi8(same16(at + 16)))) << 16 |
+                          uint64_t(uint32_t(_mm_movemask_epi8(same16(at + 32)))) << 32 |
+                          uint64_t(uint32_t(_mm_movemask_epi8(same16(at + 48)))) << 48;
+    return ~same;
+  };
+  bool found = false;
+  auto note = [&](size_t at, uint64_t bits) {
+    if (!found) first = at + size_t(__builtin_ctzll(bits));
+    last = at + size_t(63 - __builtin_clzll(bits));
+    found = true;
+  };
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m128i all = _mm_and_si128(_mm_and_si128(same16(i), same16(i + 16)),
+                                      _mm_and_si128(same16(i + 32), same16(i + 48)));
+    if (_mm_movemask_epi8(all) != 0xFFFF) note(i, differing64(i));
+  }
+  for (; i < n; ++i)
+    if (p[i] != q[i]) note(i, 1);
+  return found;
+}
+
 // Equal 8-bit values widen (v x 257) to equal values, so images of one layout
 // compare their raw bytes: the same answer as the widened comparison.
 RowChange compareRawRow(const IntImage& a, const IntImage& b, int y) {
@@ -32,22 +67,10 @@ RowChange compareRawRow(const IntImage& a, const IntImage& b, int y) {
   const uint8_t* p = a.data + a.sampleOffset(0, y) * bytesPerSample(a);
   const uint8_t* q = b.data + b.sampleOffset(0, y) * bytesPerSample(b);
   RowChange change;
-  // The first and last differing bytes, each approached by ever smaller
-  // blocks compared with memcmp, then byte by byte: one pass over the row
-  // in all.
-  size_t i = 0;
-  for (size_t block : {size_t(4096), size_t(256), size_t(16)})
-    while (i + block <= rowBytes && std::memcmp(p + i, q + i, block) == 0) i += block;
-  while (i < rowBytes && p[i] == q[i]) ++i;
-  if (i == rowBytes) return change;
-  size_t end = rowBytes;
-  for (size_t block : {size_t(4096), size_t(256), size_t(16)})
-    while (end >= i + block && std::memcmp(p + end - block, q + end - block, block) == 0)
-      end -= block;
-  size_t j = end - 1;
-  while (p[j] == q[j]) --j;
-  change.first = static_cast<int>(i / pixelBytes);
-  change.last = static_cast<int>(j / pixelBytes);
+  size_t first = 0, last = 0;
+  if (!differingSpan(p, q, rowBytes, first, last)) return change;
+  change.first = static_cast<int>(first / pixelBytes);
+  change.last = static_cast<int>(last / pixelBytes);
   return change;
 }
 

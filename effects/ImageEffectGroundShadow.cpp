@@ -7,6 +7,8 @@
 
 #include "effects/EffectMath.h"
 #include "effects/ImageEffectGlow.h"
+#include "platform/ParallelFor.h"
+#include "std_core/CompositeKernels.h"
 #include "std_core/QbAssert.h"
 
 namespace {
@@ -102,57 +104,80 @@ void ImageEffectGroundShadow::applyEffectInternal(IntImage* img,
   const int64_t firstRow = std::max<int64_t>(top, 0);
   const int64_t lastRow = std::min<int64_t>(bottom, H - 1);
 
-  const IntImage layer(*img);
-  img->clearAlpha();
-
+  // The effect is: copy the layer, clear the image's alpha, draw the ellipse,
+  // soften it, draw the copy over. Only the band of rows holding the ellipse
+  // and the glow's reach differs from the alpha-cleared layer, so only that
+  // band is copied aside; every other row is composited over its own
+  // alpha-cleared pixels a chunk at a time, with the kernel drawImage uses.
   const bool drawn = lastRow >= top && firstRow <= lastRow;
-  // Columns the ellipse can touch: every row lies within x0 .. x0 + cw - 1.
-  int64_t colFrom = 0;
-  int64_t colTo = -1;
-  if (drawn) {
-    const float middle = static_cast<float>(top + bottom) / 2.0f;
-    const float half = std::fabs(static_cast<float>(top) - middle) + 1.0f;
-    const uint8_t alpha = qb::storeByte(opacity * 255.0f);
-    const int64_t x0 =
-        static_cast<int64_t>(qb::saturatingInt((offsetX - 0.5) * 2.0 * static_cast<double>(W))) + cx;
-    colFrom = std::max<int64_t>(x0, 0);
-    colTo = std::min<int64_t>(x0 + cw, W) - 1;
-    const uint8_t shadow[4] = {0, 0, 0, alpha};
-    for (int64_t y = firstRow; y <= lastRow; ++y) {
-      const float d = std::fabs(static_cast<float>(y) - middle);
-      const int64_t w = ellipseRowWidth(d, half, cw);
-      const int64_t start = x0 + (cw - w) / 2;
-      const int64_t from = std::max<int64_t>(start, 0);
-      const int64_t to = std::min<int64_t>(start + w, W);
-      uint8_t* row = img->data + static_cast<size_t>(y) * static_cast<size_t>(W) * 4;
-      for (int64_t x = from; x < to; ++x) std::memcpy(row + x * 4, shadow, 4);
+  const int64_t reach = softRadius >= 1 ? std::min<int64_t>(softRadius, std::max(W, H)) : 0;
+  const int64_t bandTop = drawn ? std::max<int64_t>(firstRow - reach, 0) : H;
+  const int64_t bandBottom = drawn ? std::min<int64_t>(lastRow + reach, H - 1) : H - 1;
+  const qb::BlendRowRGBA8 over = qb::compositeRowRGBA8(qb::bestBlendKernelLevel(), 0);
+  const size_t rowBytes = static_cast<size_t>(W) * 4;
+  qb::parallelForRows(static_cast<int>(H - (bandBottom - bandTop + 1)), [&](int i) {
+    const int64_t y = i < bandTop ? i : i + (bandBottom - bandTop + 1);
+    uint8_t* row = img->data + static_cast<size_t>(y) * rowBytes;
+    constexpr int kChunk = 256;
+    uint8_t layerPixels[kChunk * 4];
+    for (int64_t x = 0; x < W; x += kChunk) {
+      const int n = static_cast<int>(std::min<int64_t>(kChunk, W - x));
+      uint8_t* p = row + x * 4;
+      std::memcpy(layerPixels, p, size_t(n) * 4);
+      for (int k = 0; k < n; ++k) p[k * 4 + 3] = 0;
+      over(p, layerPixels, n);
     }
+  });
+  if (!drawn) return;
+
+  IntImage band(static_cast<int>(W), static_cast<int>(bandBottom - bandTop + 1),
+                IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+  img->copyRegionTo(band, 0, static_cast<int>(bandTop));
+  for (int64_t y = bandTop; y <= bandBottom; ++y) {
+    uint8_t* row = img->data + static_cast<size_t>(y) * rowBytes;
+    for (int64_t x = 0; x < W; ++x) row[x * 4 + 3] = 0;
+  }
+
+  // Columns the ellipse can touch: every row lies within x0 .. x0 + cw - 1.
+  const float middle = static_cast<float>(top + bottom) / 2.0f;
+  const float half = std::fabs(static_cast<float>(top) - middle) + 1.0f;
+  const uint8_t alpha = qb::storeByte(opacity * 255.0f);
+  const int64_t x0 =
+      static_cast<int64_t>(qb::saturatingInt((offsetX - 0.5) * 2.0 * static_cast<double>(W))) + cx;
+  const int64_t colFrom = std::max<int64_t>(x0, 0);
+  const int64_t colTo = std::min<int64_t>(x0 + cw, W) - 1;
+  const uint8_t shadow[4] = {0, 0, 0, alpha};
+  for (int64_t y = firstRow; y <= lastRow; ++y) {
+    const float d = std::fabs(static_cast<float>(y) - middle);
+    const int64_t w = ellipseRowWidth(d, half, cw);
+    const int64_t start = x0 + (cw - w) / 2;
+    const int64_t from = std::max<int64_t>(start, 0);
+    const int64_t to = std::min<int64_t>(start + w, W);
+    uint8_t* row = img->data + static_cast<size_t>(y) * rowBytes;
+    for (int64_t x = from; x < to; ++x) std::memcpy(row + x * 4, shadow, 4);
   }
 
   // The soft edge: an outer glow of black whose strength starts at
-  // r / (r + 1) of the shadow's opacity, in r steps.
-  // The ellipse is the only thing with alpha now, so it seeds the glow's
-  // distance field alone: every pixel the glow reaches lies within the radius
-  // of it, and the distances there are the same in a crop holding the ellipse
-  // and that margin. The glow runs on that crop only. Without an ellipse there
+  // r / (r + 1) of the shadow's opacity, in r steps. The ellipse is the only
+  // thing with alpha now, so it seeds the glow's distance field alone: every
+  // pixel the glow reaches lies within the radius of it, and the distances
+  // there are the same in a crop holding the ellipse and that margin. The
+  // glow runs on that crop only. Without an ellipse pixel in the image there
   // is no seed and the glow would leave the image as it is.
-  if (softRadius >= 1 && drawn && colFrom <= colTo) {
+  if (softRadius >= 1 && colFrom <= colTo) {
     ImageEffectGlow glow(true);
     const float r = static_cast<float>(softRadius);
     glow.setColorAtFrame(-1, 0.0, 0.0, 0.0, r * opacity / (r + 1.0f));
     glow.setRadiusAtFrame(static_cast<int>(softRadius), -1);
     glow.setDivisionsAtFrame(-1, 1.0f);
-    const int64_t margin = std::min<int64_t>(softRadius, std::max(W, H));
-    const int64_t cropX = std::max<int64_t>(colFrom - margin, 0);
-    const int64_t cropY = std::max<int64_t>(firstRow - margin, 0);
-    const int64_t cropW = std::min<int64_t>(colTo + margin, W - 1) - cropX + 1;
-    const int64_t cropH = std::min<int64_t>(lastRow + margin, H - 1) - cropY + 1;
-    IntImage crop(static_cast<int>(cropW), static_cast<int>(cropH), IntImage::INT_IMG_RGBA,
-                  IntImage::INT_IMG_8);
-    img->copyRegionTo(crop, static_cast<int>(cropX), static_cast<int>(cropY));
+    const int64_t cropX = std::max<int64_t>(colFrom - reach, 0);
+    const int64_t cropW = std::min<int64_t>(colTo + reach, W - 1) - cropX + 1;
+    IntImage crop(static_cast<int>(cropW), static_cast<int>(bandBottom - bandTop + 1),
+                  IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    img->copyRegionTo(crop, static_cast<int>(cropX), static_cast<int>(bandTop));
     glow.applyEffectInternal(&crop, params);
-    img->paste(crop, static_cast<int>(cropX), static_cast<int>(cropY));
+    img->paste(crop, static_cast<int>(cropX), static_cast<int>(bandTop));
   }
 
-  img->drawImage(layer, 0, 0, 0);
+  img->drawImage(band, 0, static_cast<int>(bandTop), 0);
 }

@@ -1,5 +1,7 @@
 #include "effects/ImageEffectMirror.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,11 +10,45 @@
 #include "effects/EffectMath.h"
 #include "platform/ParallelFor.h"
 #include "std_core/AlphaScale.h"
+#include "std_core/CompositeKernels.h"
 
 namespace {
 
 const char* const kAxis = "axis";
 const char* const kAxisLabel = "Mirror From";
+
+// n 8-bit RGBA pixels from src to dst, dst stepping right (or left when
+// `backwards`, dst then being the first pixel's target), each alpha scaled as
+// qb::scaledAlpha does: trunc of the float product, clamped to 0..255 (a NaN
+// product gives 0, as max_ps returns its second operand for it). The tail
+// goes through the scalar table of the same function.
+QB_AVX2_FMA void copyRunRgba8Avx2(uint8_t* dst, const uint8_t* src, int64_t n, bool backwards,
+                                  float opacity, const uint8_t* table) {
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256 factor = _mm256_set1_ps(opacity);
+  const __m256 full = _mm256_set1_ps(255.0f);
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+    const __m256 a = _mm256_mul_ps(factor, _mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24)));
+    const __m256 c = _mm256_min_ps(_mm256_max_ps(a, _mm256_setzero_ps()), full);
+    v = _mm256_or_si256(_mm256_and_si256(v, colour),
+                        _mm256_slli_epi32(_mm256_cvttps_epi32(c), 24));
+    if (backwards) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst - (i + 7) * 4),
+                          _mm256_permutevar8x32_epi32(v, reverse));
+    } else {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), v);
+    }
+  }
+  for (; i < n; ++i) {
+    uint8_t p[4];
+    std::memcpy(p, src + i * 4, 4);
+    p[3] = table[p[3]];
+    std::memcpy(backwards ? dst - i * 4 : dst + i * 4, p, 4);
+  }
+}
 
 // Copies whole pixels of any format and depth and scales the alpha of
 // four-channel copies: alpha' = trunc(alpha x opacity) in single precision,
@@ -48,6 +84,24 @@ class PixelCopier {
   // destination may be the same row: each pixel is read when its turn comes.
   void copyRun(uint8_t* dstRow, const uint8_t* src, const int32_t* targets, int64_t n) const {
     if (alpha_ && !depth16_) {
+      // A reflection's targets step by one column, left or right: unless the
+      // run's targets meet its own sources (then later pixels would read
+      // earlier writes), eight pixels go at a time.
+      if (avx2_ && n >= 8) {
+        const int64_t step = int64_t(targets[1]) - targets[0];
+        const int64_t first = targets[0];
+        const int64_t last = first + step * (n - 1);
+        bool stepsByOne = step == 1 || step == -1;
+        for (int64_t i = 0; stepsByOne && i < n; ++i) stepsByOne = targets[i] == first + step * i;
+        if (stepsByOne) {
+          const uint8_t* lo = dstRow + size_t(std::min(first, last)) * 4;
+          const uint8_t* hi = dstRow + size_t(std::max(first, last) + 1) * 4;
+          if (hi <= src || lo >= src + size_t(n) * 4) {
+            copyRunRgba8Avx2(dstRow + size_t(first) * 4, src, n, step < 0, opacity_, table_);
+            return;
+          }
+        }
+      }
       for (int64_t i = 0; i < n; ++i, src += 4) {
         const int32_t t = targets[i];
         if (t < 0) continue;
@@ -64,6 +118,7 @@ class PixelCopier {
 
  private:
   float opacity_;
+  bool avx2_ = qb::bestKernelLevel() == qb::KernelLevel::Avx2Fma;
   bool depth16_;
   bool alpha_;
   size_t pixelBytes_;

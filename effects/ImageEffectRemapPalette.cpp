@@ -1,5 +1,7 @@
 #include "effects/ImageEffectRemapPalette.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,6 +10,7 @@
 
 #include "effects/ColorMatch.h"
 #include "platform/ParallelFor.h"
+#include "std_core/CompositeKernels.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are read as little-endian words");
 
@@ -60,6 +63,9 @@ class RgbMap {
   // A read-only copy of the table for the pixel loops (locals the compiler
   // need not reload after every pixel write); find gives the value of a key,
   // or -1 when it is not in the map.
+  static constexpr uint32_t kUsed = 0x80000000u;
+  static constexpr uint32_t kHash = 0x9E3779B1u;
+
   struct View {
     const uint32_t* keys;
     const int32_t* values;
@@ -67,7 +73,7 @@ class RgbMap {
     int shift;
     int32_t find(uint32_t key) const {
       const uint32_t k = key | kUsed;
-      uint32_t i = (key * 0x9E3779B1u) >> shift;
+      uint32_t i = (key * kHash) >> shift;
       while (keys[i] != 0) {
         if (keys[i] == k) return values[i];
         i = (i + 1) & mask;
@@ -86,8 +92,7 @@ class RgbMap {
   }
 
  private:
-  static constexpr uint32_t kUsed = 0x80000000u;
-  uint32_t slot(uint32_t key) const { return (key * 0x9E3779B1u) >> shift_; }
+  uint32_t slot(uint32_t key) const { return (key * kHash) >> shift_; }
   void reset(int bits) {
     keys_.assign(size_t(1) << bits, 0);
     values_.assign(size_t(1) << bits, 0);
@@ -112,6 +117,83 @@ class RgbMap {
   size_t count_ = 0;
 };
 
+// Eight pixels at once: which of them are visible (alpha above 0) and, of
+// those, which have their colour's key in the first slot it hashes to (the
+// slot a lookup tries first). Lanes not visible gather nothing.
+struct KeyLanes {
+  __m256i visible;  // all ones where the alpha is above 0
+  __m256i found;    // all ones where visible and the first slot holds the key
+  __m256i slot;
+};
+
+QB_AVX2_FMA inline __attribute__((always_inline)) KeyLanes keyLanes(__m256i words,
+                                                                   const RgbMap::View& view) {
+  const __m256i zero = _mm256_setzero_si256();
+  KeyLanes lanes;
+  lanes.visible = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(words, 24), zero),
+                                   _mm256_set1_epi32(-1));
+  const __m256i key = _mm256_and_si256(words, _mm256_set1_epi32(0x00FFFFFF));
+  lanes.slot = _mm256_srl_epi32(_mm256_mullo_epi32(key, _mm256_set1_epi32(int(RgbMap::kHash))),
+                                _mm_cvtsi32_si128(view.shift));
+  const __m256i stored = _mm256_mask_i32gather_epi32(
+      zero, reinterpret_cast<const int*>(view.keys), lanes.slot, lanes.visible, 4);
+  const __m256i wanted = _mm256_or_si256(key, _mm256_set1_epi32(int(RgbMap::kUsed)));
+  lanes.found = _mm256_and_si256(_mm256_cmpeq_epi32(stored, wanted), lanes.visible);
+  return lanes;
+}
+
+// Each outcome as a word operation on the pixel (little-endian, alpha in
+// the top byte): pixel = (pixel & keep) | set. Entry 0 is "unmatched",
+// entry i + 1 target i; the rows then run without data-dependent branches.
+struct Outcome {
+  uint32_t keep, set;
+};
+
+// The visible pixels of a row through the map: the outcome of their colour's
+// value (-1 when not in the map).
+inline void recolorRow(uint8_t* p, int width, const RgbMap::View& lookup,
+                       const Outcome* outcome) {
+  for (int x = 0; x < width; ++x, p += 4) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    if ((w >> 24) == 0) continue;
+    const Outcome o = outcome[lookup.find(w & 0x00FFFFFFu) + 1];
+    w = (w & o.keep) | o.set;
+    std::memcpy(p, &w, 4);
+  }
+}
+
+// The same eight pixels at a time: where every visible pixel's key is in its
+// first slot, the values and outcomes are gathered and the words combined in
+// lanes (invisible lanes keep their word); other blocks go through recolorRow.
+QB_AVX2_FMA void recolorRowAvx2(uint8_t* p, int width, const RgbMap::View& lookup,
+                                const Outcome* outcome) {
+  const int* const values = reinterpret_cast<const int*>(lookup.values);
+  const int* const keeps = reinterpret_cast<const int*>(&outcome[0].keep);
+  const int* const sets = reinterpret_cast<const int*>(&outcome[0].set);
+  static_assert(sizeof(Outcome) == 8, "outcomes are gathered with a stride of 8 bytes");
+  int x = 0;
+  for (; x + 8 <= width; x += 8, p += 32) {
+    const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const KeyLanes lanes = keyLanes(words, lookup);
+    if (!_mm256_testc_si256(lanes.found, lanes.visible)) {
+      recolorRow(p, 8, lookup, outcome);
+      continue;
+    }
+    if (_mm256_testz_si256(lanes.visible, lanes.visible)) continue;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i index = _mm256_add_epi32(
+        _mm256_mask_i32gather_epi32(zero, values, lanes.slot, lanes.visible, 4),
+        _mm256_set1_epi32(1));
+    const __m256i keep = _mm256_mask_i32gather_epi32(zero, keeps, index, lanes.visible, 8);
+    const __m256i set = _mm256_mask_i32gather_epi32(zero, sets, index, lanes.visible, 8);
+    const __m256i recoloured = _mm256_or_si256(_mm256_and_si256(words, keep), set);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                        _mm256_blendv_epi8(words, recoloured, lanes.visible));
+  }
+  recolorRow(p, width - x, lookup, outcome);
+}
+
 // The target of source position pos: trunc(pos x factor + 0.5) in double, -1
 // when it is not a target. With the spread modes' single source colour the
 // factor (tc - 1) / 0 is never formed: that colour maps to target 0.
@@ -123,20 +205,39 @@ int32_t targetOfPosition(int pos, double factor, bool spread, int sourceCount, i
 
 // The distinct colours of the visible pixels of rows [y0, y1) in the order of
 // first appearance (buffer order), each entered in `map` with its position in
-// that list. Runs of one colour cost one comparison.
-std::vector<uint32_t> collectColors(const IntImage& image, int y0, int y1, RgbMap& map) {
+// that list. Runs of one colour cost one comparison. With `avx2`, blocks of
+// eight pixels whose visible colours are all in the map already (found in
+// their first slot) are passed over, as the pixel loop would add nothing for
+// them; the other blocks go through the pixel loop.
+QB_AVX2_FMA bool knownBlockAvx2(const uint8_t* p, const RgbMap::View& view) {
+  const KeyLanes lanes =
+      keyLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), view);
+  return _mm256_testc_si256(lanes.found, lanes.visible);
+}
+
+std::vector<uint32_t> collectColors(const IntImage& image, int y0, int y1, RgbMap& map,
+                                    bool avx2) {
   std::vector<uint32_t> colors;
   const size_t rowBytes = size_t(image.width) * 4;
   const uint8_t* p = image.data + size_t(y0) * rowBytes;
   const uint8_t* const end = image.data + size_t(y1) * rowBytes;
   uint32_t last = 0xFFFFFFFFu;
-  for (; p != end; p += 4) {
-    if (p[3] == 0) continue;
-    const uint32_t key = rgbKey(p);
-    if (key == last) continue;
+  auto pixel = [&](const uint8_t* q) {
+    if (q[3] == 0) return;
+    const uint32_t key = rgbKey(q);
+    if (key == last) return;
     last = key;
     if (map.insert(key, static_cast<int32_t>(colors.size()))) colors.push_back(key);
+  };
+  if (avx2) {
+    RgbMap::View view = map.view();
+    for (; end - p >= 32; p += 32) {
+      if (knownBlockAvx2(p, view)) continue;
+      for (int i = 0; i < 8; ++i) pixel(p + 4 * i);
+      view = map.view();  // the map may have grown
+    }
   }
+  for (; p != end; p += 4) pixel(p);
   return colors;
 }
 
@@ -144,15 +245,15 @@ std::vector<uint32_t> collectColors(const IntImage& image, int y0, int y1, RgbMa
 // the bands are collected in parallel, then their lists are joined in band
 // order keeping each colour's first entry, which is the order of first
 // appearance in the whole buffer.
-std::vector<uint32_t> collectColors(const IntImage& image, RgbMap& map) {
+std::vector<uint32_t> collectColors(const IntImage& image, RgbMap& map, bool avx2) {
   const int bands = std::max(1, std::min(image.height, tbb::this_task_arena::max_concurrency()));
-  if (bands == 1) return collectColors(image, 0, image.height, map);
+  if (bands == 1) return collectColors(image, 0, image.height, map, avx2);
   std::vector<std::vector<uint32_t>> lists(static_cast<size_t>(bands));
   qb::parallelForRows(bands, [&](int band) {
     RgbMap local;
     const int y0 = int(int64_t(image.height) * band / bands);
     const int y1 = int(int64_t(image.height) * (band + 1) / bands);
-    lists[size_t(band)] = collectColors(image, y0, y1, local);
+    lists[size_t(band)] = collectColors(image, y0, y1, local, avx2);
   });
   std::vector<uint32_t> colors;
   for (const std::vector<uint32_t>& list : lists)
@@ -166,8 +267,9 @@ std::vector<uint32_t> collectColors(const IntImage& image, RgbMap& map) {
 // luminances keeping their first-appearance order. This is the list built by
 // inserting each new colour before the first entry of strictly greater
 // luminance. Sets each colour's value in the map to its target.
-int mapLuminanceOrder(const IntImage& image, RgbMap& map, bool spread, int targetCount) {
-  const std::vector<uint32_t> colors = collectColors(image, map);
+int mapLuminanceOrder(const IntImage& image, RgbMap& map, bool spread, int targetCount,
+                      bool avx2) {
+  const std::vector<uint32_t> colors = collectColors(image, map, avx2);
   const int sourceCount = static_cast<int>(colors.size());
   std::vector<float> lum(colors.size());
   for (size_t i = 0; i < colors.size(); ++i) {
@@ -350,21 +452,16 @@ void ImageEffectRemapPalette::applyEffectInternal(IntImage* image,
   // Order modes: every colour's target is decided once, in the map; the rows
   // then only look it up (read-only, so in parallel).
   const bool spread = match == kLuminanceOrderFull || match == kPaletteOrderFull;
+  const bool avx2 = vectorRows && qb::bestKernelLevel() == qb::KernelLevel::Avx2Fma;
   RgbMap map;
   if (match == kLuminanceOrder || match == kLuminanceOrderFull) {
-    mapLuminanceOrder(*image, map, spread, targetCount);
+    mapLuminanceOrder(*image, map, spread, targetCount, avx2);
   } else {
     mapPaletteOrder(params->palette, map, spread, targetCount);
   }
   const int width = image->width;
   const size_t stride = size_t(width) * 4;
   uint8_t* const base = image->data;
-  // Each outcome as a word operation on the pixel (little-endian, alpha in
-  // the top byte): pixel = (pixel & keep) | set. Entry 0 is "unmatched",
-  // entry i + 1 target i; the rows then run without data-dependent branches.
-  struct Outcome {
-    uint32_t keep, set;
-  };
   std::vector<Outcome> outcomes;
   outcomes.push_back({writer.mask ? 0x00FFFFFFu : 0xFFFFFFFFu, 0u});
   for (int i = 0; i < targetCount; ++i) {
@@ -376,13 +473,9 @@ void ImageEffectRemapPalette::applyEffectInternal(IntImage* image,
   const Outcome* const outcome = outcomes.data();
   qb::parallelForRows(image->height, [&, lookup, outcome](int y) {
     uint8_t* p = base + size_t(y) * stride;
-    for (int x = 0; x < width; ++x, p += 4) {
-      uint32_t w;
-      std::memcpy(&w, p, 4);
-      if ((w >> 24) == 0) continue;
-      const Outcome o = outcome[lookup.find(w & 0x00FFFFFFu) + 1];
-      w = (w & o.keep) | o.set;
-      std::memcpy(p, &w, 4);
-    }
+    if (avx2)
+      recolorRowAvx2(p, width, lookup, outcome);
+    else
+      recolorRow(p, width, lookup, outcome);
   });
 }

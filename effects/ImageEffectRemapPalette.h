@@ -25,4 +25,9 @@ class ImageEffectRemapPalette : public ImageEffect {
   void parameterChanged(LxParameter* changed) override;
   void applyEffectInternal(IntImage* image, const EffectApplyParameters* params) override;
   ImageEffect* createNew() const override;
+
+  // The order modes look colours up eight pixels at a time where the
+  // processor has the vector instructions for it; the pixels are the same.
+  // Not stored.
+  bool vectorRows = true;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/ParallelFor.h"
 #include "std_core/IntImage.h"
 #include "std_core/MultiData.h"
+#include "std_core/RgbMemo.h"
 #include "std_core/StoreSample.h"
 
 // An image adjustment (hue shift, saturation, exposure, contrast): a name, its
@@ -97,19 +99,44 @@ struct NoRowPass {
   void operator()(Sample*, int) const {}
 };
 
+// Whether a region of `samples` samples is worth a table of every sample value.
+template <typename Sample>
+inline bool sampleTableWorthIt(size_t samples) {
+  return samples > size_t(sizeof(Sample) == 1 ? 255 : 65535) + 1;
+}
+
+// fn(x) for every sample value x = 0..M, filled in parallel.
+template <typename Sample, typename SampleFn>
+std::vector<Sample> sampleTable(const SampleFn& fn) {
+  constexpr int kFull = sizeof(Sample) == 1 ? 255 : 65535;
+  std::vector<Sample> table(size_t(kFull) + 1);
+  constexpr int kChunk = 1024;
+  parallelForRows((kFull + kChunk) / kChunk, [&](int c) {
+    const int end = std::min(kFull + 1, (c + 1) * kChunk);
+    for (int x = c * kChunk; x < end; ++x) table[size_t(x)] = fn(x);
+  });
+  return table;
+}
+
+// The first three samples of `width` pixels `step` samples apart, each
+// replaced by its table entry.
+template <typename Sample>
+inline void mapRgbThroughTable(Sample* p, int width, int step, const Sample* table) {
+  for (int i = 0; i < width; ++i, p += step) {
+    const Sample a = table[p[0]], b = table[p[1]], c = table[p[2]];
+    p[0] = a;
+    p[1] = b;
+    p[2] = c;
+  }
+}
+
 template <typename Sample, typename SampleFn, typename AfterRow = NoRowPass>
 void mapRegionSamples(IntImage& image, const IntImage::Bounds& r, int channelsToMap,
                       const SampleFn& fn, const AfterRow& afterRow = NoRowPass()) {
-  constexpr int kFull = sizeof(Sample) == 1 ? 255 : 65535;
   const int channels = image.channels;
   const size_t samples = size_t(r.width) * size_t(r.height) * size_t(channelsToMap);
-  if (samples > size_t(kFull) + 1) {
-    std::vector<Sample> table(size_t(kFull) + 1);
-    constexpr int kChunk = 1024;
-    parallelForRows((kFull + kChunk) / kChunk, [&](int c) {
-      const int end = std::min(kFull + 1, (c + 1) * kChunk);
-      for (int x = c * kChunk; x < end; ++x) table[size_t(x)] = fn(x);
-    });
+  if (sampleTableWorthIt<Sample>(samples)) {
+    const std::vector<Sample> table = sampleTable<Sample>(fn);
     const Sample* const t = table.data();
     forEachModRow<Sample>(image, r, [t, channels, channelsToMap, &afterRow](Sample* row,
                                                                             int width) {
@@ -119,12 +146,7 @@ void mapRegionSamples(IntImage& image, const IntImage::Bounds& r, int channelsTo
       const Sample* const tt = t;
       const int step = channels, n = channelsToMap;
       if (n == 3) {
-        for (int i = 0; i < width; ++i, p += step) {
-          const Sample a = tt[p[0]], b = tt[p[1]], c = tt[p[2]];
-          p[0] = a;
-          p[1] = b;
-          p[2] = c;
-        }
+        mapRgbThroughTable(row, width, step, tt);
       } else {
         for (int i = 0; i < width; ++i, p += step)
           for (int c = 0; c < n; ++c) p[c] = tt[p[c]];
@@ -139,6 +161,48 @@ void mapRegionSamples(IntImage& image, const IntImage::Bounds& r, int channelsTo
       afterRow(row, width);
     });
   }
+}
+
+// Adjustments whose result for a pixel depends only on its red, green and
+// blue (hue shift; exposure with its saturation pass): convert(pixels, count,
+// channels) changes the red, green and blue of `count` pixels of `channels`
+// samples in place and leaves any other sample alone. Every row of the region
+// goes through a per-thread colour memo (std_core/RgbMemo.h), which pixel
+// art's few colours mostly hit; the colours of a row not found in it are
+// converted together, packed four samples a pixel. Each call owns its memos
+// afresh. Where the memo misses more than half a row (photographs), the
+// thread's next rows are converted directly; results are the same either way.
+// Three- and four-channel images only.
+inline std::atomic<uint64_t> nextModMemoOwner{1};
+
+template <typename Sample>
+struct ModRowMemo {
+  RgbMemoScratchOf<Sample> scratch;
+  uint64_t owner = 0;
+  int rowsWithoutMemo = 0;
+};
+
+template <typename Sample, typename Convert>
+void forEachModRowThroughMemo(IntImage& image, const IntImage::Bounds& r, Convert&& convert) {
+  constexpr int kRowsWithoutMemo = 63;
+  const uint64_t owner = nextModMemoOwner++;
+  const int channels = image.channels;
+  forEachModRow<Sample>(image, r, [&](Sample* row, int width) {
+    thread_local ModRowMemo<Sample> memo;
+    if (memo.owner != owner) {
+      memo.owner = owner;
+      memo.rowsWithoutMemo = 0;
+      memo.scratch.memo.claim(owner);
+    }
+    if (memo.rowsWithoutMemo > 0) {
+      --memo.rowsWithoutMemo;
+      convert(row, width, channels);
+      return;
+    }
+    const int misses = convertRowThroughMemo<4>(
+        row, width, channels, memo.scratch, [&](Sample* packed, int n) { convert(packed, n, 4); });
+    if (misses > width / 2) memo.rowsWithoutMemo = kRowsWithoutMemo;
+  });
 }
 
 }  // namespace qb

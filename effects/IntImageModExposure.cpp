@@ -1,6 +1,7 @@
 #include "effects/IntImageModExposure.h"
 
 #include <cmath>
+#include <vector>
 
 #include "effects/IntImageModSaturation.h"
 
@@ -36,6 +37,33 @@ struct ExposureCurve {
   }
 };
 
+// The curve on the first `channels` samples of every pixel of the region,
+// followed on each row by the saturation pass when there is one. With the
+// pass the result depends on the pixel's red, green and blue together, and
+// goes through the adjustments' per-colour memo.
+template <typename Sample>
+void exposeRegion(IntImage& image, const IntImage::Bounds& r, int channels,
+                  const ExposureCurve<Sample>& curve, const qb::SaturationRow* pass) {
+  if (!pass) {
+    qb::mapRegionSamples<Sample>(image, r, channels, curve);
+    return;
+  }
+  std::vector<Sample> table;
+  if (qb::sampleTableWorthIt<Sample>(size_t(r.width) * size_t(r.height) * 3))
+    table = qb::sampleTable<Sample>(curve);
+  const Sample* const t = table.empty() ? nullptr : table.data();
+  qb::forEachModRowThroughMemo<Sample>(image, r, [&](Sample* row, int width, int stride) {
+    if (t) {
+      qb::mapRgbThroughTable(row, width, stride, t);
+    } else {
+      Sample* p = row;
+      for (int i = 0; i < width; ++i, p += stride)
+        for (int k = 0; k < 3; ++k) p[k] = curve(p[k]);
+    }
+    (*pass)(row, width, stride);
+  });
+}
+
 }  // namespace
 
 IntImageModExposure::IntImageModExposure(double amount) : IntImageMod("Exposure") {
@@ -65,20 +93,10 @@ void IntImageModExposure::apply(IntImage* image, const IntImage::Bounds* region)
     saturate = std::isfinite(amount) && image->channels >= 3;
     if (saturate) pass = qb::saturationRowFor(saturation, amount, qb::bestKernelLevel());
   }
-  const int all = image->channels;
-  if (image->getBitDepth() == IntImage::INT_IMG_8) {
-    const ExposureCurve<uint8_t> curve{e, static_cast<float>(g)};
-    if (saturate)
-      qb::mapRegionSamples<uint8_t>(*image, r, channels, curve,
-                                    [&](uint8_t* row, int w) { pass(row, w, all); });
-    else
-      qb::mapRegionSamples<uint8_t>(*image, r, channels, curve);
-  } else {
-    const ExposureCurve<uint16_t> curve{e, static_cast<float>(g)};
-    if (saturate)
-      qb::mapRegionSamples<uint16_t>(*image, r, channels, curve,
-                                     [&](uint16_t* row, int w) { pass(row, w, all); });
-    else
-      qb::mapRegionSamples<uint16_t>(*image, r, channels, curve);
-  }
+  if (image->getBitDepth() == IntImage::INT_IMG_8)
+    exposeRegion(*image, r, channels, ExposureCurve<uint8_t>{e, static_cast<float>(g)},
+                 saturate ? &pass : nullptr);
+  else
+    exposeRegion(*image, r, channels, ExposureCurve<uint16_t>{e, static_cast<float>(g)},
+                 saturate ? &pass : nullptr);
 }

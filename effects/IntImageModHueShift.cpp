@@ -1,11 +1,9 @@
 #include "effects/IntImageModHueShift.h"
 
-#include <atomic>
 #include <cmath>
 
 #include "effects/HsvFloat.h"
 #include "effects/RgbaLanes.h"
-#include "std_core/RgbMemo.h"
 
 namespace {
 
@@ -189,21 +187,6 @@ QB_AVX2_FMA void hueShiftRowAvx2(Sample* px, int width, double shift) {
   for (; i < width; ++i, px += 4) hueShiftPixel(px, shift);
 }
 
-// 16 bits: every pixel through the kernel. 8 bits: through a per-thread colour
-// memo (std_core/RgbMemo.h), which pixel art's few colours mostly hit; the
-// colours of a row not found in it go through the kernel together, packed as
-// RGBA. Each application owns its memos afresh. Where the memo misses more
-// than half a row (photographs), the thread's next rows skip it; results are
-// the same either way.
-std::atomic<uint64_t> nextMemoOwner{1};
-constexpr int kRowsWithoutMemo = 15;
-
-struct HueMemo {
-  qb::RgbMemoScratch scratch;
-  uint64_t owner = 0;
-  int rowsWithoutMemo = 0;
-};
-
 template <typename Sample>
 void hueShiftRow(Sample* row, int width, int channels, double shift, bool avx2) {
   if (avx2 && channels == 4)
@@ -212,35 +195,14 @@ void hueShiftRow(Sample* row, int width, int channels, double shift, bool avx2) 
     hueShiftRowPortable(row, width, channels, shift);
 }
 
+// Pixel art's few colours: through the adjustments' per-colour memo.
 template <typename Sample>
 void hueShiftRegion(IntImage& image, const IntImage::Bounds& r, double shift,
                     qb::KernelLevel level) {
-  const int channels = image.channels;
   const bool avx2 = level == qb::KernelLevel::Avx2Fma && std::fabs(shift) <= 360.0;
-  if constexpr (sizeof(Sample) == 1) {
-    const uint64_t owner = nextMemoOwner++;
-    qb::forEachModRow<uint8_t>(image, r, [&](uint8_t* row, int width) {
-      thread_local HueMemo memo;
-      if (memo.owner != owner) {
-        memo.owner = owner;
-        memo.rowsWithoutMemo = 0;
-        memo.scratch.memo.claim(owner);
-      }
-      if (memo.rowsWithoutMemo > 0) {
-        --memo.rowsWithoutMemo;
-        hueShiftRow(row, width, channels, shift, avx2);
-        return;
-      }
-      const int misses = qb::convertRowThroughMemo<4>(
-          row, width, channels, memo.scratch,
-          [&](uint8_t* packed, int n) { hueShiftRow(packed, n, 4, shift, avx2); });
-      if (misses > width / 2) memo.rowsWithoutMemo = kRowsWithoutMemo;
-    });
-  } else {
-    qb::forEachModRow<Sample>(image, r, [&](Sample* row, int width) {
-      hueShiftRow(row, width, channels, shift, avx2);
-    });
-  }
+  qb::forEachModRowThroughMemo<Sample>(image, r, [&](Sample* p, int n, int channels) {
+    hueShiftRow(p, n, channels, shift, avx2);
+  });
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "platform/ParallelFor.h"
 
 namespace {
@@ -48,6 +50,32 @@ bool collectExactColors(const uint8_t* pixels, int64_t count, std::vector<uint32
     if (colors.size() >= 256) return false;
   }
   return true;
+}
+
+// Which of 16 pixels have their channel byte below and equal to the pivot, as
+// bits in pixel order. The channel byte of a pixel read as a little-endian
+// 32-bit word sits at bit 8 x channel (shift).
+struct PivotBits {
+  uint32_t below;
+  uint32_t equal;
+};
+
+PivotBits compareSixteen(const uint8_t* pixels, __m128i shift, __m128i pivotLanes) {
+  const __m128i low = _mm_set1_epi32(0xFF);
+  __m128i words[4];
+  for (int k = 0; k < 4; ++k) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + k * 16));
+    words[k] = _mm_and_si128(_mm_srl_epi32(w, shift), low);
+  }
+  // Values 0..255 pack to 16-bit lanes unchanged; so do the comparison masks
+  // (0 or -1) to bytes.
+  const __m128i first = _mm_packs_epi32(words[0], words[1]);
+  const __m128i second = _mm_packs_epi32(words[2], words[3]);
+  const __m128i below = _mm_packs_epi16(_mm_cmplt_epi16(first, pivotLanes),
+                                        _mm_cmplt_epi16(second, pivotLanes));
+  const __m128i equal = _mm_packs_epi16(_mm_cmpeq_epi16(first, pivotLanes),
+                                        _mm_cmpeq_epi16(second, pivotLanes));
+  return {uint32_t(_mm_movemask_epi8(below)), uint32_t(_mm_movemask_epi8(equal))};
 }
 
 }  // namespace
@@ -144,36 +172,104 @@ void gifNearestPaletteIndex(const GifColorTable& table, int r, int g, int b, int
 
 void gifMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channel,
                         int64_t neededCenter) {
-  auto swapPixels = [pixels](int64_t a, int64_t b) {
-    uint32_t pa, pb;
-    std::memcpy(&pa, pixels + a * 4, 4);
-    std::memcpy(&pb, pixels + b * 4, 4);
-    std::memcpy(pixels + a * 4, &pb, 4);
-    std::memcpy(pixels + b * 4, &pa, 4);
+  auto load = [pixels](int64_t i) {
+    uint32_t word;
+    std::memcpy(&word, pixels + i * 4, 4);
+    return word;
   };
+  auto store = [pixels](int64_t i, uint32_t word) { std::memcpy(pixels + i * 4, &word, 4); };
+  const __m128i shift = _mm_cvtsi32_si128(channel * 8);
   while (right - left > 1) {
     const int64_t pivotIndex = left + (right - left) / 2;
-    const uint8_t pivot = pixels[pivotIndex * 4 + channel];
-    swapPixels(pivotIndex, right - 1);
+    const uint32_t pivotWord = load(pivotIndex);
+    const uint32_t pivot = pixels[pivotIndex * 4 + channel];
+    const __m128i pivotLanes = _mm_set1_epi16(int16_t(pivot));
+    store(pivotIndex, load(right - 1));
+    store(right - 1, pivotWord);
     // Lomuto's sweep: pixels below the pivot are swapped to the store
     // position, and so is every second pixel equal to it, so a run of equal
     // values is halved instead of landing all on one side.
-    int64_t store = left;
-    bool sendEqual = false;
-    for (int64_t i = left; i < right - 1; ++i) {
-      const uint8_t value = pixels[i * 4 + channel];
-      if (value < pivot) {
-        swapPixels(i, store++);
-      } else if (value == pivot) {
-        if (sendEqual) swapPixels(i, store++);
-        sendEqual = !sendEqual;
+    //
+    // A pixel is read by the sweep before anything is stored at its place, so
+    // which pixels are swapped can be found ahead, 64 at a time, as bits: the
+    // pixels below the pivot, and of those equal to it the ones after an odd
+    // number of equal pixels in the sweep (the prefix parity of the equal
+    // bits, carried from block to block). Only the swaps are then made, in
+    // order, without a jump per pixel on where it goes.
+    int64_t storeAt = left;
+    uint64_t equalParity = 0;  // all ones after an odd number of equal pixels
+    const int64_t end = right - 1;
+    for (int64_t base = left; base < end; base += 64) {
+      const int n = int(std::min<int64_t>(64, end - base));
+      uint64_t below = 0;
+      uint64_t equal = 0;
+      int j = 0;
+      for (; j + 16 <= n; j += 16) {
+        const PivotBits bits = compareSixteen(pixels + (base + j) * 4, shift, pivotLanes);
+        below |= uint64_t(bits.below) << j;
+        equal |= uint64_t(bits.equal) << j;
+      }
+      for (; j < n; ++j) {
+        const uint32_t value = pixels[(base + j) * 4 + channel];
+        below |= uint64_t(value < pivot) << j;
+        equal |= uint64_t(value == pivot) << j;
+      }
+      // Inclusive prefix XOR of the equal bits, then the parity before each.
+      uint64_t before = equal;
+      for (int step = 1; step < 64; step *= 2) before ^= before << step;
+      before ^= equal ^ equalParity;
+      equalParity ^= 0 - uint64_t(__builtin_popcountll(equal) & 1);
+      // The swaps go by runs of consecutive swapped pixels. The pixels kept
+      // since the store position form a queue: each swap sends the pixel at
+      // the store position (the queue's front) to i (its back) and the
+      // swapped pixel to the store position. So a run of m swaps at i with a
+      // queue of q pixels moves the run to the store position unchanged and
+      // leaves the queue behind it turned by m mod q: with no queue nothing
+      // moves, and with a queue no longer than the run the run is moved as a
+      // block, not pixel by pixel.
+      uint64_t take = below | (equal & before);
+      if (__builtin_popcountll(take) < 40) {
+        // Mostly short runs: pixel by pixel.
+        for (; take != 0; take &= take - 1) {
+          const int64_t i = base + __builtin_ctzll(take);
+          const uint32_t word = load(i);
+          store(i, load(storeAt));
+          store(storeAt++, word);
+        }
+      }
+      while (take != 0) {
+        const int j = __builtin_ctzll(take);
+        const uint64_t fromJ = take >> j;
+        const int m = ~fromJ == 0 ? 64 - j : __builtin_ctzll(~fromJ);
+        take = j + m >= 64 ? 0 : take & ~(((uint64_t(1) << m) - 1) << j);
+        const int64_t i = base + j;
+        const int64_t queue = i - storeAt;
+        if (queue == 0) {
+          storeAt += m;
+        } else if (queue <= m) {
+          uint32_t kept[64];
+          std::memcpy(kept, pixels + storeAt * 4, size_t(queue) * 4);
+          std::memmove(pixels + storeAt * 4, pixels + i * 4, size_t(m) * 4);
+          storeAt += m;
+          const int64_t turn = m % queue;
+          std::memcpy(pixels + storeAt * 4, kept + turn, size_t(queue - turn) * 4);
+          std::memcpy(pixels + (storeAt + queue - turn) * 4, kept, size_t(turn) * 4);
+        } else {
+          for (int k = 0; k < m; ++k) {
+            const uint32_t word = load(i + k);
+            store(i + k, load(storeAt));
+            store(storeAt++, word);
+          }
+        }
       }
     }
-    swapPixels(store, right - 1);
-    if (store > neededCenter) {
-      right = store;
-    } else if (store < neededCenter) {
-      left = store + 1;
+    const uint32_t last = load(right - 1);
+    store(right - 1, load(storeAt));
+    store(storeAt, last);
+    if (storeAt > neededCenter) {
+      right = storeAt;
+    } else if (storeAt < neededCenter) {
+      left = storeAt + 1;
     } else {
       return;
     }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "platform/ParallelFor.h"
 
 // The tree search visits some twenty nodes per pixel, most of them behind an
@@ -92,42 +94,92 @@ int cellCandidates(const GifColorTable& table, int cell, uint8_t* out) {
                       (cell / kCellsPerChannel % kCellsPerChannel) * kCellSide,
                       (cell % kCellsPerChannel) * kCellSide};
   const uint8_t* channels[3] = {table.red, table.green, table.blue};
-  int16_t nearest[256] = {};
-  int16_t farthest[256] = {};
-  for (int c = 0; c < 3; ++c) {
-    const int16_t lo = int16_t(low[c]);
-    const int16_t hi = int16_t(low[c] + kCellSide - 1);
-    const uint8_t* v = channels[c];
-    for (int e = 0; e < 256; ++e) {
-      const int16_t x = v[e];
-      const int16_t below = int16_t(lo - x), above = int16_t(x - hi);
-      nearest[e] = int16_t(nearest[e] + std::max<int16_t>(std::max(below, above), 0));
-      farthest[e] = int16_t(farthest[e] + std::max<int16_t>(int16_t(x - lo), int16_t(hi - x)));
+  // Per entry, the smallest and the largest distance to the cell, summed over
+  // the channels, eight entries at a time in 16-bit lanes.
+  alignas(16) int16_t nearest[256];
+  const __m128i zero = _mm_setzero_si128();
+  __m128i bounds = _mm_set1_epi16(32767);
+  for (int e = 0; e < 256; e += 8) {
+    __m128i near = zero, far = zero;
+    for (int c = 0; c < 3; ++c) {
+      const __m128i lo = _mm_set1_epi16(int16_t(low[c]));
+      const __m128i hi = _mm_set1_epi16(int16_t(low[c] + kCellSide - 1));
+      const __m128i x = _mm_unpacklo_epi8(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(channels[c] + e)), zero);
+      near = _mm_add_epi16(
+          near, _mm_max_epi16(_mm_max_epi16(_mm_sub_epi16(lo, x), _mm_sub_epi16(x, hi)), zero));
+      far = _mm_add_epi16(far, _mm_max_epi16(_mm_sub_epi16(x, lo), _mm_sub_epi16(hi, x)));
     }
+    _mm_store_si128(reinterpret_cast<__m128i*>(nearest + e), near);
+    // Entry 0 never counts.
+    if (e == 0) far = _mm_insert_epi16(far, 32767, 0);
+    bounds = _mm_min_epi16(bounds, far);
   }
-  int16_t bound = 32767;
-  for (int e = 1; e < 256; ++e) bound = std::min(bound, farthest[e]);
+  bounds = _mm_min_epi16(bounds, _mm_shuffle_epi32(bounds, _MM_SHUFFLE(1, 0, 3, 2)));
+  bounds = _mm_min_epi16(bounds, _mm_shuffle_epi32(bounds, _MM_SHUFFLE(2, 3, 0, 1)));
+  bounds = _mm_min_epi16(bounds, _mm_shufflelo_epi16(bounds, _MM_SHUFFLE(2, 3, 0, 1)));
+  const int16_t bound = int16_t(_mm_extract_epi16(bounds, 0));
+  // The entries with nearest <= bound, 16 at a time as bits; entry 0 never.
   int count = 0;
-  for (int e = 1; e < 256; ++e)
-    if (nearest[e] <= bound) out[count++] = uint8_t(e);
+  const __m128i limit = _mm_set1_epi16(bound);
+  for (int e = 0; e < 256; e += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nearest + e));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nearest + e + 8));
+    // nearest <= bound is !(nearest > bound); packing keeps the 0 / -1 masks.
+    const __m128i over = _mm_packs_epi16(_mm_cmpgt_epi16(a, limit), _mm_cmpgt_epi16(b, limit));
+    uint32_t bits = ~uint32_t(_mm_movemask_epi8(over)) & 0xFFFF;
+    if (e == 0) bits &= ~1u;
+    for (; bits != 0; bits &= bits - 1) out[count++] = uint8_t(e + __builtin_ctz(bits));
+  }
   return count;
 }
 
-int nearestAmong(const GifColorTable& table, const uint8_t* pixel, const uint8_t* candidates,
-                 int count) {
+// Padding of the candidate lanes: farther from every pixel than any entry,
+// and three of its distances still fit in 16 bits.
+constexpr int16_t kFarLane = 0x2000;
+
+// The entry the tree search gives for the pixel among a cell's candidates:
+// the smallest distance, ties going to the entry the search reaches first.
+int nearestInLanes(const GifColorTable& table, const GifMappingScratch& lanes, int slot,
+                   const uint8_t* pixel) {
+  const int start = lanes.laneStart[size_t(slot)];
+  const int count = lanes.candidateCounts[size_t(slot)];
+  const int chunks = (count + 7) / 8;
+  const __m128i r = _mm_set1_epi16(pixel[0]);
+  const __m128i g = _mm_set1_epi16(pixel[1]);
+  const __m128i b = _mm_set1_epi16(pixel[2]);
+  auto distances = [&](int chunk) {
+    const size_t at = size_t(start) + size_t(chunk) * 8;
+    auto absDiff = [](__m128i x, const int16_t* y) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+      return _mm_max_epi16(_mm_sub_epi16(x, v), _mm_sub_epi16(v, x));
+    };
+    return _mm_add_epi16(_mm_add_epi16(absDiff(r, lanes.laneRed.data() + at),
+                                       absDiff(g, lanes.laneGreen.data() + at)),
+                         absDiff(b, lanes.laneBlue.data() + at));
+  };
+  // Distances are at most 3 x 0x2000 + 765, well inside 16 bits.
+  __m128i least = _mm_set1_epi16(0x7FFF);
+  __m128i kept[32];
+  for (int c = 0; c < chunks; ++c) {
+    kept[c] = distances(c);
+    least = _mm_min_epi16(least, kept[c]);
+  }
+  least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+  least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
+  least = _mm_min_epi16(least, _mm_shufflelo_epi16(_mm_shufflehi_epi16(least, _MM_SHUFFLE(2, 3, 0, 1)),
+                                                   _MM_SHUFFLE(2, 3, 0, 1)));
   const int rgb[3] = {pixel[0], pixel[1], pixel[2]};
-  int bestIndex = 0;
-  int bestDiff = 1 << 30;
-  for (int k = 0; k < count; ++k) {
-    const int e = candidates[k];
-    const int diff = std::abs(rgb[0] - table.red[e]) + std::abs(rgb[1] - table.green[e]) +
-                     std::abs(rgb[2] - table.blue[e]);
-    if (diff < bestDiff || (diff == bestDiff && visitedFirst(table, rgb, e, bestIndex))) {
-      bestDiff = diff;
-      bestIndex = e;
+  int best = -1;
+  for (int c = 0; c < chunks; ++c) {
+    const __m128i same = _mm_cmpeq_epi16(kept[c], least);
+    uint32_t bits = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(same, _mm_setzero_si128())));
+    for (; bits != 0; bits &= bits - 1) {
+      const int e = lanes.laneEntry[size_t(start) + size_t(c) * 8 + size_t(__builtin_ctz(bits))];
+      if (best < 0 || visitedFirst(table, rgb, e, best)) best = e;
     }
   }
-  return bestIndex;
+  return best;
 }
 
 // A direct-mapped cache per thread of (frame stamp, RGB) -> index, for frames
@@ -161,6 +213,12 @@ class NearestCache {
 
 void gifMapPixels(const uint8_t* image, int width, int height, const GifColorTable& table,
                   uint8_t* indices) {
+  GifMappingScratch scratch;
+  gifMapPixels(image, width, height, table, indices, scratch);
+}
+
+void gifMapPixels(const uint8_t* image, int width, int height, const GifColorTable& table,
+                  uint8_t* indices, GifMappingScratch& scratch) {
   const uint32_t stamp = NearestCache::newStamp();
   auto rowPixels = [&](int y) { return image + size_t(y) * size_t(width) * 4; };
 
@@ -195,18 +253,36 @@ void gifMapPixels(const uint8_t* image, int width, int height, const GifColorTab
       usedCells.push_back(cell);
     }
   }
-  // Kept from frame to frame: a fresh megabyte per frame would cost a page
-  // fault for every 4 KB of it. (The lambdas below run on other threads: they
-  // see this thread's vectors through the references.)
-  thread_local std::vector<uint8_t> keptCandidates;
-  thread_local std::vector<int> keptCounts;
-  std::vector<uint8_t>& candidates = keptCandidates;
-  std::vector<int>& candidateCount = keptCounts;
+  std::vector<uint8_t>& candidates = scratch.candidates;
+  std::vector<int>& candidateCount = scratch.candidateCounts;
   candidates.resize(usedCells.size() * 256);
   candidateCount.resize(usedCells.size());
   qb::parallelForRows(int(usedCells.size()), [&](int slot) {
     candidateCount[size_t(slot)] =
         cellCandidates(table, usedCells[size_t(slot)], candidates.data() + size_t(slot) * 256);
+  });
+  int total = 0;
+  scratch.laneStart.resize(usedCells.size());
+  for (size_t slot = 0; slot < usedCells.size(); ++slot) {
+    scratch.laneStart[slot] = total;
+    total += (candidateCount[slot] + 7) / 8 * 8;
+  }
+  scratch.laneRed.resize(size_t(total));
+  scratch.laneGreen.resize(size_t(total));
+  scratch.laneBlue.resize(size_t(total));
+  scratch.laneEntry.resize(size_t(total));
+  qb::parallelForRows(int(usedCells.size()), [&](int slot) {
+    const size_t at = size_t(scratch.laneStart[size_t(slot)]);
+    const int count = candidateCount[size_t(slot)];
+    const uint8_t* list = candidates.data() + size_t(slot) * 256;
+    for (int k = 0; k < (count + 7) / 8 * 8; ++k) {
+      const bool real = k < count;
+      const int e = real ? list[k] : 0;
+      scratch.laneEntry[at + size_t(k)] = uint8_t(e);
+      scratch.laneRed[at + size_t(k)] = real ? int16_t(table.red[e]) : kFarLane;
+      scratch.laneGreen[at + size_t(k)] = real ? int16_t(table.green[e]) : kFarLane;
+      scratch.laneBlue[at + size_t(k)] = real ? int16_t(table.blue[e]) : kFarLane;
+    }
   });
 
   qb::parallelForRows(height, [&](int y) {
@@ -218,9 +294,7 @@ void gifMapPixels(const uint8_t* image, int width, int height, const GifColorTab
         continue;
       }
       out[x] = NearestCache::lookup(stamp, p, [&] {
-        const size_t slot = size_t(slotOfCell[size_t(cellOf(p))]);
-        return uint8_t(nearestAmong(table, p, candidates.data() + slot * 256,
-                                    candidateCount[slot]));
+        return uint8_t(nearestInLanes(table, scratch, slotOfCell[size_t(cellOf(p))], p));
       });
     }
   });

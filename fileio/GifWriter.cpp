@@ -5,11 +5,16 @@
 #include <cstdio>
 
 #include "fileio/GifPixelMapping.h"
+#include "platform/ParallelFor.h"
 #include "std_core/ImageLimits.h"
 
 namespace {
 
 constexpr int kMaxSide = 65535;
+
+// Frames encoded side by side hold a copy, a reordered copy and the indices
+// each: about 9 bytes a pixel. Batches stay within this many pixels.
+constexpr int64_t kBatchPixels = int64_t(1) << 24;
 
 void putU16(std::vector<uint8_t>& bytes, int value) {
   bytes.push_back(uint8_t(value & 0xFF));
@@ -40,13 +45,13 @@ bool gifWriterOpen(GifFileWriter& writer, const std::string& path, int width, in
                    int delay) {
   writer.output.abandon();
   writer.failed = false;
+  writer.queued = 0;
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide ||
       !imageSizeAllowed(width, height))
     return false;
   if (!writer.output.begin(path)) return false;
   writer.width = width;
   writer.height = height;
-  if (!writer.encoder) writer.encoder = std::make_unique<GifLzwEncoder>();
 
   std::vector<uint8_t>& bytes = writer.bytes;
   bytes.assign({'G', 'I', 'F', '8', '9', 'a'});
@@ -66,6 +71,58 @@ bool gifWriterOpen(GifFileWriter& writer, const std::string& path, int width, in
   return writeBytes(writer, bytes);
 }
 
+namespace {
+
+// The frame's bytes from the graphic control block to the image data's
+// terminator, in work.bytes.
+void encodeFrame(GifFrameWork& work, const uint8_t* image, int width, int height) {
+  const int64_t pixelCount = int64_t(width) * height;
+  gifBuildColorTable(image, pixelCount, work.table, work.scratch);
+  work.indices.resize(size_t(pixelCount));
+  gifMapPixels(image, width, height, work.table, work.indices.data(), work.mapping);
+
+  std::vector<uint8_t>& bytes = work.bytes;
+  bytes.clear();
+  // Graphic control: disposal 2, transparent index 0.
+  bytes.insert(bytes.end(), {0x21, 0xF9, 0x04, 0x09});
+  putU16(bytes, clampedDelay(work.delay));
+  bytes.insert(bytes.end(), {0x00, 0x00});
+  // Image descriptor at 0, 0 with a local table of 256 entries.
+  bytes.push_back(0x2C);
+  putU16(bytes, 0);
+  putU16(bytes, 0);
+  putU16(bytes, width);
+  putU16(bytes, height);
+  bytes.push_back(0x80 + (work.table.bitDepth - 1));
+  // Entry 0, the transparent one, is always written black.
+  bytes.insert(bytes.end(), 3, 0x00);
+  for (int i = 1; i < 256; ++i) {
+    bytes.push_back(work.table.red[i]);
+    bytes.push_back(work.table.green[i]);
+    bytes.push_back(work.table.blue[i]);
+  }
+  bytes.push_back(uint8_t(work.table.bitDepth));
+  work.encoder.encode(work.indices.data(), pixelCount, bytes);
+}
+
+GifFrameWork& workAt(GifFileWriter& writer, int k) {
+  while (int(writer.work.size()) <= k) writer.work.push_back(std::make_unique<GifFrameWork>());
+  return *writer.work[size_t(k)];
+}
+
+// Encodes the queued frames side by side and writes them in order.
+void writeQueued(GifFileWriter& writer) {
+  const int count = writer.queued;
+  writer.queued = 0;
+  qb::parallelForRows(count, [&](int k) {
+    GifFrameWork& work = *writer.work[size_t(k)];
+    encodeFrame(work, work.pixels.data(), writer.width, writer.height);
+  });
+  for (int k = 0; k < count; ++k) writeBytes(writer, writer.work[size_t(k)]->bytes);
+}
+
+}  // namespace
+
 bool gifWriterWriteFrame(GifFileWriter& writer, const uint8_t* image, int width, int height,
                          int delay) {
   if (!writer.isOpen()) return false;
@@ -74,41 +131,27 @@ bool gifWriterWriteFrame(GifFileWriter& writer, const uint8_t* image, int width,
     return false;
   }
   const int64_t pixelCount = int64_t(width) * height;
-  gifBuildColorTable(image, pixelCount, writer.table, writer.scratch);
-  writer.indices.resize(size_t(pixelCount));
-  gifMapPixels(image, width, height, writer.table, writer.indices.data());
-
-  std::vector<uint8_t>& bytes = writer.bytes;
-  bytes.clear();
-  // Graphic control: disposal 2, transparent index 0.
-  bytes.insert(bytes.end(), {0x21, 0xF9, 0x04, 0x09});
-  putU16(bytes, clampedDelay(delay));
-  bytes.insert(bytes.end(), {0x00, 0x00});
-  // Image descriptor at 0, 0 with a local table of 256 entries.
-  bytes.push_back(0x2C);
-  putU16(bytes, 0);
-  putU16(bytes, 0);
-  putU16(bytes, width);
-  putU16(bytes, height);
-  bytes.push_back(0x80 + (writer.table.bitDepth - 1));
-  // Entry 0, the transparent one, is always written black.
-  bytes.insert(bytes.end(), 3, 0x00);
-  for (int i = 1; i < 256; ++i) {
-    bytes.push_back(writer.table.red[i]);
-    bytes.push_back(writer.table.green[i]);
-    bytes.push_back(writer.table.blue[i]);
+  const int batch = int(std::min<int64_t>(qb::parallelThreadCount(),
+                                          std::max<int64_t>(1, kBatchPixels / pixelCount)));
+  if (batch <= 1 && writer.queued == 0) {
+    GifFrameWork& work = workAt(writer, 0);
+    work.delay = delay;
+    encodeFrame(work, image, width, height);
+    return writeBytes(writer, work.bytes);
   }
-  bytes.push_back(uint8_t(writer.table.bitDepth));
-  writer.encoder->encode(writer.indices.data(), pixelCount, bytes);
-  return writeBytes(writer, bytes);
+  GifFrameWork& work = workAt(writer, writer.queued++);
+  work.pixels.assign(image, image + pixelCount * 4);
+  work.delay = delay;
+  if (writer.queued >= batch) writeQueued(writer);
+  return !writer.failed;
 }
 
 bool gifWriterClose(GifFileWriter& writer) {
   if (!writer.isOpen()) return false;
+  writeQueued(writer);
   writeBytes(writer, {0x3B});
   const bool ok = !writer.failed;
-  writer.indices = {};
-  writer.scratch = {};
+  writer.work.clear();
   if (!ok) {
     writer.output.abandon();
     return false;

@@ -14,7 +14,22 @@
 
 #include "fileio/GifColorTable.h"
 #include "fileio/GifLzwEncoder.h"
+#include "fileio/GifPixelMapping.h"
 #include "std_core/FileReplace.h"
+
+// The work of one frame: its palette, its indices and its encoded bytes, with
+// the buffers reused from frame to frame.
+struct GifFrameWork {
+  // A copy of the frame while it waits for the others of its batch.
+  std::vector<uint8_t> pixels;
+  int delay = 0;
+  GifColorTable table;
+  GifLzwEncoder encoder;
+  GifMappingScratch mapping;
+  std::vector<uint8_t> indices;
+  std::vector<uint8_t> scratch;
+  std::vector<uint8_t> bytes;
+};
 
 struct GifFileWriter {
   qb::FileReplacement output;
@@ -23,11 +38,11 @@ struct GifFileWriter {
   // A write failed or a frame was refused: the file would be incomplete.
   bool failed = false;
 
-  // Reused from frame to frame.
-  GifColorTable table;
-  std::unique_ptr<GifLzwEncoder> encoder;
-  std::vector<uint8_t> indices;
-  std::vector<uint8_t> scratch;
+  // Frames are independent until their bytes join the file, so with several
+  // threads a few frames are copied and then encoded side by side, a batch at
+  // a time, and written in order. work[0, queued) wait for their batch.
+  std::vector<std::unique_ptr<GifFrameWork>> work;
+  int queued = 0;
   std::vector<uint8_t> bytes;
 
   bool isOpen() const { return output.file() != nullptr; }
@@ -48,7 +63,8 @@ bool gifWriterOpen(GifFileWriter& writer, const std::string& path, int width, in
 // Writes one frame: image is 8-bit RGBA, width x height pixels, rows from the
 // top. Pixels with alpha 0 get index 0 (transparent); every other pixel its
 // nearest palette colour. False when the writer is not open, the size differs
-// from the one given at open, or a write fails; each of these also makes
+// from the one given at open, or a write has failed (with several threads a
+// frame may be written at a later call or at close); each of these also makes
 // gifWriterClose report failure.
 bool gifWriterWriteFrame(GifFileWriter& writer, const uint8_t* image, int width, int height,
                          int delay);

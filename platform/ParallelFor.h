@@ -5,8 +5,13 @@
 #pragma push_macro("emit")
 #undef emit
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #pragma pop_macro("emit")
+
+#include <algorithm>
+#include <cstddef>
 
 namespace qb {
 
@@ -23,6 +28,15 @@ void parallelForRows(int rows, Body&& body) {
   tbb::parallel_for(tbb::blocked_range<int>(0, rows), [&](const tbb::blocked_range<int>& r) {
     for (int row = r.begin(); row != r.end(); ++row) body(row);
   });
+}
+
+// How many threads parallelForRows may use at present: the pool's size, or
+// less while the process limits its parallelism.
+inline int parallelThreadCount() {
+  const size_t limit =
+      tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  const int arena = tbb::this_task_arena::max_concurrency();
+  return int(std::max<size_t>(1, std::min<size_t>(limit, size_t(arena > 0 ? arena : 1))));
 }
 
 }  // namespace qb

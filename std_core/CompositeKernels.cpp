@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "std_core/BlendFormulas.h"
+#include "std_core/BlendRowKernels.h"
 
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -135,189 +135,30 @@ QB_AVX2_FMA void standardRowRGBA16Avx2(uint16_t* dst, const uint16_t* src, int p
 
 // ---- Every blend mode ------------------------------------------------------
 // Through the mode's formula in std_core/BlendFormulas.h, the one the blend
-// functions run on a single pixel: the AVX2 clone four pixels per step, one
-// channel per vector of four doubles (structure of arrays), the portable clone
-// pixel by pixel. Floating-point contraction is off for the whole build, so
-// neither clone fuses operations the formula keeps apart.
-
-using namespace qb::lanes;
-
-// The conversions of the AVX2 clone. Those of the generic policy take two
-// instructions for four lanes there, and conversions have few execution ports:
-// they would limit the heavier modes. These give the same values:
-//  - int32 and float lanes widen with one instruction each;
-//  - a truncation is a rounding toward zero in the value's own precision. The
-//    values truncated in the formulas (stored Multiply and Screen results, the
-//    new colour of Hue, in 0..M, and the hue sextant, in 0..7 wherever it is
-//    used) lie where that equals the trip through int32;
-//  - samples become doubles without a conversion: a byte or 16-bit sample
-//    placed in the low bits of 2^52 (exponent 0x433), and 2^52 taken away.
-// Not forced inline: the step that calls them is compiled for the baseline CPU
-// until it is inlined into the AVX2 row, and then these are inlined in turn.
-struct Avx2Widen {
-  static QB_AVX2_FMA F64x4 fromInt(I32x4 v) { return (F64x4)_mm256_cvtepi32_pd((__m128i)v); }
-  static QB_AVX2_FMA F64x4 fromFloat(F32x4 v) { return (F64x4)_mm256_cvtps_pd((__m128)v); }
-  static QB_AVX2_FMA F64x4 truncated(F64x4 v) {
-    return (F64x4)_mm256_round_pd((__m256d)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-  }
-  static QB_AVX2_FMA F32x4 truncatedFloat(F32x4 v) {
-    return (F32x4)_mm_round_ps((__m128)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-  }
-  // Samples k = 0..3 of the four 8-bit pixels at p.
-  static QB_AVX2_FMA void samples(const uint8_t* p, F64x4 out[4]) {
-    const __m256i px = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)p));
-    const char z = -1;  // a shuffle index that gives 0
-    #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-      const char b = static_cast<char>(k);
-      const __m256i pick = _mm256_setr_epi8(b, z, z, z, z, z, z, z, b + 4, z, z, z, z, z, z, z,
-                                            b + 8, z, z, z, z, z, z, z, b + 12, z, z, z, z, z,
-                                            z, z);
-      out[k] = exact(_mm256_shuffle_epi8(px, pick));
-    }
-  }
-  // Samples k = 0..3 of the four 16-bit pixels at p; each half of the vector
-  // holds two pixels.
-  static QB_AVX2_FMA void samples(const uint16_t* p, F64x4 out[4]) {
-    const __m256i px = _mm256_loadu_si256((const __m256i*)p);
-    const char z = -1;
-    #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-      const char b = static_cast<char>(2 * k);
-      const __m256i pick =
-          _mm256_setr_epi8(b, b + 1, z, z, z, z, z, z, b + 8, b + 9, z, z, z, z, z, z, b, b + 1,
-                           z, z, z, z, z, z, b + 8, b + 9, z, z, z, z, z, z);
-      out[k] = exact(_mm256_shuffle_epi8(px, pick));
-    }
-  }
-  // Unsigned integers below 2^32, one in the low bits of each 64-bit lane,
-  // as doubles.
-  static QB_AVX2_FMA F64x4 exact(__m256i v) {
-    const __m256i twoTo52 = _mm256_set1_epi64x(0x4330000000000000);
-    return (F64x4)_mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(v, twoTo52)),
-                                _mm256_set1_pd(4503599627370496.0));
-  }
-};
-
-// Four pixels' samples into lanes: the source as colour and alpha on 0..1
-// (samples times 1/M), the destination as read.
-template <typename S, typename W, typename Sample>
-QB_LANE void loadFour(const Sample* src, const Sample* dst, blend::BlendInput<F64x4>& in) {
-  F64x4 s[4], d[4];
-  W::samples(src, s);
-  W::samples(dst, d);
-  #pragma GCC unroll 4
-  for (int k = 0; k < 3; ++k) {
-    in.cs[k] = s[k] * S::inv;
-    in.P[k] = d[k];
-  }
-  in.a = s[3] * S::inv;
-  in.A = d[3];
-}
-
-// Four pixels' results stored, each truncated to int32 and cut to the
-// sample's width, as a cast does.
-QB_LANE void storeFour(uint8_t* dst, const F64x4 out[4]) {
-  U32x4 r = (U32x4)truncToInt(out[0]) & 0xFFu;
-  #pragma GCC unroll 4
-  for (int k = 1; k < 4; ++k) r |= ((U32x4)truncToInt(out[k]) & 0xFFu) << (8 * k);
-  std::memcpy(dst, &r, sizeof r);
-}
-
-QB_LANE void storeFour(uint16_t* dst, const F64x4 out[4]) {
-  U64x4 r = __builtin_convertvector((U32x4)truncToInt(out[0]) & 0xFFFFu, U64x4);
-  #pragma GCC unroll 4
-  for (int k = 1; k < 4; ++k)
-    r |= __builtin_convertvector((U32x4)truncToInt(out[k]) & 0xFFFFu, U64x4) << (16 * k);
-  std::memcpy(dst, &r, sizeof r);
-}
-
-// Blends four source pixels into four destination pixels.
-template <int mode, typename S, typename W, typename Sample>
-QB_LANE void blendFour(Sample* dst, const Sample* src) {
-  blend::BlendInput<F64x4> in;
-  loadFour<S, W>(src, dst, in);
-  F64x4 out[4];
-  blend::blendLanes<mode, S, W>(in, out);
-  storeFour(dst, out);
-}
-
-// A row: whole steps of four, then the last one to three pixels through a
-// padded step (the padding is blended too and thrown away).
-template <int mode, typename S, typename W, typename Sample>
-QB_LANE void blendRowBody(Sample* dst, const Sample* src, int pixels) {
-  int i = 0;
-  for (; i + 4 <= pixels; i += 4) blendFour<mode, S, W>(dst + 4 * i, src + 4 * i);
-  if (i < pixels) {
-    Sample s[16] = {}, d[16] = {};
-    const size_t bytes = static_cast<size_t>(pixels - i) * 4 * sizeof(Sample);
-    std::memcpy(s, src + 4 * i, bytes);
-    std::memcpy(d, dst + 4 * i, bytes);
-    blendFour<mode, S, W>(d, s);
-    std::memcpy(dst + 4 * i, d, bytes);
-  }
-}
-
-template <typename Sample>
-struct ScaleOf;
-template <>
-struct ScaleOf<uint8_t> {
-  using type = blend::Scale8;
-};
-template <>
-struct ScaleOf<uint16_t> {
-  using type = blend::Scale16;
-};
+// functions run on a single pixel. The vector clones are in
+// std_core/BlendRows*.cpp.
 
 // The portable clone runs the formula on one pixel at a time: without AVX the
 // compiler would split the four-lane vectors into pieces and make their
 // comparisons and choices one lane at a time, with branches.
-template <int mode, typename Sample>
-void blendRowPortable(Sample* dst, const Sample* src, int pixels) {
-  using S = typename ScaleOf<Sample>::type;
-  for (int i = 0; i < pixels; ++i, src += 4, dst += 4) {
-    const blend::BlendInput<double> in{{src[0] * S::inv, src[1] * S::inv, src[2] * S::inv},
-                                       src[3] * S::inv,
-                                       {double(dst[0]), double(dst[1]), double(dst[2])},
-                                       double(dst[3])};
-    double out[4];
-    blend::blendLanes<mode, S, Widen>(in, out);
-    #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) dst[k] = static_cast<Sample>(truncToInt(out[k]));
+template <int mode>
+struct PortableKernel {
+  template <typename Sample>
+  static void row(Sample* dst, const Sample* src, int pixels) {
+    using namespace qb::lanes;
+    using S = typename rows::ScaleOf<Sample>::type;
+    for (int i = 0; i < pixels; ++i, src += 4, dst += 4) {
+      const blend::BlendInput<double> in{{src[0] * S::inv, src[1] * S::inv, src[2] * S::inv},
+                                         src[3] * S::inv,
+                                         {double(dst[0]), double(dst[1]), double(dst[2])},
+                                         double(dst[3])};
+      double out[4];
+      blend::blendLanes<mode, S, Widen>(in, out);
+      #pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) dst[k] = static_cast<Sample>(truncToInt(out[k]));
+    }
   }
-}
-
-template <int mode, typename Sample>
-QB_AVX2_FMA void blendRowAvx2(Sample* dst, const Sample* src, int pixels) {
-  blendRowBody<mode, typename ScaleOf<Sample>::type, Avx2Widen>(dst, src, pixels);
-}
-
-template <typename Sample>
-using BlendRow = void (*)(Sample* dst, const Sample* src, int pixels);
-
-template <int mode, typename Sample>
-BlendRow<Sample> blendRowAt(KernelLevel level) {
-  return level == KernelLevel::Avx2Fma ? blendRowAvx2<mode, Sample>
-                                       : blendRowPortable<mode, Sample>;
-}
-
-template <typename Sample>
-BlendRow<Sample> blendRow(KernelLevel level, int mode) {
-  switch (mode) {
-    case blend::kScreen: return blendRowAt<blend::kScreen, Sample>(level);
-    case blend::kOverlay: return blendRowAt<blend::kOverlay, Sample>(level);
-    case blend::kHue: return blendRowAt<blend::kHue, Sample>(level);
-    case blend::kAdd: return blendRowAt<blend::kAdd, Sample>(level);
-    case blend::kMultiply: return blendRowAt<blend::kMultiply, Sample>(level);
-    case blend::kSoftLight: return blendRowAt<blend::kSoftLight, Sample>(level);
-    case blend::kHardLight: return blendRowAt<blend::kHardLight, Sample>(level);
-    case blend::kDarken: return blendRowAt<blend::kDarken, Sample>(level);
-    case blend::kLighten: return blendRowAt<blend::kLighten, Sample>(level);
-    case blend::kErase: return blendRowAt<blend::kErase, Sample>(level);
-    case blend::kOpacityMask: return blendRowAt<blend::kOpacityMask, Sample>(level);
-    default: return blendRowAt<blend::kStandard, Sample>(level);
-  }
-}
+};
 
 }  // namespace
 
@@ -328,6 +169,10 @@ bool kernelLevelSupported(KernelLevel level) {
     case KernelLevel::Avx2Fma:
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case KernelLevel::Avx512:
+      return kernelLevelSupported(KernelLevel::Avx2Fma) && __builtin_cpu_supports("avx512f") &&
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+             __builtin_cpu_supports("avx512vl");
   }
   return false;
 }
@@ -339,22 +184,39 @@ KernelLevel bestKernelLevel() {
   return best;
 }
 
+KernelLevel bestBlendKernelLevel() {
+  static const KernelLevel best = kernelLevelSupported(KernelLevel::Avx512)
+                                      ? KernelLevel::Avx512
+                                      : bestKernelLevel();
+  return best;
+}
+
 StandardRowRGBA8 standardRowRGBA8(KernelLevel level) {
-  return level == KernelLevel::Avx2Fma ? standardRowRGBA8Avx2
+  return level != KernelLevel::Portable ? standardRowRGBA8Avx2
                                        : standardRowPortable<StandardRGBA8Traits>;
 }
 
 StandardRowRGBA16 standardRowRGBA16(KernelLevel level) {
-  return level == KernelLevel::Avx2Fma ? standardRowRGBA16Avx2
+  return level != KernelLevel::Portable ? standardRowRGBA16Avx2
                                        : standardRowPortable<StandardRGBA16Traits>;
 }
 
 BlendRowRGBA8 blendRowRGBA8(KernelLevel level, int blendMode) {
-  return blendRow<uint8_t>(level, blendMode);
+  switch (level) {
+    case KernelLevel::Avx512: return rows::avx512BlendRowRGBA8(blendMode);
+    case KernelLevel::Avx2Fma: return rows::avx2BlendRowRGBA8(blendMode);
+    case KernelLevel::Portable: break;
+  }
+  return rows::rowOfMode<PortableKernel, uint8_t>(blendMode);
 }
 
 BlendRowRGBA16 blendRowRGBA16(KernelLevel level, int blendMode) {
-  return blendRow<uint16_t>(level, blendMode);
+  switch (level) {
+    case KernelLevel::Avx512: return rows::avx512BlendRowRGBA16(blendMode);
+    case KernelLevel::Avx2Fma: return rows::avx2BlendRowRGBA16(blendMode);
+    case KernelLevel::Portable: break;
+  }
+  return rows::rowOfMode<PortableKernel, uint16_t>(blendMode);
 }
 
 BlendRowRGBA8 compositeRowRGBA8(KernelLevel level, int blendMode) {

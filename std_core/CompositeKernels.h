@@ -82,13 +82,20 @@ using StandardRowRGBA16 = void (*)(uint16_t* dst, const uint16_t* src, int pixel
 enum class KernelLevel {
   Portable,  // plain code; std::fmaf may be a library call
   Avx2Fma,   // AVX2 vectors with fused multiply-add
+  Avx512,    // AVX-512 (F, BW, DQ, VL) besides AVX2 and FMA
 };
 
 // True when this CPU can run the level (Portable always).
 bool kernelLevelSupported(KernelLevel level);
 
-// The fastest level this CPU supports, decided once.
+// The fastest of Portable and Avx2Fma this CPU supports, decided once: the
+// level of kernels that come in those two clones.
 KernelLevel bestKernelLevel();
+
+// The fastest level this CPU supports, Avx512 included, decided once. Only the
+// blend-mode row kernels have an AVX-512 clone; every other getter below takes
+// Avx512 as Avx2Fma.
+KernelLevel bestBlendKernelLevel();
 
 // Row kernels at a level the CPU supports: composite `pixels` source pixels over
 // as many destination pixels, left to right.
@@ -100,7 +107,8 @@ StandardRowRGBA16 standardRowRGBA16(KernelLevel level);
 // the destination pixel exactly as blendPixelRGBA8/16 blend that colour with
 // the mode (a transparent source pixel included). Mode numbers outside 1..11,
 // 0 among them, give that arithmetic's "Standard", not the single-precision
-// one above. Four pixels per step; the kernel is chosen once per mode.
+// one above. Four pixels per step at Avx2Fma, eight at Avx512; the kernel is
+// chosen once per mode.
 using BlendRowRGBA8 = void (*)(uint8_t* dst, const uint8_t* src, int pixels);
 using BlendRowRGBA16 = void (*)(uint16_t* dst, const uint16_t* src, int pixels);
 BlendRowRGBA8 blendRowRGBA8(KernelLevel level, int blendMode);

@@ -3,8 +3,10 @@
 #include "platform/ParallelFor.h"
 
 #include <QImage>
+#include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -159,44 +161,125 @@ uint64_t alphaWordMask() {
   return mask;
 }
 
-// Per row, the first and last pixel with non-zero alpha: scanned from the left
-// up to the first and from the right down to the last, two words at a time, so
-// rows with content in the middle are not read in full. Rows in parallel, then
-// joined in order.
+// Finds visible pixels (alpha above 0) in one row, several at a time.
+template <typename T>
+class AlphaRowScan {
+ public:
+  AlphaRowScan(const T* samples, int width)
+      : samples_(samples),
+        width_(width),
+        mask_(_mm_set1_epi64x(static_cast<long long>(alphaWordMask<T>()))) {}
+
+  // The first visible pixel of row y at or after `from` and before `to`; `to`
+  // when there is none.
+  int first(int y, int from, int to) const {
+    const T* row = rowOf(y);
+    int x = from;
+    while (x + kStep <= to && !visible(row, x)) x += kStep;
+    while (x < to && row[static_cast<size_t>(x) * 4 + 3] == 0) ++x;
+    return x;
+  }
+  // The last visible pixel of row y before `to` and at or after `from`;
+  // from - 1 when there is none.
+  int last(int y, int from, int to) const {
+    const T* row = rowOf(y);
+    int end = to;  // one past the pixel looked for
+    while (end - kStep >= from && !visible(row, end - kStep)) end -= kStep;
+    while (end > from && row[static_cast<size_t>(end - 1) * 4 + 3] == 0) --end;
+    return end - 1;
+  }
+  int width() const { return width_; }
+
+ private:
+  // A step reads 64 bytes, a cache line's worth, in four 16-byte vectors.
+  static constexpr int kStep = 8 * static_cast<int>(8 / (4 * sizeof(T)));
+
+  const T* rowOf(int y) const { return samples_ + static_cast<size_t>(y) * width_ * 4; }
+  bool visible(const T* row, int x) const {  // pixels x .. x + kStep - 1
+    const __m128i* p = reinterpret_cast<const __m128i*>(row + static_cast<size_t>(x) * 4);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+    const __m128i zero = _mm_cmpeq_epi8(_mm_and_si128(any, mask_), _mm_setzero_si128());
+    return _mm_movemask_epi8(zero) != 0xFFFF;
+  }
+
+  const T* samples_;
+  int width_;
+  __m128i mask_;
+};
+
+// The content box. The first and last rows with a visible pixel are found
+// from each end, a band of rows at a time (the rows of a band in parallel),
+// each row scanned from the left up to its first visible pixel and from the
+// right down to its last. Between them a row can only widen the box: it is
+// scanned from the left up to the box's left edge and from the right down to
+// its right edge as known so far, so the inside of the box is not read.
 template <typename T>
 IntImage::Bounds alphaBounds(const T* samples, int width, int height) {
-  constexpr int kWordPixels = static_cast<int>(8 / (4 * sizeof(T)));
-  constexpr int kStep = 2 * kWordPixels;
-  const uint64_t mask = alphaWordMask<T>();
-  std::vector<int> rowMin(static_cast<size_t>(height)), rowMax(static_cast<size_t>(height));
-  qb::parallelForRows(height, [&, samples, width, mask](int y) {
-    const T* row = samples + static_cast<size_t>(y) * width * 4;
-    auto visible = [row, mask](int x) {  // pixels x .. x + kStep - 1
-      uint64_t a, b;
-      std::memcpy(&a, row + static_cast<size_t>(x) * 4, 8);
-      std::memcpy(&b, row + static_cast<size_t>(x + kWordPixels) * 4, 8);
-      return ((a | b) & mask) != 0;
-    };
-    int lo = 0;
-    while (lo + kStep <= width && !visible(lo)) lo += kStep;
-    while (lo < width && row[static_cast<size_t>(lo) * 4 + 3] == 0) ++lo;
-    int end = width;  // one past the last visible pixel
-    if (lo < width) {
-      while (end - kStep > lo && !visible(end - kStep)) end -= kStep;
-      while (row[static_cast<size_t>(end - 1) * 4 + 3] == 0) --end;
+  const AlphaRowScan<T> scan(samples, width);
+  constexpr int band = 64;
+  std::vector<int> rowMin(static_cast<size_t>(band)), rowMax(static_cast<size_t>(band));
+  int minX = width, maxX = -1;
+  // Rows y0 .. y0 + n - 1 in full; returns the first (or, `fromEnd`, the
+  // last) of them with a visible pixel, -1 when none has one; widens the box.
+  auto fullRows = [&](int y0, int n, bool fromEnd) {
+    qb::parallelForRows(n, [&](int i) {
+      const int lo = scan.first(y0 + i, 0, width);
+      rowMin[size_t(i)] = lo;
+      rowMax[size_t(i)] = lo < width ? scan.last(y0 + i, lo, width) : -1;
+    });
+    int found = -1;
+    for (int k = 0; k < n; ++k) {
+      const int i = fromEnd ? n - 1 - k : k;
+      if (rowMax[size_t(i)] < 0) continue;
+      minX = std::min(minX, rowMin[size_t(i)]);
+      maxX = std::max(maxX, rowMax[size_t(i)]);
+      if (found < 0) found = y0 + i;
     }
-    rowMin[static_cast<size_t>(y)] = lo;
-    rowMax[static_cast<size_t>(y)] = lo < width ? end - 1 : -1;
-  });
-  int minX = width, maxX = -1, minY = height, maxY = -1;
-  for (int y = 0; y < height; ++y) {
-    if (rowMax[static_cast<size_t>(y)] < 0) continue;
-    minX = std::min(minX, rowMin[static_cast<size_t>(y)]);
-    maxX = std::max(maxX, rowMax[static_cast<size_t>(y)]);
-    if (minY == height) minY = y;
-    maxY = y;
+    return found;
+  };
+  int minY = -1;
+  int top = 0;  // rows above are read
+  while (minY < 0 && top < height) {
+    const int n = std::min(band, height - top);
+    minY = fullRows(top, n, false);
+    top += n;
   }
-  if (maxX < 0) return {};
+  if (minY < 0) return {};
+  int maxY = -1;
+  int bottom = height;  // rows from here on are read
+  while (maxY < 0 && bottom > top) {
+    const int n = std::min(band, bottom - top);
+    maxY = fullRows(bottom - n, n, true);
+    bottom -= n;
+  }
+  // The last visible row lies among the rows read from the top when none of
+  // the others has a visible pixel.
+  if (maxY < 0) {
+    for (int y = top - 1; y >= minY && maxY < 0; --y)
+      if (scan.first(y, 0, width) < width) maxY = y;
+  }
+  // Rows top .. bottom - 1 lie between visible rows: only pixels outside the
+  // box so far can widen it.
+  if (bottom > top) {
+    const int seedMin = minX, seedMax = maxX;
+    std::atomic<int> left{seedMin}, right{seedMax};
+    qb::parallelForRows(bottom - top, [&](int i) {
+      const int y = top + i;
+      const int lo = scan.first(y, 0, left.load(std::memory_order_relaxed));
+      if (lo < seedMin) {
+        int seen = left.load(std::memory_order_relaxed);
+        while (lo < seen && !left.compare_exchange_weak(seen, lo, std::memory_order_relaxed)) {}
+      }
+      const int hi = scan.last(y, right.load(std::memory_order_relaxed) + 1, width);
+      if (hi > seedMax) {
+        int seen = right.load(std::memory_order_relaxed);
+        while (hi > seen && !right.compare_exchange_weak(seen, hi, std::memory_order_relaxed)) {}
+      }
+    });
+    minX = left.load();
+    maxX = right.load();
+  }
   return {minX, minY, maxX - minX + 1, maxY - minY + 1};
 }
 

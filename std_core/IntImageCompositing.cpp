@@ -92,7 +92,7 @@ template <typename Sample>
 void drawRGBA(const IntImage& src, IntImage& dst, const Overlap& o, int blendMode) {
   const auto* s = reinterpret_cast<const Sample*>(src.data);
   auto* d = reinterpret_cast<Sample*>(dst.data);
-  const qb::KernelLevel level = qb::bestKernelLevel();
+  const qb::KernelLevel level = qb::bestBlendKernelLevel();
   void (*row)(Sample*, const Sample*, int);
   if constexpr (sizeof(Sample) == 1) {
     row = qb::compositeRowRGBA8(level, blendMode);

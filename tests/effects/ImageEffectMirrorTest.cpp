@@ -228,20 +228,25 @@ TEST(ImageEffectMirror, DocumentTopLeftFillsTheOtherQuarters) {
 // Every choice and offset, negative ones included (there copies can land on
 // pixels read later, and those are read as changed), on the parallel paths
 // against the sequential loops.
+// A small image, and a wide one whose rows copy runs of many eight-pixel
+// steps with every tail length.
 TEST(ImageEffectMirror, SameAsThePlainLoops) {
-  IntImage in = randomImage(23, 17, RGBA, D8, 7);
-  for (int y = 0; y < 17; ++y)
-    for (int x = 0; x < 23; ++x)
-      if (x < 3 || x > 15 || y < 2 || y > 12) setSamples(in, x, y, {0, 0, 0, 0});
-  setSamples(in, 3, 2, {9, 9, 9, 200});
-  setSamples(in, 15, 12, {9, 9, 9, 200});
-  for (int axis : {0, 1, 4, 5, 8, 9})
-    for (int offset : {-7, -4, -3, -2, -1, 0, 1, 3, 6, 40, -40})
-      for (double opacity : {1.0, 0.6}) {
-        const IntImage want = plainMirror(in, axis, offset, opacity);
-        EXPECT_TRUE(sameImage(want, mirrored(in, axis, offset, opacity)))
-            << axis << " " << offset << " " << opacity;
-      }
+  for (int width : {23, 83}) {
+    const int right = width * 2 / 3;
+    IntImage in = randomImage(width, 17, RGBA, D8, 7);
+    for (int y = 0; y < 17; ++y)
+      for (int x = 0; x < width; ++x)
+        if (x < 3 || x > right || y < 2 || y > 12) setSamples(in, x, y, {0, 0, 0, 0});
+    setSamples(in, 3, 2, {9, 9, 9, 200});
+    setSamples(in, right, 12, {9, 9, 9, 200});
+    for (int axis : {0, 1, 4, 5, 8, 9})
+      for (int offset : {-7, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 40, -40})
+        for (double opacity : {1.0, 0.6, 0.0}) {
+          const IntImage want = plainMirror(in, axis, offset, opacity);
+          EXPECT_TRUE(sameImage(want, mirrored(in, axis, offset, opacity)))
+              << width << " " << axis << " " << offset << " " << opacity;
+        }
+  }
 }
 
 TEST(ImageEffectMirror, HugeOffsetsFinish) {

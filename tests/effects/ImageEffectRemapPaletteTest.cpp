@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -329,6 +331,54 @@ TEST(ImageEffectRemapPaletteTest, OneThreadEqualsTheDefaultRunInEveryMode) {
     arena.execute([&] { applyAt(*e, one, 0, &params); });
     EXPECT_TRUE(sameImage(all, one));
   }
+}
+
+// The order modes' eight-pixel lookups against the pixel-by-pixel loops:
+// pixel art (six colours, some pixels clear or half clear) and a many-coloured
+// image, rows with every tail length, every order mode with and without mask.
+TEST(ImageEffectRemapPaletteTest, EightPixelLookupsEqualThePixelLoop) {
+  std::mt19937 rng(18);
+  IntImage art(61, 29, RGBA, D8);
+  const Samples colours[6] = {{10, 20, 30, 255}, {200, 10, 10, 255}, {10, 200, 10, 255},
+                              {90, 90, 90, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}};
+  for (int y = 0; y < art.height; ++y)
+    for (int x = 0; x < art.width; ++x) {
+      Samples s = colours[rng() % 6];
+      const unsigned kind = rng() % 8;
+      if (kind == 0) s[3] = 0;
+      if (kind == 1) s[3] = 128;
+      setSamples(art, x, y, s);
+    }
+  const IntImage many = randomImage(53, 37, RGBA, D8, 9);
+  for (const IntImage* in : {static_cast<const IntImage*>(&art), &many})
+    for (int match = 0; match < 4; ++match)
+      for (bool mask : {false, true}) {
+        SCOPED_TRACE(std::to_string(in->width) + " match " + std::to_string(match) + " mask " +
+                     std::to_string(mask));
+        RemapSetup s;
+        s.match = match;
+        s.mask = mask;
+        s.targets = {kBlack, kWhite, DoubleColor(0.9, 0.2, 0.1, 1), kGrey};
+        auto e = remap(s);
+        EffectApplyParameters params;
+        // A palette holding some of the colours (the rest stay unmatched).
+        for (int i = 0; i < 400; i += 3)
+          params.palette.add(LxRGBColor(in->data[4 * i], in->data[4 * i + 1], in->data[4 * i + 2]));
+        for (int i = 0; i < 4; ++i)
+          params.palette.add(LxRGBColor(colours[i][0], colours[i][1], colours[i][2]));
+        for (int width : {in->width, 8, 13})
+          for (int threads : {1, 2}) {
+            IntImage part(width, in->height, RGBA, D8);
+            in->copyRegionTo(part, 0, 0);
+            IntImage plain = part, lanes = part;
+            e->vectorRows = false;
+            applyAt(*e, plain, 0, &params);
+            e->vectorRows = true;
+            tbb::task_arena(threads).execute([&] { applyAt(*e, lanes, 0, &params); });
+            EXPECT_FALSE(sameImage(part, plain));
+            EXPECT_TRUE(sameImage(plain, lanes)) << width << " wide, " << threads << " threads";
+          }
+      }
 }
 
 }  // namespace

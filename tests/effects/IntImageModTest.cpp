@@ -247,27 +247,33 @@ TEST(IntImageModTest, EveryPathMatchesTheStepByStepArithmetic) {
   }
 }
 
-// Pixel art repeats a few colours: at 8 bits most pixels are answered from
-// the per-colour memo, which must give what converting each pixel gives, and
-// must not carry results from one amount over to the next.
+// Pixel art repeats a few colours: at both depths most pixels of a hue shift
+// or a darkening are answered from the per-colour memo, which must give what
+// converting each pixel gives, and must not carry results from one amount or
+// adjustment over to the next.
 TEST(IntImageModTest, RepeatedColoursThroughTheMemo) {
-  IntImage palette = tiedRandomImage(7, 1, RGBA, D8, 31);
-  for (int format : {RGBA, RGB}) {
-    IntImage img(300, 40, format, D8);
-    std::mt19937 rng(2);
-    for (int y = 0; y < img.height; ++y)
-      for (int x = 0; x < img.width; ++x) {
-        Samples s = samplesAt(palette, int(rng() % 7), 0);
-        s.resize(size_t(img.channels));
-        setSamples(img, x, y, s);
-      }
-    for (double a : {20.0, 70.0, 20.0, 3.0})
-      for (qb::KernelLevel level : supportedLevels()) {
-        IntImage expected = img, out = img;
-        refApply(expected, Kind::HueShift, a, {0, 0, img.width, img.height});
-        modApply(out, Kind::HueShift, a, nullptr, &level);
-        EXPECT_TRUE(sameImage(expected, out)) << a;
-      }
+  for (int depth : {D8, D16}) {
+    const IntImage palette = tiedRandomImage(7, 1, RGBA, depth, 31);
+    for (int format : {RGBA, RGB}) {
+      SCOPED_TRACE("depth " + std::to_string(depth) + " format " + std::to_string(format));
+      IntImage img(300, 40, format, depth);
+      std::mt19937 rng(2);
+      for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+          Samples s = samplesAt(palette, int(rng() % 7), 0);
+          s.resize(size_t(img.channels));
+          setSamples(img, x, y, s);
+        }
+      // Hue shift, and exposure darker with its saturation pass.
+      for (Kind kind : {Kind::HueShift, Kind::Exposure})
+        for (double a : {20.0, 70.0, 20.0, 3.0})
+          for (qb::KernelLevel level : supportedLevels()) {
+            IntImage expected = img, out = img;
+            refApply(expected, kind, a, {0, 0, img.width, img.height});
+            modApply(out, kind, a, nullptr, &level);
+            EXPECT_TRUE(sameImage(expected, out)) << kindName(kind) << " " << a;
+          }
+    }
   }
 }
 

@@ -242,15 +242,19 @@ TEST(GifPixelMapping, AgreesWithTheTreeSearchForEveryPixel) {
     return p[3] == 0 ? 0 : index;
   };
   std::vector<Frame> frames;
-  Frame noise(96, 64), smooth(96, 64), blocks(96, 64);
+  Frame noise(96, 64), smooth(96, 64), blocks(96, 64), dense(96, 64);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 96; ++x) {
       noise.set(x, y, rng() & 0xFFFFFF, uint8_t(rng() % 5 == 0 ? 0 : 255));
       smooth.set(x, y, rgbOf(x * 2, y * 3, (x + y) % 256));
       // Few levels per channel: many pixels at equal distance from entries.
       blocks.set(x, y, rgbOf((x / 4) * 8, (y / 8) * 32, ((x + y) / 8 % 4) * 64));
+      // Nearly all entries inside a few cells of the colour cube: cells with
+      // dozens of candidates, and many ties among them.
+      const uint32_t r = rng();
+      dense.set(x, y, x % 17 == 0 ? r & 0xFFFFFF : rgbOf(96 + r % 20, 40 + (r >> 8) % 20, 200 + (r >> 16) % 9));
     }
-  frames = {noise, smooth, blocks};
+  frames = {noise, smooth, blocks, dense};
   std::vector<uint8_t> scratch;
   for (size_t f = 0; f < frames.size(); ++f) {
     const Frame& frame = frames[f];
@@ -307,6 +311,78 @@ TEST(GifColorTable, MedianPartitionSplitsAroundTheCenter) {
       return words;
     };
     EXPECT_EQ(sorted(pixels), sorted(before));
+  }
+}
+
+namespace {
+
+// The partition as a plain loop of swaps: the median cut's palette depends on
+// exactly which pixels end on each side, so the writer's sweep must move the
+// same pixels to the same places.
+void plainMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channel,
+                          int64_t neededCenter) {
+  auto swapPixels = [pixels](int64_t a, int64_t b) {
+    for (int c = 0; c < 4; ++c) std::swap(pixels[a * 4 + c], pixels[b * 4 + c]);
+  };
+  while (right - left > 1) {
+    const int64_t pivotIndex = left + (right - left) / 2;
+    const uint8_t pivot = pixels[pivotIndex * 4 + channel];
+    swapPixels(pivotIndex, right - 1);
+    int64_t store = left;
+    bool sendEqual = false;
+    for (int64_t i = left; i < right - 1; ++i) {
+      const uint8_t value = pixels[i * 4 + channel];
+      if (value < pivot) {
+        swapPixels(i, store++);
+      } else if (value == pivot) {
+        if (sendEqual) swapPixels(i, store++);
+        sendEqual = !sendEqual;
+      }
+    }
+    swapPixels(store, right - 1);
+    if (store > neededCenter) {
+      right = store;
+    } else if (store < neededCenter) {
+      left = store + 1;
+    } else {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(GifColorTable, MedianPartitionMovesPixelsAsThePlainSweep) {
+  std::mt19937 rng(11);
+  // Value ranges from two levels (long runs of equal values) to all 256;
+  // sizes from 1 pixel up, with sorted and reversed inputs among them.
+  const int ranges[] = {2, 3, 17, 256};
+  for (int trial = 0; trial < 400; ++trial) {
+    const int count = trial < 40 ? 1 + trial : 1 + int(rng() % 3000);
+    const int range = ranges[trial % 4];
+    std::vector<uint8_t> pixels(size_t(count) * 4);
+    for (auto& v : pixels) v = uint8_t(rng() % uint32_t(range));
+    if (trial % 9 == 3) {
+      // Nearly every pixel on one side: long runs of swaps behind short queues.
+      for (auto& v : pixels) v = uint8_t(rng() % 50 == 0 ? 200 + rng() % 50 : rng() % 150);
+    }
+    const int channel = int(rng() % 3);
+    if (trial % 9 == 5 || trial % 9 == 7) {
+      std::vector<uint32_t> words(static_cast<size_t>(count));
+      std::memcpy(words.data(), pixels.data(), pixels.size());
+      std::sort(words.begin(), words.end(), [&](uint32_t a, uint32_t b) {
+        const uint32_t va = (a >> (channel * 8)) & 0xFF, vb = (b >> (channel * 8)) & 0xFF;
+        return trial % 9 == 5 ? va < vb : va > vb;
+      });
+      std::memcpy(pixels.data(), words.data(), pixels.size());
+    }
+    const int64_t left = count > 4 ? int64_t(rng() % 3) : 0;
+    const int64_t right = count - (count > 4 ? int64_t(rng() % 3) : 0);
+    const int64_t center = left + int64_t(rng() % uint32_t(right - left));
+    std::vector<uint8_t> expected = pixels;
+    plainMedianPartition(expected.data(), left, right, channel, center);
+    gifMedianPartition(pixels.data(), left, right, channel, center);
+    ASSERT_EQ(pixels, expected) << "trial " << trial;
   }
 }
 

@@ -12,6 +12,18 @@ namespace {
 
 using qb::KernelLevel;
 
+// Every level, the best one last; a test compares those the CPU supports.
+constexpr KernelLevel kLevels[] = {KernelLevel::Portable, KernelLevel::Avx2Fma,
+                                   KernelLevel::Avx512};
+
+// Ends a test that compared every supported level by saying which it could not.
+void skipIfSomeLevelIsMissing() {
+  if (!qb::kernelLevelSupported(KernelLevel::Avx2Fma))
+    GTEST_SKIP() << "this CPU lacks AVX2 or FMA: only the portable kernels were compared";
+  if (!qb::kernelLevelSupported(KernelLevel::Avx512))
+    GTEST_SKIP() << "this CPU lacks AVX-512: its kernels were not compared";
+}
+
 // Source and destination rows that pair every source alpha with every
 // destination alpha, colours varying independently, followed by random pixels
 // in which 0 and full-scale alphas are frequent. Odd lengths exercise the
@@ -76,14 +88,13 @@ TEST(CompositeKernelsTest, EveryLevelMatchesThePixelReferenceBitForBit) {
   for (size_t i = 0; i < src16.size(); i += 4)
     qb::standardOverPixel<qb::StandardRGBA16Traits>(&expected16[i], &src16[i]);
 
-  for (KernelLevel level : {KernelLevel::Portable, KernelLevel::Avx2Fma}) {
+  for (KernelLevel level : kLevels) {
     if (!qb::kernelLevelSupported(level)) continue;
     SCOPED_TRACE(static_cast<int>(level));
     EXPECT_EQ(runInPieces(qb::standardRowRGBA8(level), src8, dst8), expected8);
     EXPECT_EQ(runInPieces(qb::standardRowRGBA16(level), src16, dst16), expected16);
   }
-  if (!qb::kernelLevelSupported(KernelLevel::Avx2Fma))
-    GTEST_SKIP() << "this CPU lacks AVX2 or FMA: only the portable kernels were compared";
+  skipIfSomeLevelIsMissing();
 }
 
 // The blend-mode kernels give the bits of blendPixelRGBA8/16 with the source
@@ -114,21 +125,20 @@ TEST(CompositeKernelsTest, EveryBlendModeMatchesTheBlendFunctionBitForBit) {
       blendPixelRGBA16(&expected16[i],
                        DoubleColor(s[0] * inv16, s[1] * inv16, s[2] * inv16, s[3] * inv16), mode);
     }
-    for (KernelLevel level : {KernelLevel::Portable, KernelLevel::Avx2Fma}) {
+    for (KernelLevel level : kLevels) {
       if (!qb::kernelLevelSupported(level)) continue;
       SCOPED_TRACE(static_cast<int>(level));
       EXPECT_EQ(runInPieces(qb::blendRowRGBA8(level, mode), src8, dst8), expected8);
       EXPECT_EQ(runInPieces(qb::blendRowRGBA16(level, mode), src16, dst16), expected16);
     }
   }
-  if (!qb::kernelLevelSupported(KernelLevel::Avx2Fma))
-    GTEST_SKIP() << "this CPU lacks AVX2 or FMA: only the portable kernels were compared";
+  skipIfSomeLevelIsMissing();
 }
 
 // The early outs: a transparent source leaves the destination, an opaque one
 // replaces it, at both depths and every level.
 TEST(CompositeKernelsTest, TransparentSourceKeepsAndOpaqueSourceReplaces) {
-  for (KernelLevel level : {KernelLevel::Portable, KernelLevel::Avx2Fma}) {
+  for (KernelLevel level : kLevels) {
     if (!qb::kernelLevelSupported(level)) continue;
     std::vector<uint8_t> src8, dst8;
     for (int i = 0; i < 19; ++i) {
