@@ -304,7 +304,7 @@ const uint8_t* BitmapDrawPlan::nextSourceRow(int r) const {
 
 void BitmapDrawPlan::sampleRow(int r, uint8_t* out) const {
   if (empty()) return;
-  const bool vectors = level_ == qb::KernelLevel::Avx2Fma;
+  const bool vectors = level_ != qb::KernelLevel::Portable;
   if (axisAligned_) {
     const int32_t sy = sourceIndexY(inverse_.m[5] * centre(r) + inverse_.m[13]);
     if (sy < 0) return;
@@ -347,7 +347,7 @@ void BitmapDrawPlan::sampleSpan(int r, int cBegin, int cEnd, uint8_t* out, bool 
                       inverse_.m[12],
                       inverse_.m[13]};
   uint8_t* at = out + 4 * static_cast<size_t>(cBegin - c0);
-  if (level_ == qb::KernelLevel::Avx2Fma && smallSource_) {
+  if (level_ != qb::KernelLevel::Portable && smallSource_) {
     spanAvx2(s, centre(r), cBegin, cEnd, at, all, ahead);
   } else {
     spanPortable(s, centre(r), cBegin, cEnd, at, all);
@@ -374,7 +374,7 @@ void BitmapDrawPlan::sampleRowAll(int r, uint8_t* out) const {
     std::memset(out + 4 * end, 0, (n - end) * 4);
     return;
   }
-  if (level_ == qb::KernelLevel::Avx2Fma) {
+  if (level_ != qb::KernelLevel::Portable) {
     tableRowAvx2(row, nextSourceRow(r), sourceColumn_.data(), static_cast<int>(n), out, true);
   } else {
     tableRowPortable(row, sourceColumn_.data(), static_cast<int>(n), out, true);

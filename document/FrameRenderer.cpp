@@ -57,17 +57,6 @@ inline bool anyPartlyTransparent(const uint8_t* pixels, int m) {
   return any != 0;
 }
 
-// Whether each of the m pixels is opaque or (0, 0, 0, 0).
-inline bool allOpaqueOrClear(const uint8_t* pixels, int m) {
-  uint32_t bad = 0;
-  for (int k = 0; k < m; ++k) {
-    uint32_t px;
-    std::memcpy(&px, pixels + 4 * k, 4);
-    bad |= ((px >> 24) != 255 && px != 0) ? 1u : 0u;
-  }
-  return bad == 0;
-}
-
 // A row buffer per worker thread for the fused leaves.
 uint8_t* rowBuffer(size_t pixels) {
   thread_local std::vector<uint8_t> buffer;
@@ -623,7 +612,7 @@ void FrameRenderer::fuseRow(uint8_t* buffer, int x0, int n, int y, float opacity
                             const FuseTarget& fuse) const {
   const bool scaleAlpha = opacity < 1.0f;
   const uint8_t* maskRow = fuse.mask ? pixelAt(*fuse.mask->image, x0, y) : nullptr;
-  if (scaleAlpha || maskRow || kernels_ == qb::KernelLevel::Avx2Fma) {
+  if (scaleAlpha || maskRow || kernels_ != qb::KernelLevel::Portable) {
     finishLeafRow(kernels_, buffer, n, scaleAlpha, opacity, maskRow);
   } else {
     // Only partly transparent pixels change; runs of pixels without any are
@@ -642,6 +631,13 @@ void FrameRenderer::fuseRow(uint8_t* buffer, int x0, int n, int y, float opacity
 
 void FrameRenderer::fuseRun(const uint8_t* source, int x0, int n, int y,
                             const FuseTarget& fuse) const {
+  if (kernels_ != qb::KernelLevel::Portable) {
+    // The vector finish passes over a copy faster than the scan below.
+    uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
+    std::memcpy(buffer, source, static_cast<size_t>(n) * 4);
+    fuseRow(buffer, x0, n, y, 1.0f, fuse);
+    return;
+  }
   const qb::BlendRowRGBA8 composite = qb::compositeRowRGBA8(kernels_, fuse.mode);
   uint8_t* dst = pixelAt(*fuse.parent->image, x0, y);
   int done = 0;  // pixels before this are composited
@@ -665,19 +661,7 @@ void FrameRenderer::compositeOntoCleared(WorkImage& image, int mode) {
   if (mode == 0) {
     // "Standard" keeps opaque pixels and clears transparent ones entirely.
     forEachRow(image.dirty, [&](const PixelRect& r, int y) {
-      uint8_t* row = pixelAt(*image.image, r.x0, y);
-      const int n = r.x1 - r.x0;
-      for (int i = 0; i < n; i += kChunkPixels) {
-        const int m = std::min(kChunkPixels, n - i);
-        if (allOpaqueOrClear(row + 4 * i, m)) continue;
-        for (int k = i; k < i + m; ++k) {
-          uint8_t* p = row + 4 * k;
-          if (p[3] == 255) continue;
-          uint8_t cleared[4] = {0, 0, 0, 0};
-          qb::standardOverPixel<qb::StandardRGBA8Traits>(cleared, p);
-          std::memcpy(p, cleared, 4);
-        }
-      }
+      standardOntoClearedRow(kernels_, pixelAt(*image.image, r.x0, y), r.x1 - r.x0);
     });
     return;
   }

@@ -30,12 +30,41 @@ void finishLeafRowPortable(uint8_t* pixels, int n, bool scaleAlpha, float opacit
   }
 }
 
+// Whether each of the m pixels is opaque or (0, 0, 0, 0).
+inline bool allOpaqueOrClear(const uint8_t* pixels, int m) {
+  uint32_t bad = 0;
+  for (int k = 0; k < m; ++k) {
+    uint32_t px;
+    std::memcpy(&px, pixels + 4 * k, 4);
+    bad |= ((px >> 24) != 255 && px != 0) ? 1u : 0u;
+  }
+  return bad == 0;
+}
+
+void standardOntoClearedPortable(uint8_t* pixels, int n) {
+  constexpr int kChunk = 16;  // pixels tested at a time (a loop that vectorizes)
+  for (int i = 0; i < n; i += kChunk) {
+    const int m = n - i < kChunk ? n - i : kChunk;
+    if (allOpaqueOrClear(pixels + 4 * i, m)) continue;
+    for (int k = i; k < i + m; ++k) {
+      uint8_t* p = pixels + 4 * k;
+      if (p[3] == 255) continue;
+      uint8_t cleared[4] = {0, 0, 0, 0};
+      qb::standardOverPixel<qb::StandardRGBA8Traits>(cleared, p);
+      std::memcpy(p, cleared, 4);
+    }
+  }
+}
+
 // Eight pixels at a time, each lane through the float operations of the
 // pixel function in the same order (see the header for the composite onto a
 // cleared pixel). The scaled alpha is qb::scaledAlpha's: max(v, 0) gives 0
 // for a NaN product as the comparisons there do.
-QB_AVX2_FMA void finishLeafRowAvx2(uint8_t* pixels, int n, bool scaleAlpha, float opacity,
-                                   const uint8_t* maskRow) {
+// With clearTransparent, a pixel of alpha 0 becomes (0, 0, 0, 0) entirely
+// (standardOntoClearedRow; no opacity or mask then).
+template <bool clearTransparent>
+QB_AVX2_FMA void finishRowAvx2(uint8_t* pixels, int n, bool scaleAlpha, float opacity,
+                               const uint8_t* maskRow) {
   const __m256 factor = _mm256_set1_ps(opacity);
   const __m256 zeroF = _mm256_setzero_ps();
   const __m256 fullF = _mm256_set1_ps(qb::StandardRGBA8Traits::kFullF);
@@ -76,19 +105,32 @@ QB_AVX2_FMA void finishLeafRowAvx2(uint8_t* pixels, int n, bool scaleAlpha, floa
       const __m256i hidden = _mm256_cmpeq_epi32(_mm256_srli_epi32(m, 24), zero);
       px = _mm256_and_si256(px, _mm256_or_si256(colours, _mm256_andnot_si256(hidden, alpha)));
     }
+    if (clearTransparent) px = _mm256_andnot_si256(_mm256_cmpeq_epi32(a, zero), px);
     _mm256_storeu_si256(at, px);
   }
-  finishLeafRowPortable(pixels + 4 * i, n - i, scaleAlpha, opacity,
-                        maskRow ? maskRow + 4 * i : nullptr);
+  if (clearTransparent) {
+    standardOntoClearedPortable(pixels + 4 * i, n - i);
+  } else {
+    finishLeafRowPortable(pixels + 4 * i, n - i, scaleAlpha, opacity,
+                          maskRow ? maskRow + 4 * i : nullptr);
+  }
 }
 
 }  // namespace
 
 void finishLeafRow(qb::KernelLevel level, uint8_t* pixels, int n, bool scaleAlpha, float opacity,
                    const uint8_t* maskRow) {
-  if (level == qb::KernelLevel::Avx2Fma) {
-    finishLeafRowAvx2(pixels, n, scaleAlpha, opacity, maskRow);
+  if (level != qb::KernelLevel::Portable) {
+    finishRowAvx2<false>(pixels, n, scaleAlpha, opacity, maskRow);
   } else {
     finishLeafRowPortable(pixels, n, scaleAlpha, opacity, maskRow);
+  }
+}
+
+void standardOntoClearedRow(qb::KernelLevel level, uint8_t* pixels, int n) {
+  if (level != qb::KernelLevel::Portable) {
+    finishRowAvx2<true>(pixels, n, false, 1.0f, nullptr);
+  } else {
+    standardOntoClearedPortable(pixels, n);
   }
 }

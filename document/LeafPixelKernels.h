@@ -24,3 +24,8 @@ void finishLeafPixel(uint8_t* p, bool scaleAlpha, float opacity, const uint8_t* 
 // when the layer is not masked. Every level gives the same bytes.
 void finishLeafRow(qb::KernelLevel level, uint8_t* pixels, int n, bool scaleAlpha, float opacity,
                    const uint8_t* maskRow);
+
+// "Standard" of each of n pixels onto (0, 0, 0, 0), in place: opaque pixels
+// are kept, transparent ones become (0, 0, 0, 0) entirely and the others are
+// composited as above. Every level gives the same bytes.
+void standardOntoClearedRow(qb::KernelLevel level, uint8_t* pixels, int n);

@@ -1,6 +1,7 @@
 #include "effects/LxTypeEngine.h"
 
 #include "effects/EffectMath.h"
+#include "std_core/CompositeKernels.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,9 @@
 #include <limits>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
+
+#include <immintrin.h>
 
 namespace {
 
@@ -153,7 +157,202 @@ int64_t countAlphaDiffers(const Sample* pixels, int width, int height, int chann
   return count;
 }
 
+// One character rendered by FreeType at one pen position: whether it loaded,
+// its advance, and its bitmap as coverage samples 0..255 (a 1-bit bitmap as
+// 0 and 255), rows from the top, with its corner relative to the pen's whole
+// pixel (bitmap_left - floor(pen.x / 64), bitmap_top - floor(pen.y / 64)).
+struct RenderedGlyph {
+  bool loaded = false;
+  FT_Vector advance{0, 0};
+  int64_t left = 0;
+  int64_t top = 0;
+  int64_t rows = 0;  // 0 when there is nothing to blend
+  int64_t cols = 0;
+  std::vector<uint8_t> samples;
+  // Per row, the columns [begin, end) outside which every sample is 0, and
+  // those outside which every sample is at most 127 (4 values a row): blending
+  // a 0 sample, or a weak one with hard edges, leaves the pixel as it is.
+  std::vector<int32_t> spans;
+};
+
+// Sets the transform with the pen and loads and renders the character, as
+// drawing always has; fills glyph.
+void renderGlyph(FT_Face face, FT_Matrix matrix, FT_Vector pen, char32_t c,
+                 RenderedGlyph& glyph) {
+  FT_Set_Transform(face, &matrix, &pen);
+  glyph.loaded = FT_Load_Char(face, c, FT_LOAD_RENDER) == 0;
+  glyph.rows = glyph.cols = 0;
+  glyph.samples.clear();
+  if (!glyph.loaded) return;
+  const FT_GlyphSlot slot = face->glyph;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  glyph.advance = slot->advance;
+  glyph.left = int64_t(slot->bitmap_left) - int64_t(pen.x >> 6);
+  glyph.top = int64_t(slot->bitmap_top) - int64_t(pen.y >> 6);
+  const bool gray = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
+  const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+  if (!(bitmap.rows > 0 && bitmap.width > 0 && (gray || mono) && bitmap.buffer)) return;
+  glyph.rows = bitmap.rows;
+  glyph.cols = bitmap.width;
+  const int64_t pitch = bitmap.pitch;
+  glyph.samples.resize(size_t(glyph.rows) * size_t(glyph.cols));
+  for (int64_t i = 0; i < glyph.rows; ++i) {
+    // Rows follow the pitch; a negative pitch stores them bottom-up.
+    const unsigned char* row =
+        bitmap.buffer + (pitch >= 0 ? i * pitch : (glyph.rows - 1 - i) * -pitch);
+    uint8_t* out = glyph.samples.data() + size_t(i) * size_t(glyph.cols);
+    for (int64_t j = 0; j < glyph.cols; ++j)
+      out[j] = mono ? uint8_t(((row[j >> 3] >> (7 - (j & 7))) & 1u) * 255u) : row[j];
+  }
+  glyph.spans.resize(size_t(glyph.rows) * 4);
+  for (int64_t i = 0; i < glyph.rows; ++i) {
+    const uint8_t* row = glyph.samples.data() + size_t(i) * size_t(glyph.cols);
+    int32_t* span = glyph.spans.data() + size_t(i) * 4;
+    span[0] = span[2] = int32_t(glyph.cols);
+    span[1] = span[3] = 0;
+    for (int64_t j = 0; j < glyph.cols; ++j) {
+      if (row[j] != 0) {
+        span[0] = std::min(span[0], int32_t(j));
+        span[1] = int32_t(j + 1);
+      }
+      if (row[j] > 127) {
+        span[2] = std::min(span[2], int32_t(j));
+        span[3] = int32_t(j + 1);
+      }
+    }
+  }
+}
+
+// For each glyph sample 0..255, the same doubles the per-pixel formulas give:
+// the text's opacity a, and for the opaque mix 1 - a and a M colour_k. For
+// hard edges over 8-bit samples, the opaque mix of each colour channel as two
+// byte tables, by opacity 0 (a sample up to 127) and full (above), and
+// whether the full one is a single value.
+struct BlendTables {
+  struct Coverage {
+    double a;
+    double keep;
+    double add[3];
+  };
+  std::array<Coverage, 256> coverage;
+  uint8_t hardMix[2][3][256];
+  bool hardConstant = false;
+
+  void build(const double colour[3], double alpha, bool antiAliasing, double M, bool bytes) {
+    for (unsigned s = 0; s < 256; ++s) {
+      double cov = double(s) / 255.0;
+      if (!antiAliasing) cov = cov > 0.5 ? 1.0 : 0.0;
+      Coverage& c = coverage[s];
+      c.a = alpha * cov;
+      c.keep = 1.0 - c.a;
+      for (int k = 0; k < 3; ++k) c.add[k] = c.a * M * colour[k];
+    }
+    hardConstant = bytes && !antiAliasing;
+    if (!hardConstant) return;
+    for (int strong = 0; strong < 2; ++strong) {
+      const Coverage& cv = coverage[strong ? 255 : 0];
+      for (int k = 0; k < 3; ++k)
+        for (unsigned d = 0; d < 256; ++d)
+          hardMix[strong][k][d] = qb::storeByte(cv.keep * double(d) + cv.add[k]);
+    }
+    for (int k = 0; k < 3; ++k)
+      for (unsigned d = 1; d < 256; ++d)
+        hardConstant = hardConstant && hardMix[1][k][d] == hardMix[1][k][0];
+  }
+};
+
+// Hard edges in one colour over 8-bit RGBA: the pixels of the samples above
+// 127 among row[j, to) take colourWord in their first three bytes, 32 samples
+// a step while 32 remain. Returns where it stopped.
+QB_AVX2_FMA int64_t writeStrongAvx2(const uint8_t* row, int64_t j, int64_t to, uint8_t* out,
+                                    uint32_t colourWord) {
+  const __m256i colour = _mm256_set1_epi32(int(colourWord));
+  const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i laneBits = _mm256_set_epi32(128, 64, 32, 16, 8, 4, 2, 1);
+  for (; j + 32 <= to; j += 32, out += 32 * 4) {
+    const uint32_t strong = uint32_t(
+        _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j))));
+    for (int q = 0; q < 4; ++q) {
+      const uint32_t bits = (strong >> (8 * q)) & 0xFFu;
+      if (bits == 0) continue;
+      const __m256i lanes =
+          _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(bits)), laneBits), laneBits);
+      const __m256i mask = _mm256_and_si256(lanes, rgb);
+      __m256i* at = reinterpret_cast<__m256i*>(out + 32 * q);
+      const __m256i px = _mm256_loadu_si256(at);
+      _mm256_storeu_si256(at, _mm256_or_si256(_mm256_andnot_si256(mask, px),
+                                              _mm256_and_si256(mask, colour)));
+    }
+  }
+  return j;
+}
+
 }  // namespace
+
+struct LxTypeEngine::GlyphCache {
+  // What the glyphs were rendered with; anything else empties the cache.
+  FT_Face face = nullptr;
+  int32_t charSize = 0;
+  FT_Matrix matrix{0, 0, 0, 0};
+  size_t bytes = 0;
+  std::unordered_map<uint64_t, RenderedGlyph> glyphs;
+
+  // A pen this far from the origin (26.6 units) is left to FreeType alone:
+  // the cache must never load a glyph FreeType would refuse at that place.
+  static constexpr FT_Pos kPenLimit = FT_Pos(1) << 26;
+  static constexpr size_t kMaxBytes = size_t(32) << 20;
+
+  void clear() {
+    glyphs.clear();
+    bytes = 0;
+  }
+
+  // The blend tables of the last colour, opacity, edges and depth drawn.
+  const BlendTables& blendTables(const double colour[3], double alpha, bool antiAliasing,
+                                 unsigned maxValue, bool bytes) {
+    const bool same = tablesReady && tablesAlpha == alpha && tablesAntiAliasing == antiAliasing &&
+                      tablesMaxValue == maxValue && tablesBytes == bytes &&
+                      tablesColour[0] == colour[0] && tablesColour[1] == colour[1] &&
+                      tablesColour[2] == colour[2];
+    if (!same) {
+      tables.build(colour, alpha, antiAliasing, double(maxValue), bytes);
+      tablesReady = true;
+      tablesAlpha = alpha;
+      tablesAntiAliasing = antiAliasing;
+      tablesMaxValue = maxValue;
+      tablesBytes = bytes;
+      for (int k = 0; k < 3; ++k) tablesColour[k] = colour[k];
+    }
+    return tables;
+  }
+  BlendTables tables;
+  bool tablesReady = false;
+  double tablesColour[3] = {0, 0, 0};
+  double tablesAlpha = 0;
+  bool tablesAntiAliasing = false;
+  unsigned tablesMaxValue = 0;
+  bool tablesBytes = false;
+  void use(FT_Face f, int32_t size, const FT_Matrix& m) {
+    if (f != face || size != charSize || m.xx != matrix.xx || m.xy != matrix.xy ||
+        m.yx != matrix.yx || m.yy != matrix.yy) {
+      clear();
+      face = f;
+      charSize = size;
+      matrix = m;
+    }
+  }
+  // The glyph of c at pen, rendered on first use.
+  const RenderedGlyph& get(char32_t c, FT_Vector pen) {
+    const uint64_t key = uint64_t(c) | uint64_t(pen.x & 63) << 32 | uint64_t(pen.y & 63) << 38;
+    auto found = glyphs.find(key);
+    if (found != glyphs.end()) return found->second;
+    if (bytes > kMaxBytes) clear();
+    RenderedGlyph& glyph = glyphs[key];
+    renderGlyph(face, matrix, pen, c, glyph);
+    bytes += glyph.samples.size() + sizeof(RenderedGlyph) + 32;
+    return glyph;
+  }
+};
 
 LxTypeEngine::LxTypeEngine(const std::string& path, const std::string& family,
                            const std::string& style)
@@ -165,6 +364,7 @@ LxTypeEngine::~LxTypeEngine() {
 }
 
 void LxTypeEngine::closeFace() {
+  if (glyphCache_) glyphCache_->clear();
   if (face) FT_Done_Face(face);
   face = nullptr;
   faceReady = false;
@@ -370,84 +570,119 @@ void LxTypeEngine::drawText(Sample* pixels, int width, int height, int channels,
   const double alpha = unitClamp(color.a);
   const int colourSamples = std::min(channels, 3);
 
-  // Everything that depends only on the glyph sample, computed once per call
-  // as the same doubles the per-pixel formulas give: the text's opacity a,
-  // and for the opaque mix 1 - a and a M colour_k.
-  struct Coverage {
-    double a;
-    double keep;
-    double add[3];
-  };
-  std::array<Coverage, 256> coverage;
-  for (unsigned s = 0; s < 256; ++s) {
-    double cov = double(s) / 255.0;
-    if (!antiAliasing) cov = cov > 0.5 ? 1.0 : 0.0;
-    Coverage& c = coverage[s];
-    c.a = alpha * cov;
-    c.keep = 1.0 - c.a;
-    for (int k = 0; k < 3; ++k) c.add[k] = c.a * M * colour[k];
-  }
-
+  // Everything that depends only on the glyph sample, the colour and the
+  // depth, kept from call to call while those stay the same.
+  if (!glyphCache_) glyphCache_ = std::make_unique<GlyphCache>();
+  const BlendTables& tables =
+      glyphCache_->blendTables(colour, alpha, antiAliasing, maxValue, sizeof(Sample) == 1);
+  const auto& coverage = tables.coverage;
+  const auto& hardMix = tables.hardMix;
   // Hard edges over an opaque 8-bit image know two opacities only, 0 (below
   // one half) and alpha: each colour channel then maps through one of two
   // tables made from the formula above, so the results are the formula's own
   // (the table of opacity 0 maps every byte to itself).
   const bool hardTables = sizeof(Sample) == 1 && opaque && !antiAliasing;
-  uint8_t hardMix[2][3][256];
-  if (hardTables)
-    for (int strong = 0; strong < 2; ++strong) {
-      const Coverage& cv = coverage[strong ? 255 : 0];
-      for (int k = 0; k < 3; ++k)
-        for (unsigned d = 0; d < 256; ++d)
-          hardMix[strong][k][d] = qb::storeByte(cv.keep * double(d) + cv.add[k]);
-    }
+  // Writing the colour in vectors, and skipping the samples each glyph row
+  // holds no ink in, are left out of the plain form the tests compare with.
+  const bool hardConstant = reuseGlyphs && hardTables && tables.hardConstant;
+  const bool avx2 = hardConstant && qb::bestKernelLevel() == qb::KernelLevel::Avx2Fma;
 
+  const int32_t charSize = qb::saturatingInt(size * 64.0f);
+  if (reuseGlyphs) glyphCache_->use(face, charSize, matrix);
+  RenderedGlyph direct;
+  // The face's transform as the last character's load left it, restored at
+  // the end when that character came from the cache.
+  FT_Vector lastPen = pen;
+  bool transformCurrent = true;
   for (char32_t c : chars) {
-    FT_Set_Transform(face, &matrix, &pen);
-    if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
-    const FT_GlyphSlot slot = face->glyph;
-    const FT_Bitmap& bitmap = slot->bitmap;
-    const bool gray = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
-    const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
-    if (bitmap.rows > 0 && bitmap.width > 0 && (gray || mono) && bitmap.buffer) {
-      const int64_t left = slot->bitmap_left;
-      const int64_t top = int64_t(height) - slot->bitmap_top;
-      const int64_t rows = bitmap.rows;
-      const int64_t cols = bitmap.width;
-      const int64_t pitch = bitmap.pitch;
+    const bool cached = reuseGlyphs && pen.x > -GlyphCache::kPenLimit &&
+                        pen.x < GlyphCache::kPenLimit && pen.y > -GlyphCache::kPenLimit &&
+                        pen.y < GlyphCache::kPenLimit;
+    const size_t renderedBefore = cached ? glyphCache_->glyphs.size() : 0;
+    const RenderedGlyph& glyph = cached ? glyphCache_->get(c, pen) : direct;
+    if (!cached) renderGlyph(face, matrix, pen, c, direct);
+    lastPen = pen;
+    transformCurrent = !cached || glyphCache_->glyphs.size() != renderedBefore;
+    if (!glyph.loaded) continue;
+    if (glyph.rows > 0) {
+      const int64_t left = glyph.left + int64_t(pen.x >> 6);
+      const int64_t top = int64_t(height) - (glyph.top + int64_t(pen.y >> 6));
+      const int64_t rows = glyph.rows;
+      const int64_t cols = glyph.cols;
       const int64_t i0 = std::max<int64_t>(0, -top);
       const int64_t i1 = std::min<int64_t>(rows, int64_t(height) - top);
       const int64_t j0 = std::max<int64_t>(0, -left);
       const int64_t j1 = std::min<int64_t>(cols, int64_t(width) - left);
       for (int64_t i = i0; i < i1; ++i) {
-        // Rows follow the pitch; a negative pitch stores them bottom-up.
-        const unsigned char* row =
-            bitmap.buffer + (pitch >= 0 ? i * pitch : (rows - 1 - i) * -pitch);
-        Sample* out = pixels + (size_t(top + i) * size_t(width) + size_t(left + j0)) *
+        const uint8_t* row = glyph.samples.data() + size_t(i) * size_t(cols);
+        const int32_t* span = glyph.spans.data() + size_t(i) * 4 + (hardTables ? 2 : 0);
+        const int64_t from = reuseGlyphs ? std::max<int64_t>(j0, span[0]) : j0;
+        const int64_t to = reuseGlyphs ? std::min<int64_t>(j1, span[1]) : j1;
+        if (from >= to) continue;
+        Sample* out = pixels + (size_t(top + i) * size_t(width) + size_t(left + from)) *
                                    size_t(channels);
-        auto sampleAt = [&](int64_t j) -> unsigned {
-          return mono ? ((row[j >> 3] >> (7 - (j & 7))) & 1u) * 255u : row[j];
-        };
         if (hardTables) {
-          for (int64_t j = j0; j < j1;) {
+          const int64_t j1 = to;
+          int64_t j = from;
+          if (hardConstant && channels == 4) {
+            // Sixteen samples at a time: the strong ones (above 127, their
+            // top bit set) take the colour in their pixel's first three
+            // bytes; alpha and the weak ones stay.
+            const uint32_t colourBytes = uint32_t(hardMix[1][0][0]) |
+                                         uint32_t(hardMix[1][1][0]) << 8 |
+                                         uint32_t(hardMix[1][2][0]) << 16;
+            if (avx2) {
+              const int64_t stop = writeStrongAvx2(row, j, j1, reinterpret_cast<uint8_t*>(out),
+                                                   colourBytes);
+              out += (stop - j) * 4;
+              j = stop;
+            }
+            const __m128i colourWord = _mm_set1_epi32(int(colourBytes));
+            const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+            const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
+            auto writeFour = [&](Sample* at, uint32_t bits) {
+              const __m128i lanes = _mm_cmpeq_epi32(
+                  _mm_and_si128(_mm_set1_epi32(int(bits)), laneBits), laneBits);
+              const __m128i mask = _mm_and_si128(lanes, rgb);
+              __m128i* word = reinterpret_cast<__m128i*>(at);
+              const __m128i px = _mm_loadu_si128(word);
+              _mm_storeu_si128(word, _mm_or_si128(_mm_andnot_si128(mask, px),
+                                                  _mm_and_si128(mask, colourWord)));
+            };
+            for (; j + 16 <= j1; j += 16, out += 16 * 4) {
+              const uint32_t strong = uint32_t(
+                  _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j))));
+              for (int q = 0; q < 4; ++q)
+                if ((strong >> (4 * q)) & 15u) writeFour(out + 16 * q, (strong >> (4 * q)) & 15u);
+            }
+            if (j + 8 <= j1) {
+              const uint32_t strong = uint32_t(
+                  _mm_movemask_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + j))));
+              for (int q = 0; q < 2; ++q)
+                if ((strong >> (4 * q)) & 15u) writeFour(out + 16 * q, (strong >> (4 * q)) & 15u);
+              j += 8;
+              out += 8 * 4;
+            }
+          }
+          while (j < j1) {
             // Eight weak samples in a row leave their pixels as they are.
             uint64_t eight;
-            if (!mono && j + 8 <= j1 &&
+            if (j + 8 <= j1 &&
                 (std::memcpy(&eight, row + j, 8), (eight & 0x8080808080808080ull) == 0)) {
               j += 8;
               out += 8 * channels;
               continue;
             }
-            const auto& mix = hardMix[sampleAt(j) > 127];
+            const auto& mix = hardMix[row[j] > 127];
             for (int k = 0; k < colourSamples; ++k) out[k] = Sample(mix[k][out[k]]);
             ++j;
             out += channels;
           }
           continue;
         }
-        for (int64_t j = j0; j < j1; ++j, out += channels) {
-          const unsigned sample = sampleAt(j);
-          const Coverage& cv = coverage[sample];
+        for (int64_t j = from; j < to; ++j, out += channels) {
+          const unsigned sample = row[j];
+          const BlendTables::Coverage& cv = coverage[sample];
           const double a = cv.a;
           // With a = 0 both blends give the destination back unchanged.
           if (a == 0.0) continue;
@@ -473,9 +708,10 @@ void LxTypeEngine::drawText(Sample* pixels, int width, int height, int channels,
         }
       }
     }
-    pen.x += slot->advance.x;
-    pen.y += slot->advance.y;
+    pen.x += glyph.advance.x;
+    pen.y += glyph.advance.y;
   }
+  if (!transformCurrent) FT_Set_Transform(face, &matrix, &lastPen);
 }
 
 // UTF-8 forms: 0xxxxxxx; 110xxxxx 10xxxxxx (U+80..U+7FF); 1110xxxx and two

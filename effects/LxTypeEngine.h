@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,13 @@ class LxTypeEngine {
   // Red, green and blue of the text on 0..1; alpha is its opacity factor.
   // Components outside 0..1 are clamped (NaN as 0) when drawing.
   DoubleColor color{1.0, 1.0, 1.0, 1.0};
+  // Drawing renders each character at each position within a pixel once and
+  // reuses the glyph (a whole-pixel move of the pen moves FreeType's bitmap by
+  // as many pixels and changes nothing else), blends only the columns of each
+  // glyph row that hold ink and writes one colour in vectors. False renders
+  // every glyph anew, as FreeType gives it, and blends sample by sample: the
+  // plain form the tests compare with.
+  bool reuseGlyphs = true;
 
   LxTypeEngine(const std::string& path, const std::string& family, const std::string& style);
   ~LxTypeEngine();
@@ -117,6 +125,11 @@ class LxTypeEngine {
                                       int channels, unsigned maxValue);
 
  private:
+  struct GlyphCache;
+  // Rendered glyphs by character and the pen's position within its pixel,
+  // kept while the face, the size and the transform stay the same.
+  std::unique_ptr<GlyphCache> glyphCache_;
+
   template <typename Sample>
   void drawText(Sample* pixels, int width, int height, int channels, unsigned maxValue,
                 const std::string& text, bool antiAliasing, float x, float y,

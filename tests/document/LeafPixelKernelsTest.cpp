@@ -7,7 +7,7 @@
 
 #include "document/LeafPixelKernels.h"
 
-// The vector row against the pixel function, byte for byte: pixels of every
+// The vector rows against the plain ones, byte for byte: pixels of every
 // kind of alpha, opacities at and beyond the ends (NaN included), masked and
 // unmasked rows, and row lengths giving every tail of an eight-pixel step.
 TEST(LeafPixelKernelsTest, VectorRowMatchesThePixelFunction) {
@@ -38,5 +38,12 @@ TEST(LeafPixelKernelsTest, VectorRowMatchesThePixelFunction) {
     }
     finishLeafRow(qb::KernelLevel::Avx2Fma, got.data(), n, scale, opacity, maskRow);
     EXPECT_EQ(got, want) << "trial " << trial;
+
+    // The whole-pixel composite onto a cleared row, which also clears the
+    // colour of transparent pixels.
+    std::vector<uint8_t> plainRow = pixels, vectorRow = pixels;
+    standardOntoClearedRow(qb::KernelLevel::Portable, plainRow.data(), n);
+    standardOntoClearedRow(qb::KernelLevel::Avx2Fma, vectorRow.data(), n);
+    EXPECT_EQ(vectorRow, plainRow) << "trial " << trial;
   }
 }

@@ -539,3 +539,79 @@ TEST(LxTypeEngine, KeptOpacityCountMatchesScanning) {
   }
   EXPECT_TRUE(sameImage(scanned, counted));
 }
+
+TEST(LxTypeEngine, ReusedGlyphsDrawAsFreshlyRendered) {
+  // One engine renders every glyph anew; the other reuses a glyph rendered at
+  // the same position within a pixel. Same pixels, same measures, through
+  // every blend path, sizes, rotations, fonts and places half off the image.
+  const qb::InstalledFont& sans = sansBook();
+  const qb::InstalledFont* serif = findInstalledFont("DejaVu Serif Book");
+  LxTypeEngine reused(sans.path, sans.family, sans.style);
+  LxTypeEngine fresh(sans.path, sans.family, sans.style);
+  fresh.reuseGlyphs = false;
+  std::mt19937 rng(21);
+  const std::u32string alphabet = U"LoremIpsum gW@.,xyz\u00e9\u0416\u2603";
+  auto randomText = [&] {
+    std::u32string text;
+    const int length = 1 + int(rng() % 40);
+    for (int i = 0; i < length; ++i) text += alphabet[rng() % alphabet.size()];
+    return utf32ToUtf8(text);
+  };
+  struct Case {
+    const char* name;
+    int channels;
+    int depth;
+    bool partlyTransparent;
+    bool antiAliasing;
+    double opacity;
+    double rotation;
+    float size;
+    bool serifFont;
+  } cases[] = {
+      {"hard edges, opaque, full opacity", 4, 8, false, false, 1.0, 0.0, 23.3f, false},
+      {"hard edges, opaque, part opacity", 4, 8, false, false, 0.6, 0.0, 17.0f, false},
+      {"smooth edges, opaque", 4, 8, false, true, 1.0, 0.0, 31.7f, false},
+      {"smooth edges, partly transparent", 4, 8, true, true, 0.8, 0.0, 19.0f, false},
+      {"hard edges, partly transparent", 4, 8, true, false, 1.0, 0.0, 12.0f, false},
+      {"rotated", 4, 8, false, true, 1.0, 30.0, 22.0f, false},
+      {"other font", 4, 8, false, false, 1.0, 0.0, 26.0f, true},
+      {"three channels", 3, 8, false, false, 1.0, 0.0, 15.5f, false},
+      {"one channel", 1, 8, false, true, 0.7, 0.0, 20.0f, false},
+      {"sixteen bits", 4, 16, true, true, 0.9, 0.0, 18.0f, false},
+      {"small hard edges", 4, 8, false, false, 1.0, 0.0, 6.0f, false},
+      {"large hard edges", 4, 8, false, false, 1.0, 0.0, 60.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.serifFont && !serif) continue;
+    const qb::InstalledFont& font = c.serifFont ? *serif : sans;
+    for (LxTypeEngine* engine : {&reused, &fresh}) {
+      engine->setFont(font.path, font.family, font.style);
+      engine->size = c.size;
+      engine->rotation = c.rotation;
+      engine->color = DoubleColor(0.9, 0.3, 0.6, c.opacity);
+    }
+    const int w = 131, h = 61;
+    IntImage a = filledImage(w, h, c.channels == 4 ? RGBA : c.channels == 3 ? RGB : MONO,
+                             c.depth == 8 ? D8 : D16, {40, 90, 140, 255});
+    if (c.partlyTransparent)
+      for (int x = 0; x < w; ++x) setSamples(a, x, h / 2, {40, 90, 140, x % 4 ? 255 : 30});
+    IntImage b = a;
+    for (int line = 0; line < 6; ++line) {
+      // The first line wholly inside, with long runs of covered samples.
+      const std::string text = line == 0 ? "L_W" : randomText();
+      const float x = line == 0 ? 1.5f : -30.0f + float(rng() % 12000) / 100.0f;
+      const float y = line == 0 ? 50.25f : -5.0f + float(rng() % 8000) / 100.0f;
+      if (c.depth == 8) {
+        reused.drawTextRGBA8(a.data, w, h, c.channels, 255, text, c.antiAliasing, x, y);
+        fresh.drawTextRGBA8(b.data, w, h, c.channels, 255, text, c.antiAliasing, x, y);
+      } else {
+        reused.drawTextRGBA16(a.data16(), w, h, c.channels, 65535, text, c.antiAliasing, x, y);
+        fresh.drawTextRGBA16(b.data16(), w, h, c.channels, 65535, text, c.antiAliasing, x, y);
+      }
+      ASSERT_TRUE(sameImage(a, b)) << "line " << line << " \"" << text << "\" at " << x << "," << y;
+      const std::u32string probe = utf8ToUtf32(randomText());
+      EXPECT_EQ(reused.measureText(probe).width, fresh.measureText(probe).width);
+    }
+  }
+}
