@@ -598,7 +598,7 @@ void RenderCache::rerender(DocumentLayersManager& document,
   const PixelRect whole{0, 0, W, H};
   const DocumentLayer::FrameParameters frame{key.frame, key.time};
   const LayerRenderContext context = renderContextOf(parameters, key.applyEffects, frame);
-  const qb::KernelLevel kernels = qb::bestKernelLevel();
+  const qb::KernelLevel kernels = qb::bestBlendKernelLevel();
   DocumentLayer* focus = key.focus;
   const int k = static_cast<int>(levels_.size());
   Level& focusLevel = *levels_.back();
