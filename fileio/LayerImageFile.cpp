@@ -7,9 +7,7 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "fileio/ConsoleLine.h"
@@ -19,7 +17,6 @@
 #include "std_core/ImageFile.h"
 #include "std_core/ImageLimits.h"
 #include "std_core/IntImage.h"
-#include "std_core/LittleEndian.h"
 #include "std_core/NumberText.h"
 #include "std_core/StringFunctions.h"
 
@@ -166,47 +163,37 @@ bool decodeCompressedLayerImage(const uint8_t* bytes, size_t size, IntImage* ima
     return false;
   }
 
-  // The header comes first, so the size it announces is taken from the
-  // budget before any pixel is allocated. A short pixel area reads as white,
-  // so a few bytes can announce the largest image allowed.
-  FrameReader frames(bytes, size);
-  uint8_t header[kRawImageHeaderSize];
-  const size_t headerRead = frames.read(header, sizeof header);
+  // The size the header announces is taken from the budget before any pixel
+  // is allocated: a short pixel area reads as white, so a few bytes can
+  // announce the largest image allowed.
   uint64_t taken = 0;
-  if (budget && headerRead == sizeof header) {
-    const uint32_t width = qb::getUint32LE(header + 12);
-    const uint32_t height = qb::getUint32LE(header + 16);
-    if (imageSizeAllowed(width, height)) {
-      taken = uint64_t(width) * height * 4;
-      if (!budget->take(taken)) return false;
-    }
-  }
+  bool refused = false;
+  const RawImageAdmit admit = [&](uint32_t width, uint32_t height) {
+    if (!budget) return true;
+    const uint64_t need = uint64_t(width) * height * 4;
+    refused = !budget->take(need);
+    if (!refused) taken = need;
+    return !refused;
+  };
 
   // The pixels are decoded straight into the image; the whole content is
   // never held apart.
+  FrameReader frames(bytes, size);
   bool loaded = false;
+  bool intact = false;
   {
-    size_t replayed = 0;
     IntImage decoded;
     loaded = decodeRawImage(
-        [&](uint8_t* buffer, size_t count) {
-          const size_t fromHeader = std::min(count, headerRead - replayed);
-          std::memcpy(buffer, header + replayed, fromHeader);
-          replayed += fromHeader;
-          return fromHeader + frames.read(buffer + fromHeader, count - fromHeader);
-        },
-        &decoded);
+        [&frames](uint8_t* buffer, size_t count) { return frames.read(buffer, count); }, &decoded,
+        admit);
+    if (refused) return false;
     frames.drain();
-    if (frames.error() == 0 && frames.produced() == contentSize) {
-      if (loaded) *image = std::move(decoded);
-    } else {
-      loaded = false;
-    }
+    intact = frames.error() == 0 && frames.produced() == contentSize;
+    if (intact && loaded) *image = std::move(decoded);
   }
   // Damaged data: decoding the whole content at once says what is wrong in
   // zstd's own words, and decides the outcome.
-  if (!loaded && (frames.error() != 0 || frames.produced() != contentSize))
-    loaded = decodeInOnePiece(bytes, size, contentSize, image);
+  if (!intact) loaded = decodeInOnePiece(bytes, size, contentSize, image);
   if (!loaded && budget) budget->giveBack(taken);
   return loaded;
 }

@@ -70,7 +70,7 @@ bool saveRawImage(const std::string& path, const IntImage& image) {
 
 }  // namespace
 
-bool decodeRawImage(const RawImageSource& source, IntImage* image) {
+bool decodeRawImage(const RawImageSource& source, IntImage* image, const RawImageAdmit& admit) {
   // Bytes past the end of the data read as 255, in the header as in the
   // pixels; a header cut short therefore announces a size beyond the limit.
   uint8_t header[kRawImageHeaderSize];
@@ -82,6 +82,7 @@ bool decodeRawImage(const RawImageSource& source, IntImage* image) {
   // 20 bytes may announce 4 billion squared pixels: refuse what is over the
   // limit before allocating anything.
   if (!imageSizeAllowed(width, height)) return false;
+  if (admit && !admit(width, height)) return false;
 
   image->recreate(int(width), int(height), IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
   const size_t total = size_t(width) * size_t(height) * 4;

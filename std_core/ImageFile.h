@@ -80,7 +80,11 @@ using RawImageSink = std::function<void(const uint8_t* bytes, size_t count)>;
 // past the end of the data read as 255, so a short pixel area still loads.
 // False, with the image as it was, for a wrong tag, a zero width or height or
 // a size over the project's image limit (refused before any allocation).
-bool decodeRawImage(const RawImageSource& source, IntImage* image);
+// admit, when given, is asked with the announced size (already within the
+// limit) before anything is allocated; false refuses the image.
+using RawImageAdmit = std::function<bool(uint32_t width, uint32_t height)>;
+bool decodeRawImage(const RawImageSource& source, IntImage* image,
+                    const RawImageAdmit& admit = nullptr);
 bool decodeRawImage(const uint8_t* bytes, size_t size, IntImage* image);
 
 // Encodes the image as a raw layer image, converted as saveImageFile says;
