@@ -1,6 +1,6 @@
 #include "document/AppDocument.h"
 
-#include "document/RenderCache.h"
+#include "document/render/RenderCache.h"
 
 AppDocument::AppDocument(int documentWidth, int documentHeight)
     : DocumentLayersManager(documentWidth, documentHeight) {}

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "document/DocumentLayersManager.h"
-#include "document/FrameRecordPool.h"
-#include "document/ImageBufferPool.h"
-#include "document/UndoCommand.h"
-#include "document/UndoHistory.h"
+#include "document/undo/FrameRecordPool.h"
+#include "document/undo/ImageBufferPool.h"
+#include "document/undo/UndoCommand.h"
+#include "document/undo/UndoHistory.h"
 #include "std_core/GrowArray.h"
 #include "std_core/LxRGBColor.h"
 

@@ -1,8 +1,8 @@
 // The document's timeline edits, each recorded for undo.
 #include "document/AppDocument.h"
 #include "document/LayerTree.h"
-#include "document/LayerUndoRecording.h"
-#include "document/UndoCommandAnimationChange.h"
+#include "document/undo/LayerUndoRecording.h"
+#include "document/undo/UndoCommandAnimationChange.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "document/FrameRenderer.h"
+#include "document/render/FrameRenderer.h"
 #include "document/LayerTree.h"
 #include "std_core/ImageLimits.h"
 #include "std_core/NumberText.h"

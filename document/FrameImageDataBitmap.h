@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "document/BitmapDrawPlan.h"
+#include "document/render/BitmapDrawPlan.h"
 #include "document/FrameImageData.h"
 #include "std_core/IntImage.h"
 

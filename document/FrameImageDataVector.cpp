@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "document/VectorShapeRasterizer.h"
+#include "document/render/VectorShapeRasterizer.h"
 
 FrameImageDataVector::FrameImageDataVector(const VectorShape& source) : shape(source) {
   computeBounds();

@@ -4,9 +4,9 @@
 #include "document/FrameImageDataBitmap.h"
 #include "document/FrameImageDataVector.h"
 #include "document/LayerTree.h"
-#include "document/UndoCommandAddDeleteDocumentLayer.h"
-#include "document/UndoCommandAddDeleteMultiLayers.h"
-#include "document/UndoCommandDocumentPixelizeLevel.h"
+#include "document/undo/UndoCommandAddDeleteDocumentLayer.h"
+#include "document/undo/UndoCommandAddDeleteMultiLayers.h"
+#include "document/undo/UndoCommandDocumentPixelizeLevel.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "fuzz/FuzzTarget.h"
-#include "interface/NumericLineEdit.h"
+#include "interface/widgets/NumericLineEdit.h"
 
 namespace {
 

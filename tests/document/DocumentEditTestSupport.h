@@ -7,7 +7,7 @@
 
 #include "document/AppDocument.h"
 #include "support/DocumentDump.h"
-#include "tests/document/RenderTestSupport.h"
+#include "tests/document/render/RenderTestSupport.h"
 
 namespace qbtest {
 

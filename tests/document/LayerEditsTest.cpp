@@ -8,7 +8,7 @@
 #include "document/FrameImageDataBitmap.h"
 #include "document/FrameImageDataVector.h"
 #include "document/LayerTree.h"
-#include "tests/document/RenderTestSupport.h"
+#include "tests/document/render/RenderTestSupport.h"
 #include "support/DocumentDump.h"
 #include "tests/document/DocumentEditTestSupport.h"
 #include "support/ImageTestSupport.h"

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "document/DocumentLayer.h"
+#include "document/DocumentLayersManager.h"
+#include "document/render/RenderRegion.h"
+#include "std_core/CompositeKernels.h"
+#include "std_core/IntImage.h"
+#include "std_core/LxRGBColor.h"
+#include "std_core/MatrixOld.h"
+
+// An opt-in cache for re-rendering a document quickly while one layer changes.
+//
+// After a render from scratch it keeps what that render computed around the
+// document's current layer (the focus): for each layer from the focus's
+// parent up to the master, its image before its children, just before the
+// focus's branch was composited ("below"), the finished images of the
+// children composited above that branch, and its image after the last child
+// ("final"). When its owner then says that only the focus changed, the next
+// render redoes the focus's subtree and, level by level, only the pixels the
+// change can reach; its bytes equal a render from scratch.
+//
+// Contract with the owner (the canvas):
+//  - One cache per canvas, for its render of the current frame. Onion-skin
+//    frames, the preview window, exports and every other render go without
+//    one (a render without a cache behaves as it always did).
+//  - invalidateAll() after any change the owner cannot name: every tool,
+//    panel and command other than the paint tool's painting moves. The canvas
+//    calls it whenever it updates its display for a change that was not
+//    declared to touch the current layer only.
+//  - invalidateFocus() when only the current layer or something below it
+//    changed (pixels, shape, transform, opacity, blend mode, flags, keys,
+//    effects); invalidateFocus(rect) when only the current layer's own pixels
+//    changed, inside rect (frame-image pixels). Calls before a render unite.
+//  - Hover previews (a preview substitute replacing the current layer alone)
+//    need nothing: they are served like a change of the focus.
+//  - `out` is not touched between renders: a cached render rewrites only
+//    changedRect() of it when it is the image of the previous render. Whoever
+//    writes into, recreates or releases `out` by other means calls
+//    invalidateAll().
+// Whatever it can see it checks itself and then renders from scratch: the
+// document and its render generation (tree, current layer and current frame
+// changes), the request (frame, time, output size, effects, `only`), the
+// document and pixelized sizes, the palette, the focus still being the
+// current layer and not the master, the tree around the focus. Any preview
+// substitute other than one for the focus gives a render from scratch that
+// leaves the cache as it was.
+//
+// Memory: at most eight output-size images in all; beyond that, or when there
+// is nothing to reuse (a hidden ancestor, an ancestor drawn more than once),
+// it keeps nothing and every render is from scratch.
+class RenderCache {
+ public:
+  RenderCache();
+  ~RenderCache();
+  RenderCache(const RenderCache&) = delete;
+  RenderCache& operator=(const RenderCache&) = delete;
+
+  void invalidateAll();
+  void invalidateFocus();
+  // An empty rectangle counts as a change of the whole focus.
+  void invalidateFocus(const IntImage::Bounds& imageRect);
+
+  // renderImage(out, true, applyEffects, parameters, frame, only) through the
+  // cache. out is RGBA 8-bit.
+  void render(DocumentLayersManager& document,
+              const DocumentLayersManager::DocumentParameters& parameters, IntImage* out,
+              bool applyEffects, DocumentLayer::FrameParameters frame, DocumentLayer* only);
+
+  // The output pixels the last render wrote (the whole image after a render
+  // from scratch).
+  PixelRect changedRect() const { return changed_; }
+  // Renders made from scratch so far.
+  uint64_t fullRenders() const { return fullRenders_; }
+  // Bytes of images held.
+  size_t memoryBytes() const;
+  // Whether a render is kept to build on.
+  bool holdsRender() const { return valid_; }
+
+ private:
+  class Recorder;
+
+  // A copy of the part of an output-size image that may be non-zero.
+  struct Crop {
+    PixelRect rect;
+    IntImage pixels;
+    const uint8_t* row(int x, int y) const {
+      return pixels.data + pixels.sampleOffset(x - rect.x0, y - rect.y0);
+    }
+  };
+  struct Sibling {
+    Crop image;
+    int mode = 0;
+  };
+  // One layer of the path from the master down to the focus's parent.
+  struct Level {
+    DocumentLayer* layer = nullptr;
+    std::vector<DocumentLayer*> children;  // as they were when captured
+    std::vector<MatrixOld> matrices;       // the layer's draw matrices
+    Crop start;                            // before any child (the mask)
+    Crop below;
+    bool started = false, belowSeen = false, ended = false;
+    // The path child as it was composited.
+    bool childComposited = false, childMasked = false;
+    int childMode = 0;
+    PixelRect childRect;
+    std::vector<Sibling> siblings;  // in the order they are composited
+    bool underTransparent = false;  // a sibling composites with 8, 9 or 11
+    PixelRect classRect;
+    std::vector<uint8_t> classes;
+    IntImage final;
+  };
+  // What of the focus a render declared to change only in pixels may not
+  // have changed.
+  struct FocusLook {
+    int mode = 0;
+    float opacity = 1.0f;
+    bool masked = false, reference = false, visible = false, fxToChildren = false;
+    bool bitmap = false;
+    std::vector<MatrixOld> matrices;
+    bool operator==(const FocusLook& o) const;
+  };
+  struct Key {
+    const DocumentLayersManager* document = nullptr;
+    uint64_t generation = 0;
+    int32_t frame = 0;
+    float time = 0.0f;
+    int32_t outWidth = 0, outHeight = 0;
+    bool applyEffects = false;
+    DocumentLayer* only = nullptr;
+    DocumentLayer* focus = nullptr;
+    int32_t width = 0, height = 0, pixelWidth = 0, pixelHeight = 0;
+    std::vector<LxRGBColor> palette;
+    bool operator==(const Key& o) const;
+  };
+
+  bool valid_ = false;
+  bool refused_ = false;  // the last capture for key_ failed: do not retry
+  Key key_;
+  std::vector<std::unique_ptr<Level>> levels_;
+  DocumentLayer* focus_ = nullptr;
+  FocusLook look_;
+  bool lastHover_ = false;
+  IntImage branch_;            // the focus's branch, (0, 0, 0, 0) between renders
+  IntImage effectsScratch_;    // an ancestor's final with its effects run
+  const IntImage* outImage_ = nullptr;  // the image the last render wrote
+  const uint8_t* outData_ = nullptr;
+  bool outHolds_ = false;
+  size_t bytes_ = 0;
+  std::vector<IntImage> spares_;  // only during a capture
+
+  bool pendingAll_ = true;
+  bool pendingFocus_ = false;
+  bool pendingRect_ = false;
+  IntImage::Bounds rect_;
+
+  PixelRect changed_;
+  uint64_t fullRenders_ = 0;
+
+  // keepBuffers: the images go to spares_ for the next capture.
+  void clear(bool keepBuffers = false);
+  // An output-format image of w x h, from spares_ when one fits.
+  IntImage takeImage(int w, int h);
+  Key keyOf(DocumentLayersManager& document,
+            const DocumentLayersManager::DocumentParameters& parameters, const IntImage& out,
+            bool applyEffects, DocumentLayer::FrameParameters frame, DocumentLayer* only) const;
+  bool treeUnchanged() const;
+  FocusLook lookOf(DocumentLayersManager& document,
+                   const DocumentLayersManager::DocumentParameters& parameters,
+                   const Key& key) const;
+  void renderFromScratch(DocumentLayersManager& document,
+                         const DocumentLayersManager::DocumentParameters& parameters,
+                         IntImage* out, const Key& key, bool capture);
+  bool finishCapture(Recorder& recorder, const IntImage& out);
+  void rerender(DocumentLayersManager& document,
+                const DocumentLayersManager::DocumentParameters& parameters, IntImage* out,
+                const Key& key, bool hover);
+  // The output rectangle that pixels of the focus's frame image inside rect
+  // reach, or false when that cannot be told.
+  bool regionOf(DocumentLayersManager& document,
+                const DocumentLayersManager::DocumentParameters& parameters, const Key& key,
+                const IntImage::Bounds& rect, PixelRect* region) const;
+  bool effectsInBranchOrAbove(const Key& key) const;
+  // Row y of a level within region: see RenderCache.cpp.
+  static void foldRow(const Level& lv, const std::vector<qb::BlendRowRGBA8>& siblingBlend,
+                      const PixelRect& region, int y, uint8_t* value, uint8_t* finalRow);
+};

@@ -1,0 +1,195 @@
+#include "document/undo/UndoCommandDocumentLayerImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <emmintrin.h>
+
+#include "document/AppDocument.h"
+#include "document/FrameImageDataBitmap.h"
+#include "platform/ParallelFor.h"
+
+namespace {
+
+size_t bytesPerSample(const IntImage& image) {
+  return image.bitDepth == IntImage::INT_IMG_16 ? 2 : 1;
+}
+
+bool sameLayout(const IntImage& a, const IntImage& b) {
+  return a.pixelFormat == b.pixelFormat && a.bitDepth == b.bitDepth && a.channels == b.channels;
+}
+
+// The first and last differing pixel of each row (-1 when the row is equal).
+struct RowChange {
+  int first = -1;
+  int last = -1;
+};
+
+// The first and last bytes where two rows differ, found in one forward pass
+// of 64 bytes a step with no call per block, so a row of scattered changes is
+// compared at memory speed. Returns false when the rows are equal.
+bool differingSpan(const uint8_t* p, const uint8_t* q, size_t n, size_t& first, size_t& last) {
+  auto same16 = [&](size_t at) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at)));
+  };
+  // Bit k of the result set where byte at + k differs (64 bytes).
+  auto differing64 = [&](size_t at) {
+    const uint64_t same = uint64_t(uint32_t(_mm_movemask_epi8(same16(at)))) |
+                          uint64_t(uint32_t(_mm_movemask_epi8(same16(at + 16)))) << 16 |
+                          uint64_t(uint32_t(_mm_movemask_epi8(same16(at + 32)))) << 32 |
+                          uint64_t(uint32_t(_mm_movemask_epi8(same16(at + 48)))) << 48;
+    return ~same;
+  };
+  bool found = false;
+  auto note = [&](size_t at, uint64_t bits) {
+    if (!found) first = at + size_t(__builtin_ctzll(bits));
+    last = at + size_t(63 - __builtin_clzll(bits));
+    found = true;
+  };
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m128i all = _mm_and_si128(_mm_and_si128(same16(i), same16(i + 16)),
+                                      _mm_and_si128(same16(i + 32), same16(i + 48)));
+    if (_mm_movemask_epi8(all) != 0xFFFF) note(i, differing64(i));
+  }
+  for (; i < n; ++i)
+    if (p[i] != q[i]) note(i, 1);
+  return found;
+}
+
+// Equal 8-bit values widen (v x 257) to equal values, so images of one layout
+// compare their raw bytes: the same answer as the widened comparison.
+RowChange compareRawRow(const IntImage& a, const IntImage& b, int y) {
+  const size_t pixelBytes = static_cast<size_t>(a.channels) * bytesPerSample(a);
+  const size_t rowBytes = pixelBytes * static_cast<size_t>(a.width);
+  const uint8_t* p = a.data + a.sampleOffset(0, y) * bytesPerSample(a);
+  const uint8_t* q = b.data + b.sampleOffset(0, y) * bytesPerSample(b);
+  RowChange change;
+  size_t first = 0, last = 0;
+  if (!differingSpan(p, q, rowBytes, first, last)) return change;
+  change.first = static_cast<int>(first / pixelBytes);
+  change.last = static_cast<int>(last / pixelBytes);
+  return change;
+}
+
+// Images of different layouts: each pixel widened to 16 bits, then the
+// image's channels compared (grey is the first wide sample, RGB the first
+// three).
+RowChange compareWideRow(const IntImage& a, const IntImage& b, int y) {
+  std::vector<uint16_t> wa(static_cast<size_t>(a.width) * 4), wb(wa.size());
+  a.getRowWide(0, y, a.width, wa.data());
+  b.getRowWide(0, y, b.width, wb.data());
+  RowChange change;
+  for (int x = 0; x < a.width; ++x) {
+    bool differs = false;
+    for (int c = 0; c < a.channels; ++c) differs = differs || wa[x * 4 + c] != wb[x * 4 + c];
+    if (!differs) continue;
+    if (change.first < 0) change.first = x;
+    change.last = x;
+  }
+  return change;
+}
+
+// Exchanges the bytes of two equal-length ranges, eight at a time.
+void swapBytes(uint8_t* a, uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t u, v;
+    std::memcpy(&u, a + i, 8);
+    std::memcpy(&v, b + i, 8);
+    std::memcpy(a + i, &v, 8);
+    std::memcpy(b + i, &u, 8);
+  }
+  for (; i < n; ++i) std::swap(a[i], b[i]);
+}
+
+}  // namespace
+
+UndoCommandDocumentLayerImage::UndoCommandDocumentLayerImage(DocumentLayer* stepLayer,
+                                                             AppDocument* stepDocument)
+    : frame(stepLayer->currentFrame), layer(stepLayer), document(stepDocument) {
+  FrameImageDataBitmap* bitmap = frameImage();
+  if (!bitmap) return;
+  const IntImage& full = *bitmap->fullImage;
+  image = document->imageBuffers.take(full.width, full.height, full.pixelFormat, full.bitDepth);
+  if (image->data)
+    std::memcpy(image->data, full.data, full.sampleOffset(0, full.height) * bytesPerSample(full));
+}
+
+UndoCommandDocumentLayerImage::~UndoCommandDocumentLayerImage() {
+  document->imageBuffers.give(image);
+}
+
+FrameImageDataBitmap* UndoCommandDocumentLayerImage::frameImage() const {
+  if (!layer || layer->getLayerType() != DocumentLayer::TYPE_BITMAP) return nullptr;
+  auto* bitmap = dynamic_cast<FrameImageDataBitmap*>(layer->frameImageInForce(frame));
+  if (!bitmap) return nullptr;
+  bitmap->rebuildFullImage();
+  return bitmap->fullImage && bitmap->fullImage->data ? bitmap : nullptr;
+}
+
+bool UndoCommandDocumentLayerImage::finish() {
+  FrameImageDataBitmap* bitmap = image ? frameImage() : nullptr;
+  if (!bitmap) return true;
+  const IntImage& full = *bitmap->fullImage;
+  if (full.width != image->width || full.height != image->height ||
+      full.channels != image->channels)
+    return true;
+
+  std::vector<RowChange> rows(static_cast<size_t>(full.height));
+  const bool raw = sameLayout(full, *image);
+  qb::parallelForRows(full.height, [&](int r) {
+    rows[r] = raw ? compareRawRow(full, *image, r) : compareWideRow(full, *image, r);
+  });
+  int minX = full.width, maxX = -1, minY = -1, maxY = -1;
+  for (int r = 0; r < full.height; ++r) {
+    if (rows[r].first < 0) continue;
+    if (minY < 0) minY = r;
+    maxY = r;
+    minX = std::min(minX, rows[r].first);
+    maxX = std::max(maxX, rows[r].last);
+  }
+  // No change, or changes reaching all four edges: the whole copy stays.
+  if (minY < 0) return true;
+  if (minX <= 0 && maxX >= full.width - 1 && minY <= 0 && maxY >= full.height - 1) return true;
+
+  IntImage* rect = new IntImage();
+  rect->create(maxX - minX + 1, maxY - minY + 1, image->pixelFormat, image->bitDepth);
+  image->copyRegionTo(*rect, minX, minY);
+  document->imageBuffers.give(image);
+  image = rect;
+  x = minX;
+  y = minY;
+  return true;
+}
+
+bool UndoCommandDocumentLayerImage::undo() {
+  FrameImageDataBitmap* bitmap = image ? frameImage() : nullptr;
+  if (!bitmap) return true;
+  layer->setCurrentFrame(frame);
+  IntImage& full = *bitmap->fullImage;
+  const bool inside = x >= 0 && y >= 0 && int64_t(x) + image->width <= full.width &&
+                      int64_t(y) + image->height <= full.height;
+  if (sameLayout(full, *image) && inside && image->data) {
+    // The rectangle's bytes exchanged in place, row by row: no new buffer.
+    const size_t bps = bytesPerSample(full);
+    const size_t rowBytes = static_cast<size_t>(image->width) * image->channels * bps;
+    qb::parallelForRows(image->height, [&](int r) {
+      swapBytes(full.data + full.sampleOffset(x, y + r) * bps,
+                image->data + image->sampleOffset(0, r) * bps, rowBytes);
+    });
+  } else {
+    IntImage* present = new IntImage(image->width, image->height, image->pixelFormat,
+                                     image->bitDepth);
+    full.copyRegionTo(*present, x, y);
+    full.paste(*image, x, y);
+    delete image;
+    image = present;
+  }
+  bitmap->updateContentBounds();
+  document->setCurrentLayer(layer);
+  document->setCurrentFrame(frame);
+  return true;
+}

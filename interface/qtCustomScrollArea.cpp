@@ -1,6 +1,0 @@
-#include "interface/qtCustomScrollArea.h"
-
-void qtCustomScrollArea::resizeEvent(QResizeEvent* event) {
-  QScrollArea::resizeEvent(event);
-  emit resizedViewport();
-}

@@ -1,5 +1,0 @@
-#include "interface/qtLambdaEventFilter.h"
-
-bool qtLambdaEventFilter::eventFilter(QObject* watched, QEvent* event) {
-  return filterFunction ? filterFunction(watched, event) : false;
-}

@@ -1,0 +1,95 @@
+#include "interface/widgets/DialogFunctions.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdio>
+
+#include "interface/widgets/StyleSheets.h"
+#include "std_core/StringFunctions.h"
+
+namespace {
+
+QString fromUtf8(const GrowString& s) { return QString::fromUtf8(s.getCString()); }
+
+GrowString toGrowString(const QString& s) { return GrowString(s.toUtf8().constData()); }
+
+}  // namespace
+
+int showMessageDialog(QWidget* parent, const GrowString& text, GrowArray<GrowString>& buttons) {
+  QMessageBox box(parent);
+  box.setStyleSheet(QStringLiteral("QWidget {font-weight: normal;") + sharedStyleStrings[1] +
+                    QStringLiteral("}") + QStringLiteral("QLabel {margin:20px;}"));
+  box.setTextFormat(Qt::RichText);
+  box.setText(QStringLiteral("<p align='center'>") + fromUtf8(text) + QStringLiteral("</p>"));
+  if (buttons.count == 0) buttons.insert(0, GrowString("OK"));
+  box.setWindowTitle(QStringLiteral("Quillbeam"));
+
+  std::vector<QPushButton*> added;
+  added.reserve(static_cast<size_t>(buttons.count));
+  for (int i = 0; i < buttons.count; ++i) {
+    added.push_back(box.addButton(fromUtf8(buttons.data[i]), QMessageBox::AcceptRole));
+  }
+  box.exec();
+
+  const QAbstractButton* clicked = box.clickedButton();
+  for (size_t i = 0; i < added.size(); ++i) {
+    if (added[i] == clicked) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int showQuestionDialog(QWidget* parent, const std::string& text,
+                       const std::vector<std::string>& buttons) {
+  GrowArray<GrowString> labels;
+  for (const std::string& b : buttons) labels.insert(labels.count, GrowString(b.c_str()));
+  return showMessageDialog(parent, GrowString(text.c_str()), labels);
+}
+
+std::string openFileDialog(QWidget* parent, const std::string& caption, const std::string& folder,
+                           const std::vector<std::string>& extensionLists) {
+  const QString path = QFileDialog::getOpenFileName(parent, QString::fromStdString(caption),
+                                                    QString::fromStdString(folder),
+                                                    qb::openFileFilter(extensionLists));
+  return path.toStdString();
+}
+
+GrowString saveFileDialog(QWidget* parent, const GrowString& caption, const GrowString& startPath,
+                          const GrowString& extension) {
+  const QString path = QFileDialog::getSaveFileName(parent, fromUtf8(caption), fromUtf8(startPath),
+                                                    qb::saveFileFilter(extension));
+  GrowString result = toGrowString(path);
+  std::printf("chose to save to file %s\n", result.getCString());
+  return result;
+}
+
+std::string escapeForMessage(const std::string& text) {
+  return QString::fromStdString(text).toHtmlEscaped().toStdString();
+}
+
+GrowString escapeForMessage(const GrowString& text) {
+  return toGrowString(fromUtf8(text).toHtmlEscaped());
+}
+
+namespace qb {
+
+QString openFileFilter(const std::vector<std::string>& extensionLists) {
+  QString filter = QStringLiteral("File Types (");
+  for (const std::string& list : extensionLists) {
+    std::string rest = list;
+    for (std::string word = popFirstToken(rest, false); !word.empty();
+         word = popFirstToken(rest, false)) {
+      filter += QStringLiteral(" *.") + QString::fromStdString(word);
+    }
+  }
+  return filter + QStringLiteral(")");
+}
+
+QString saveFileFilter(const GrowString& extension) {
+  const QString ext = fromUtf8(extension);
+  return ext + QStringLiteral(" files (*.") + ext + QStringLiteral(")");
+}
+
+}  // namespace qb

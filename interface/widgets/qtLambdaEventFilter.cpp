@@ -1,0 +1,5 @@
+#include "interface/widgets/qtLambdaEventFilter.h"
+
+bool qtLambdaEventFilter::eventFilter(QObject* watched, QEvent* event) {
+  return filterFunction ? filterFunction(watched, event) : false;
+}

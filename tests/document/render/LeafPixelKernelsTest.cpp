@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "document/render/LeafPixelKernels.h"
+
+// The vector rows against the plain ones, byte for byte: pixels of every
+// kind of alpha, opacities at and beyond the ends (NaN included), masked and
+// unmasked rows, and row lengths giving every tail of an eight-pixel step.
+TEST(LeafPixelKernelsTest, VectorRowMatchesThePixelFunction) {
+  if (!qb::kernelLevelSupported(qb::KernelLevel::Avx2Fma)) GTEST_SKIP() << "no AVX2 here";
+  std::mt19937 rng(41);
+  const float opacities[] = {1.0f, 0.0f, 0.5f, 0.6f, 0.999f, 0.004f, 1.5f, -0.25f,
+                             std::numeric_limits<float>::quiet_NaN()};
+  for (int trial = 0; trial < 180; ++trial) {
+    const int n = trial % 40;
+    std::vector<uint8_t> pixels(size_t(n) * 4), mask(size_t(n) * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      pixels[i] = uint8_t(rng());
+      mask[i] = uint8_t(rng());
+    }
+    for (int i = 0; i < n; ++i) {
+      const unsigned kind = rng() % 4;  // transparent, opaque, partly, faint
+      if (kind < 3) pixels[4 * size_t(i) + 3] = kind == 0 ? 0 : kind == 1 ? 255 : pixels[4 * size_t(i) + 3];
+      if (kind == 3) pixels[4 * size_t(i) + 3] = uint8_t(1 + rng() % 3);
+      if (rng() % 3 == 0) mask[4 * size_t(i) + 3] = 0;
+    }
+    const float opacity = opacities[size_t(trial) % (sizeof(opacities) / sizeof(opacities[0]))];
+    const bool scale = trial % 3 != 0;
+    const uint8_t* maskRow = trial % 2 ? mask.data() : nullptr;
+
+    std::vector<uint8_t> want = pixels, got = pixels;
+    for (int i = 0; i < n; ++i) {
+      finishLeafPixel(want.data() + 4 * i, scale, opacity, maskRow ? maskRow + 4 * i : nullptr);
+    }
+    finishLeafRow(qb::KernelLevel::Avx2Fma, got.data(), n, scale, opacity, maskRow);
+    EXPECT_EQ(got, want) << "trial " << trial;
+
+    // The whole-pixel composite onto a cleared row, which also clears the
+    // colour of transparent pixels.
+    std::vector<uint8_t> plainRow = pixels, vectorRow = pixels;
+    standardOntoClearedRow(qb::KernelLevel::Portable, plainRow.data(), n);
+    standardOntoClearedRow(qb::KernelLevel::Avx2Fma, vectorRow.data(), n);
+    EXPECT_EQ(vectorRow, plainRow) << "trial " << trial;
+  }
+}

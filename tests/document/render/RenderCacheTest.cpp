@@ -1,0 +1,492 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "document/AppDocument.h"
+#include "document/FrameImageDataBitmap.h"
+#include "document/render/FrameRenderer.h"
+#include "document/LayerTree.h"
+#include "document/render/RenderCache.h"
+#include "std_core/CompositeKernels.h"
+#include "support/ImageTestSupport.h"
+#include "tests/document/render/RenderTestSupport.h"
+
+using namespace qbtest;
+
+namespace {
+
+const Samples kRed{255, 0, 0, 255};
+const Samples kBlue{0, 0, 255, 255};
+
+// A document rendered through a cache into one output image kept between
+// renders, beside fresh renders of the same request.
+struct CachedView {
+  AppDocument& doc;
+  bool pixelized = false;
+  DocumentLayer::FrameParameters frame{0, 0.0f};
+  RenderCache cache;
+  IntImage out;
+
+  CachedView(AppDocument& d, bool pix, DocumentLayer::FrameParameters f)
+      : doc(d), pixelized(pix), frame(f), out(d.width, d.height, RGBA, D8) {
+    doc.pixelPreview = false;
+  }
+  void render() { doc.renderFrame(&out, pixelized, frame, nullptr, &cache); }
+  IntImage fresh() {
+    IntImage o = filledImage(doc.width, doc.height, RGBA, D8, {9, 9, 9, 9});
+    doc.renderFrame(&o, pixelized, frame, nullptr);
+    return o;
+  }
+};
+
+// Not pixel by pixel: moves the image 5 columns to the right (wrapping).
+class RollEffect : public ImageEffect {
+ public:
+  RollEffect() : ImageEffect(true) {}
+  const char* getName() const override { return "Roll"; }
+  int getTypeId() const override { return 96; }
+  ImageEffect* createNew() const override { return new RollEffect(); }
+  void applyEffectInternal(IntImage* image, const EffectApplyParameters*) override {
+    const IntImage copy = *image;
+    for (int y = 0; y < image->height; ++y)
+      for (int x = 0; x < image->width; ++x)
+        std::memcpy(image->data + image->sampleOffset((x + 5) % image->width, y),
+                    copy.data + copy.sampleOffset(x, y), 4);
+  }
+};
+
+// Whether a and b differ only inside r.
+bool sameOutside(const IntImage& a, const IntImage& b, const PixelRect& r) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      if (x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1) continue;
+      if (samplesAt(a, x, y) != samplesAt(b, x, y)) return false;
+    }
+  return true;
+}
+
+FrameImageDataBitmap* bitmapInForce(DocumentLayer* layer, int frame) {
+  return dynamic_cast<FrameImageDataBitmap*>(
+      layer->frameImageInForce(layerRenderFrame(layer, frame)));
+}
+
+// Paints random pixels (opaque, half and fully transparent among them) into
+// a rectangle of the bitmap in force; returns the rectangle.
+IntImage::Bounds paint(FrameImageDataBitmap* image, std::mt19937& rng, bool rescan) {
+  // Mostly inside the content, where the drawing sees it.
+  const bool within = rng() % 4 != 0;
+  const int minX = image->minX, minY = image->minY;
+  const int spanX = image->maxX - minX + 1, spanY = image->maxY - minY + 1;
+  image->rebuildFullImage();
+  IntImage& full = *image->fullImage;
+  IntImage::Bounds r;
+  r.width = 1 + int(rng() % 4);
+  r.height = 1 + int(rng() % 4);
+  r.x = within ? minX + int(rng() % unsigned(spanX)) : int(rng() % unsigned(full.width));
+  r.y = within ? minY + int(rng() % unsigned(spanY)) : int(rng() % unsigned(full.height));
+  r.width = std::min(r.width, full.width - r.x);
+  r.height = std::min(r.height, full.height - r.y);
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x) {
+      const int alphas[] = {0, 255, 255, 128, 7};
+      setSamples(full, x, y,
+                 {int(rng() % 256), int(rng() % 256), int(rng() % 256), alphas[rng() % 5]});
+    }
+  if (rescan) image->updateContentBounds();
+  return r;
+}
+
+// The focus of a random document: a layer in the tree, sometimes given a
+// structure the cache must get right.
+DocumentLayer* chooseFocus(RandomDocument& r, unsigned seed, std::mt19937& rng) {
+  AppDocument& doc = *r.doc;
+  DocumentLayer* focus = r.layers[rng() % r.layers.size()];
+  switch (seed % 4) {
+    case 0:  // masked to its parent
+      focus->parentMasked = true;
+      break;
+    case 1: {  // in a group whose effects run over its children
+      DocumentLayer* parent = findParentLayer(&doc.master, focus);
+      if (parent == &doc.master) {
+        DocumentLayer* group = bitmapLayer(rectImage(doc.width, doc.height, 0, 0, 3, 3, kRed), "group");
+        doc.master.insertChild(group, 0);
+        r.layers.push_back(group);
+        parent = group;
+        focus = bitmapLayer(rectImage(doc.width, doc.height, 1, 1, doc.width - 2, 4, kBlue), "f");
+        group->insertChild(focus, 0);
+        r.layers.push_back(focus);
+        doc.bringLayersToFrameCount();
+      }
+      parent->fxToChildren = true;
+      parent->effects.add(new RollEffect());
+      if (rng() % 2) parent->effects.add(new MarkEffect());
+      break;
+    }
+    case 2: {  // below a sibling composited with Opacity Mask
+      DocumentLayer* parent = findParentLayer(&doc.master, focus);
+      int index = 0;
+      while (parent->children[index] != focus) ++index;
+      DocumentLayer* mask =
+          bitmapLayer(rectImage(doc.width, doc.height, 2, 2, doc.width / 2, doc.height / 2, kRed), "mask");
+      mask->blendMode = 11;
+      parent->insertChild(mask, index);
+      r.layers.push_back(mask);
+      doc.bringLayersToFrameCount();
+      break;
+    }
+    default:  // effects of its own that move pixels
+      focus->effects.add(new RollEffect());
+      break;
+  }
+  return focus;
+}
+
+}  // namespace
+
+// The blend code does what the cache builds on, for every mode number: a
+// source pixel of alpha 0 leaves the destination as it is except under
+// Darken, Lighten and Opacity Mask, and an opaque "Standard" source replaces
+// it.
+TEST(RenderCacheTest, BlendCodeKeepsWhatTheCacheAssumes) {
+  std::mt19937 rng(4);
+  const qb::KernelLevel level = qb::bestKernelLevel();
+  for (int mode = -3; mode <= 12; ++mode) {
+    if (mode == 8 || mode == 9 || mode == 11) continue;
+    for (int i = 0; i < 500; ++i) {
+      uint8_t dst[4], src[4], before[4];
+      for (int c = 0; c < 4; ++c) {
+        dst[c] = uint8_t(rng());
+        src[c] = uint8_t(rng());
+      }
+      src[3] = 0;
+      std::memcpy(before, dst, 4);
+      qb::compositeRowRGBA8(level, mode)(dst, src, 1);
+      ASSERT_EQ(std::memcmp(dst, before, 4), 0) << "mode " << mode;
+    }
+  }
+  for (int i = 0; i < 500; ++i) {
+    uint8_t dst[4], src[4];
+    for (int c = 0; c < 4; ++c) {
+      dst[c] = uint8_t(rng());
+      src[c] = uint8_t(rng());
+    }
+    src[3] = 255;
+    qb::compositeRowRGBA8(level, 0)(dst, src, 1);
+    ASSERT_EQ(std::memcmp(dst, src, 4), 0);
+  }
+}
+
+// Random documents and random sequences of edits: edits of the focus followed
+// by invalidateFocus() or by invalidateFocus(rect) with the rectangle the
+// edit touched, hover previews of the focus, other edits followed by
+// invalidateAll(), and previews of other layers. Every cached render equals a
+// fresh one byte for byte, at document size and pixelized; a render of the
+// region form rewrites only changedRect().
+TEST(RenderCacheTest, CachedRendersMatchFreshOnesOnRandomEdits) {
+  int served = 0, regionServed = 0;
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    RandomDocument r = randomDocument(seed);
+    AppDocument& doc = *r.doc;
+    doc.previewSubstitutes.clear();
+    std::mt19937 rng(seed * 13 + 5);
+    DocumentLayer* focus = chooseFocus(r, seed, rng);
+    doc.setCurrentLayer(focus);
+    const bool pixelized = (seed / 4) % 2 == 0;
+    const int frame = int(rng() % unsigned(doc.frameCount + 1)) - 1;
+    CachedView view(doc, pixelized, {frame, 0.0f});
+    std::unique_ptr<DocumentLayer> hover(
+        bitmapLayer(rectImage(doc.width, doc.height, 1, 1, doc.width / 3, doc.height / 3, kBlue), "hover"));
+
+    view.render();
+    ASSERT_TRUE(sameImage(view.out, view.fresh())) << "seed " << seed;
+    for (int step = 0; step < 14; ++step) {
+      const int kind = int(rng() % 10);
+      const uint64_t fullBefore = view.cache.fullRenders();
+      const bool held = view.cache.holdsRender();
+      const IntImage previous = view.out;
+      bool focusEdit = true, regionEdit = false, foreign = false;
+      switch (kind) {
+        case 0:
+        case 1: {
+          FrameImageDataBitmap* image = bitmapInForce(focus, frame);
+          if (!image || !image->hasContent()) {
+            view.cache.invalidateFocus();
+            break;
+          }
+          const IntImage::Bounds rect = paint(image, rng, rng() % 2 == 0);
+          regionEdit = kind == 0;
+          if (regionEdit) {
+            view.cache.invalidateFocus(rect);
+          } else {
+            view.cache.invalidateFocus();
+          }
+          break;
+        }
+        case 2:
+          focus->opacity = (rng() % 2) ? 1.0f : float(rng() % 100) / 100.0f;
+          view.cache.invalidateFocus();
+          break;
+        case 3: {
+          const int modes[] = {0, 0, 1, 2, 5, 8, 9, 10, 11};
+          focus->blendMode = modes[rng() % 9];
+          view.cache.invalidateFocus();
+          break;
+        }
+        case 4:
+          for (int f = 0; f < focus->frames.count; ++f) {
+            focus->frames[f].transform.offsetX += float(int(rng() % 5) - 2);
+            if (rng() % 4 == 0) focus->frames[f].transform.rotation += 90.0f;
+          }
+          view.cache.invalidateFocus();
+          break;
+        case 5:
+          if (rng() % 2) {
+            for (int f = 0; f < focus->frames.count; ++f) focus->frames[f].visible = !focus->frames[f].visible;
+          } else {
+            focus->parentMasked = !focus->parentMasked;
+          }
+          view.cache.invalidateFocus();
+          break;
+        case 6:
+          // Effects switched on and off.
+          if (focus->effects.count > 0 && rng() % 2) {
+            focus->effects[0]->keyframes[0].enabled = !focus->effects[0]->keyframes[0].enabled;
+          } else if (rng() % 2) {
+            focus->effects.add(new MarkEffect());
+          } else {
+            focus->effects.add(new RollEffect());
+          }
+          view.cache.invalidateFocus();
+          break;
+        case 7:
+          // The paint tool's hover preview of the focus: nothing declared.
+          doc.previewSubstitutes.add({hover.get(), focus});
+          break;
+        case 8: {
+          // Another layer changes: the owner cannot name it.
+          DocumentLayer* other = r.layers[rng() % r.layers.size()];
+          other->opacity = float(rng() % 101) / 100.0f;
+          other->blendMode = int(rng() % 12);
+          view.cache.invalidateAll();
+          focusEdit = false;
+          break;
+        }
+        default: {
+          // A preview of another layer.
+          DocumentLayer* other = r.layers[rng() % r.layers.size()];
+          if (other == focus) break;
+          doc.previewSubstitutes.add({hover.get(), other});
+          focusEdit = false;
+          foreign = true;
+          break;
+        }
+      }
+      view.render();
+      const IntImage want = view.fresh();
+      doc.previewSubstitutes.clear();
+      ASSERT_TRUE(sameImage(view.out, want)) << "seed " << seed << " step " << step << " kind " << kind;
+      if (foreign) {
+        EXPECT_EQ(view.cache.fullRenders(), fullBefore + 1);
+        EXPECT_EQ(view.cache.holdsRender(), held);
+      }
+      if (held && focusEdit) {
+        // Served from what the cache kept.
+        EXPECT_EQ(view.cache.fullRenders(), fullBefore) << "seed " << seed << " step " << step;
+        ++served;
+        if (regionEdit) {
+          ++regionServed;
+          EXPECT_TRUE(sameOutside(previous, view.out, view.cache.changedRect()))
+              << "seed " << seed << " step " << step;
+        }
+      }
+    }
+  }
+  // The cache did its work on most documents.
+  EXPECT_GT(served, 150);
+  EXPECT_GT(regionServed, 20);
+}
+
+// Each change the cache can see itself leads to a render from scratch; a
+// hover preview of the focus and a foreign preview do not spoil what it keeps.
+TEST(RenderCacheTest, RendersFromScratchOnEveryTriggerItSees) {
+  AppDocument doc(16, 12);
+  doc.frameCount = 2;
+  DocumentLayer* a = bitmapLayer(rectImage(16, 12, 0, 0, 8, 8, kRed), "a");
+  DocumentLayer* b = bitmapLayer(rectImage(16, 12, 4, 4, 12, 12, kBlue), "b");
+  DocumentLayer* c = bitmapLayer(rectImage(16, 12, 2, 6, 14, 9, kRed), "c");
+  doc.addLayer(a, GrowString("0"));
+  doc.addLayer(b, GrowString("0"));
+  doc.addLayer(c, GrowString("0"));
+  doc.bringLayersToFrameCount();
+  doc.setCurrentLayer(b);
+  doc.pixelPreview = false;
+  const int pixelWidth = doc.pixelWidth;
+  std::unique_ptr<DocumentLayer> substitute(bitmapLayer(rectImage(16, 12, 5, 0, 9, 12, kBlue)));
+
+  RenderCache cache;
+  IntImage out(16, 12, RGBA, D8);
+  DocumentLayer::FrameParameters frame{0, 0.0f};
+  DocumentLayer* only = nullptr;
+  bool forcePixelized = false;
+  auto render = [&] { doc.renderFrame(&out, forcePixelized, frame, only, &cache); };
+  auto fresh = [&] {
+    IntImage o(out.width, out.height, RGBA, D8);
+    doc.renderFrame(&o, forcePixelized, frame, only);
+    return o;
+  };
+  render();
+  ASSERT_EQ(cache.fullRenders(), 1u);
+  ASSERT_TRUE(cache.holdsRender());
+  EXPECT_EQ(cache.changedRect().x1, 16);
+
+  struct Trigger {
+    const char* name;
+    std::function<void()> change;
+    std::function<void()> undo;
+  };
+  const std::vector<Trigger> triggers = {
+      {"invalidateAll", [&] { cache.invalidateAll(); }, [] {}},
+      {"frame", [&] { frame.frame = 1; }, [&] { frame.frame = 0; }},
+      {"time", [&] { frame.time = 0.5f; }, [&] { frame.time = 0.0f; }},
+      {"only", [&] { only = a; }, [&] { only = nullptr; }},
+      {"effects", [&] { forcePixelized = true; }, [&] { forcePixelized = false; }},
+      {"current frame", [&] { doc.setCurrentFrame(1); }, [&] { doc.setCurrentFrame(0); }},
+      {"current layer", [&] { doc.setCurrentLayer(c); }, [&] { doc.setCurrentLayer(b); }},
+      {"tree", [&] { doc.removeLayer(a); }, [&] { doc.insertLayerAtPath(a, GrowString("2")); doc.setCurrentLayer(b); }},
+      {"tree, generation untouched", [&] { doc.master.children.removeAt(0); },
+       [&] { doc.master.insertChild(c, 0); }},
+      {"output size", [&] { out = IntImage(8, 6, RGBA, D8); }, [&] { out = IntImage(16, 12, RGBA, D8); }},
+      {"pixelized size", [&] { doc.pixelWidth = 4; }, [&] { doc.pixelWidth = pixelWidth; }},
+      {"palette", [&] { doc.palette.add(LxRGBColor(1, 2, 3, 255)); }, [&] { doc.palette.clear(); }},
+      {"substitute of another layer",
+       [&] { doc.previewSubstitutes.add({substitute.get(), a}); },
+       [&] { doc.previewSubstitutes.clear(); }},
+  };
+  for (const Trigger& t : triggers) {
+    const uint64_t before = cache.fullRenders();
+    t.change();
+    render();
+    EXPECT_EQ(cache.fullRenders(), before + 1) << t.name;
+    EXPECT_TRUE(sameImage(out, fresh())) << t.name;
+    t.undo();
+    render();
+    EXPECT_TRUE(sameImage(out, fresh())) << t.name;
+  }
+
+  // A foreign preview leaves the cache as it was: the next render is served.
+  doc.previewSubstitutes.add({substitute.get(), a});
+  render();
+  doc.previewSubstitutes.clear();
+  b->opacity = 0.5f;
+  cache.invalidateFocus();
+  uint64_t before = cache.fullRenders();
+  render();
+  EXPECT_EQ(cache.fullRenders(), before);
+  EXPECT_TRUE(sameImage(out, fresh()));
+
+  // A hover preview of the focus and the render after it are served.
+  doc.previewSubstitutes.add({substitute.get(), b});
+  render();
+  EXPECT_TRUE(sameImage(out, fresh()));
+  doc.previewSubstitutes.clear();
+  render();
+  EXPECT_TRUE(sameImage(out, fresh()));
+  EXPECT_EQ(cache.fullRenders(), before);
+
+  // The master as the current layer: nothing to build on.
+  doc.setCurrentLayer(&doc.master);
+  render();
+  before = cache.fullRenders();
+  cache.invalidateFocus();
+  render();
+  EXPECT_EQ(cache.fullRenders(), before + 1);
+  EXPECT_TRUE(sameImage(out, fresh()));
+}
+
+// The region form on a known case: an identity transform maps the painted
+// rectangle to itself, widened by a pixel; at half size to half of it.
+TEST(RenderCacheTest, RegionFormRewritesTheMappedRectangle) {
+  for (const bool pixelized : {false, true}) {
+    AppDocument doc(64, 64);
+    ASSERT_EQ(doc.pixelWidth, 32);
+    DocumentLayer* top = bitmapLayer(rectImage(64, 64, 0, 0, 64, 20, kRed), "top");
+    top->opacity = 0.5f;
+    DocumentLayer* focus = bitmapLayer(rectImage(64, 64, 0, 0, 64, 64, kBlue), "focus");
+    doc.addLayer(focus, GrowString("0"));
+    doc.addLayer(top, GrowString("0"));
+    doc.setCurrentLayer(focus);
+    CachedView view(doc, pixelized, {0, 0.0f});
+    view.render();
+    const IntImage before = view.out;
+
+    auto* image = bitmapInForce(focus, 0);
+    image->rebuildFullImage();
+    for (int y = 12; y < 14; ++y)
+      for (int x = 10; x < 13; ++x) setSamples(*image->fullImage, x, y, {0, 255, 0, 255});
+    const uint64_t full = view.cache.fullRenders();
+    view.cache.invalidateFocus(IntImage::Bounds{10, 12, 3, 2});
+    view.render();
+    EXPECT_EQ(view.cache.fullRenders(), full);
+    const PixelRect r = view.cache.changedRect();
+    if (pixelized) {
+      // (10, 12) .. (13, 14) at half size: (5, 6) .. (6.5, 7).
+      EXPECT_EQ((std::vector<int>{r.x0, r.y0, r.x1, r.y1}), (std::vector<int>{4, 5, 8, 8}));
+    } else {
+      EXPECT_EQ((std::vector<int>{r.x0, r.y0, r.x1, r.y1}), (std::vector<int>{9, 11, 14, 15}));
+    }
+    EXPECT_TRUE(sameOutside(before, view.out, r));
+    EXPECT_TRUE(sameImage(view.out, view.fresh()));
+    EXPECT_NE(samplesAt(view.out, pixelized ? 5 : 10, pixelized ? 6 : 12), samplesAt(before, pixelized ? 5 : 10, pixelized ? 6 : 12));
+
+    // An effect on the focus that moves pixels: the change reaches beyond
+    // the rectangle, and the whole branch is redone.
+    focus->effects.add(new RollEffect());
+    view.cache.invalidateFocus();
+    view.render();
+    for (int y = 30; y < 32; ++y)
+      for (int x = 20; x < 23; ++x) setSamples(*image->fullImage, x, y, {255, 255, 0, 255});
+    view.cache.invalidateFocus(IntImage::Bounds{20, 30, 3, 2});
+    view.render();
+    EXPECT_EQ(view.cache.fullRenders(), full);
+    EXPECT_TRUE(sameImage(view.out, view.fresh()));
+  }
+}
+
+// Beyond eight output-size images the cache keeps nothing and every render
+// is from scratch; within the bound it stays under it.
+TEST(RenderCacheTest, MemoryStaysWithinEightOutputImages) {
+  AppDocument doc(32, 32);
+  std::vector<DocumentLayer*> layers;
+  for (int i = 0; i < 12; ++i) {
+    layers.push_back(bitmapLayer(rectImage(32, 32, i % 3, 0, 32, 32 - i, i % 2 ? kRed : kBlue)));
+    layers.back()->opacity = 0.5f;
+    doc.addLayer(layers.back(), GrowString("0"));
+  }
+  const size_t image = 32 * 32 * 4;
+  for (const bool bottom : {true, false}) {
+    DocumentLayer* focus = bottom ? layers.front() : layers.back();  // the first added is lowest
+    doc.setCurrentLayer(focus);
+    CachedView view(doc, false, {0, 0.0f});
+    view.render();
+    if (bottom) {
+      // Eleven full-size children above the focus.
+      EXPECT_FALSE(view.cache.holdsRender());
+      EXPECT_EQ(view.cache.memoryBytes(), 0u);
+    } else {
+      EXPECT_TRUE(view.cache.holdsRender());
+      EXPECT_GT(view.cache.memoryBytes(), 0u);
+      EXPECT_LE(view.cache.memoryBytes(), 8 * image);
+    }
+    const uint64_t full = view.cache.fullRenders();
+    focus->opacity = 0.25f;
+    view.cache.invalidateFocus();
+    view.render();
+    EXPECT_EQ(view.cache.fullRenders(), bottom ? full + 1 : full);
+    EXPECT_TRUE(sameImage(view.out, view.fresh()));
+  }
+}

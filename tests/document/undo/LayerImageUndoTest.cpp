@@ -1,0 +1,179 @@
+// The undo step of a pixel edit: what it keeps and what undo and redo give
+// back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/AppDocument.h"
+#include "document/FrameImageDataBitmap.h"
+#include "document/undo/UndoCommandDocumentLayerImage.h"
+#include "support/DocumentDump.h"
+#include "support/ImageTestSupport.h"
+
+using qbtest::dumpDocument;
+using qbtest::sameDump;
+
+namespace {
+
+struct Rect {
+  int x0, y0, x1, y1;  // inclusive
+};
+
+// A 100 x 100 document with one transparent bitmap layer, current.
+struct PixelDoc {
+  AppDocument doc{100, 100};
+  DocumentLayer* layer = nullptr;
+  PixelDoc() {
+    const IntImage blank = qbtest::filledImage(100, 100, qbtest::RGBA, qbtest::D8, {0, 0, 0, 0});
+    layer = new DocumentLayer(new FrameImageDataBitmap(&blank), GrowString("p"));
+    doc.addLayer(layer, GrowString("0"));
+    doc.setCurrentLayer(layer);
+  }
+  FrameImageDataBitmap* frame(int f) {
+    auto* b = dynamic_cast<FrameImageDataBitmap*>(layer->frameImageInForce(f));
+    b->rebuildFullImage();
+    return b;
+  }
+  void paint(int f, const Rect& r, const qbtest::Samples& s) {
+    FrameImageDataBitmap* b = frame(f);
+    for (int y = r.y0; y <= r.y1; ++y)
+      for (int x = r.x0; x <= r.x1; ++x) qbtest::setSamples(*b->fullImage, x, y, s);
+    b->updateContentBounds();
+  }
+};
+
+void expectRoundTrips(AppDocument& doc, const std::string& before, const std::string& after) {
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(doc.history.undo());
+    EXPECT_TRUE(sameDump(before, dumpDocument(doc)));
+    ASSERT_TRUE(doc.history.redo());
+    EXPECT_TRUE(sameDump(after, dumpDocument(doc)));
+  }
+}
+
+TEST(LayerImageUndo, KeepsTheChangedRectangle) {
+  struct Case {
+    std::string name;
+    std::vector<Rect> edits;
+    Rect kept;  // x, y, width, height
+  };
+  const Case cases[] = {
+      {"a stroke inside", {{10, 20, 14, 22}}, {10, 20, 5, 3}},
+      {"no change", {}, {0, 0, 100, 100}},
+      {"one pixel in each corner",
+       {{0, 0, 0, 0}, {99, 0, 99, 0}, {0, 99, 0, 99}, {99, 99, 99, 99}},
+       {0, 0, 100, 100}},
+      {"three edges", {{0, 5, 0, 5}, {99, 50, 99, 50}, {10, 99, 10, 99}}, {0, 5, 100, 95}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PixelDoc p;
+    p.paint(0, {40, 40, 41, 41}, {1, 2, 3, 4});  // earlier content stays put
+    const std::string before = dumpDocument(p.doc);
+    auto* step = new UndoCommandDocumentLayerImage(p.layer, &p.doc);
+    for (const Rect& r : c.edits) p.paint(0, r, {200, 100, 50, 255});
+    p.doc.history.addCommand(step);
+    ASSERT_NE(step->image, nullptr);
+    EXPECT_EQ(step->x, c.kept.x0);
+    EXPECT_EQ(step->y, c.kept.y0);
+    EXPECT_EQ(step->image->width, c.kept.x1);
+    EXPECT_EQ(step->image->height, c.kept.y1);
+    expectRoundTrips(p.doc, before, dumpDocument(p.doc));
+  }
+}
+
+TEST(LayerImageUndo, UndoRestoresPixelsBoundsLayerAndFrame) {
+  PixelDoc p;
+  DocumentLayer* other = new DocumentLayer(
+      new FrameImageDataBitmap(nullptr), GrowString("other"));
+  p.doc.addLayer(other, GrowString("0"));
+  p.layer->insertFrame(-1);
+  p.doc.updateFrameCountFromLayers();
+  p.layer->setKeyframe(DocumentLayer::KEY_IMAGE, true, 1, false);
+  p.doc.setCurrentFrame(1);
+  p.doc.setCurrentLayer(p.layer);
+
+  auto* step = new UndoCommandDocumentLayerImage(p.layer, &p.doc);
+  EXPECT_EQ(step->frame, 1);
+  p.paint(1, {10, 20, 14, 22}, {9, 8, 7, 255});
+  p.doc.history.addCommand(step);
+  p.doc.setCurrentFrame(0);
+  p.doc.setCurrentLayer(other);
+
+  p.doc.history.undo();
+  EXPECT_EQ(p.doc.currentLayer, p.layer);
+  EXPECT_EQ(p.doc.currentFrame, 1);
+  FrameImageDataBitmap* b = p.frame(1);
+  EXPECT_EQ(b->minX, -1);
+  EXPECT_EQ(b->maxX, -1);
+  EXPECT_EQ(b->minY, -1);
+  EXPECT_EQ(b->maxY, -1);
+  EXPECT_EQ(qbtest::samplesAt(*b->fullImage, 12, 21), (qbtest::Samples{0, 0, 0, 0}));
+  // The step now holds the stroke's 15 pixels for redo.
+  EXPECT_EQ(qbtest::samplesAt(*step->image, 2, 1), (qbtest::Samples{9, 8, 7, 255}));
+  p.doc.history.redo();
+  b = p.frame(1);
+  EXPECT_EQ(b->minX, 10);
+  EXPECT_EQ(b->maxX, 14);
+  EXPECT_EQ(b->minY, 20);
+  EXPECT_EQ(b->maxY, 22);
+}
+
+TEST(LayerImageUndo, AStepAddedBeforeItsEditStillUndoesIt) {
+  PixelDoc p;
+  const std::string before = dumpDocument(p.doc);
+  p.doc.history.addCommand(new UndoCommandDocumentLayerImage(p.layer, &p.doc));
+  p.paint(0, {0, 0, 99, 49}, {5, 5, 5, 255});
+  expectRoundTrips(p.doc, before, dumpDocument(p.doc));
+}
+
+TEST(LayerImageUndo, ComparesOtherLayoutsWidened) {
+  PixelDoc p;
+  auto* step = new UndoCommandDocumentLayerImage(p.layer, &p.doc);
+  FrameImageDataBitmap* b = p.frame(0);
+  // The frame now holds the same pixels at 16 bits, one of them changed.
+  auto* wide = new IntImage(100, 100, qbtest::RGBA, qbtest::D16);
+  wide->copyFrom(*b->fullImage, false, false);
+  qbtest::setSamples(*wide, 30, 60, {257, 0, 0, 65535});
+  delete b->fullImage;
+  b->fullImage = wide;
+  p.doc.history.addCommand(step);
+  EXPECT_EQ(step->x, 30);
+  EXPECT_EQ(step->y, 60);
+  EXPECT_EQ(step->image->width, 1);
+  EXPECT_EQ(step->image->height, 1);
+  p.doc.history.undo();
+  EXPECT_EQ(qbtest::samplesAt(*p.frame(0)->fullImage, 30, 60), (qbtest::Samples{0, 0, 0, 0}));
+  p.doc.history.redo();
+  EXPECT_EQ(qbtest::samplesAt(*p.frame(0)->fullImage, 30, 60),
+            (qbtest::Samples{257, 0, 0, 65535}));
+}
+
+TEST(LayerImageUndo, OtherLayersGetNoImage) {
+  AppDocument doc(8, 8);
+  DocumentLayer* none = new DocumentLayer(GrowString("empty"));
+  doc.addLayer(none, GrowString("0"));
+  auto* step = new UndoCommandDocumentLayerImage(none, &doc);
+  EXPECT_EQ(step->image, nullptr);
+  doc.history.addCommand(step);
+  EXPECT_TRUE(doc.history.undo());
+  EXPECT_TRUE(doc.history.redo());
+}
+
+TEST(LayerImageUndo, FrameCopiesReuseFinishedBuffers) {
+  PixelDoc p;
+  auto* first = new UndoCommandDocumentLayerImage(p.layer, &p.doc);
+  const uint8_t* buffer = first->image->data;
+  p.paint(0, {1, 1, 2, 2}, {1, 1, 1, 255});
+  p.doc.history.addCommand(first);  // keeps a rectangle, hands the copy back
+  EXPECT_EQ(p.doc.imageBuffers.heldCount(), 1);
+  auto* second = new UndoCommandDocumentLayerImage(p.layer, &p.doc);
+  EXPECT_EQ(second->image->data, buffer);
+  EXPECT_EQ(p.doc.imageBuffers.heldCount(), 0);
+  EXPECT_EQ(qbtest::samplesAt(*second->image, 1, 1), (qbtest::Samples{1, 1, 1, 255}));
+  // A pending step is deleted with its document.
+  p.doc.pendingImageUndo = second;
+}
+
+}  // namespace
