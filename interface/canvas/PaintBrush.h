@@ -1,6 +1,6 @@
 #pragma once
 
-#include "interface/canvas/FloatPoint.h"
+#include "std_core/FloatPoint.h"
 #include "std_core/GrowArray.h"
 #include "std_core/IntImage.h"
 #include "std_core/MatrixOld.h"

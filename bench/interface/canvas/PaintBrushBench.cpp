@@ -5,7 +5,7 @@
 //
 // Targets:
 //   FloodFillTransparent/brush          <= 0.7 x FloodFillTransparent/reference
-//   Dab32, Segment200r20, Segment50r300  <= 1.2 x the reference's run of each
+//   Stroke (dab r 32; 200 px r 20; 50 px r 300)  <= 1.2 x the reference's run of each
 //   HugeDab/1 and /2 threads            <= 1.2 x FillImage at the same thread count
 
 // oneTBB's headers (through the fixtures) come before Qt's.
@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -29,22 +30,12 @@ IntImage transparentImage() {
   return img;
 }
 
-PaintBrushBasic benchBrush(float radius) {
-  PaintBrushBasic brush;
-  brush.color[0] = 200;
-  brush.color[1] = 40;
-  brush.color[2] = 90;
-  brush.color[3] = 255;
-  brush.radius = radius;
-  return brush;
-}
-
-qbtest::ReferenceBrush referenceBrush(float radius) {
-  qbtest::ReferenceBrush brush;
-  brush.color[0] = 200;
-  brush.color[1] = 40;
-  brush.color[2] = 90;
-  brush.color[3] = 255;
+// The brush or the transcription's, with the same colour.
+template <typename Brush>
+Brush benchBrush(float radius) {
+  Brush brush;
+  const float colour[4] = {200, 40, 90, 255};
+  std::copy(colour, colour + 4, brush.color);
   brush.radius = radius;
   return brush;
 }
@@ -52,8 +43,8 @@ qbtest::ReferenceBrush referenceBrush(float radius) {
 // Argument 0: the brush; 1: the transcription.
 void BM_FloodFillTransparent(benchmark::State& state) {
   IntImage img = transparentImage();
-  PaintBrushBasic brush = benchBrush(1);
-  const qbtest::ReferenceBrush reference = referenceBrush(1);
+  PaintBrushBasic brush = benchBrush<PaintBrushBasic>(1);
+  const auto reference = benchBrush<qbtest::ReferenceBrush>(1);
   for (auto _ : state) {
     state.PauseTiming();
     std::memset(img.data, 0, size_t(kSize) * kSize * 4);
@@ -74,17 +65,24 @@ BENCHMARK(BM_FloodFillTransparent)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// A stroke of `points` painted again and again into the same image;
-// arguments: radius, 0 the brush or 1 the transcription.
-void runStroke(benchmark::State& state, const std::vector<qbtest::ReferencePoint>& points) {
-  const float radius = static_cast<float>(state.range(0));
+// A dab, or a diagonal or horizontal segment, painted again and again into
+// the same image; arguments: length (0 a dab), radius, 0 the brush or 1 the
+// transcription.
+void BM_Stroke(benchmark::State& state) {
+  const float length = static_cast<float>(state.range(0));
+  const float radius = static_cast<float>(state.range(1));
+  // Long thin strokes run diagonally, short wide ones across.
+  const float dx = radius < 100 ? length * 0.70710678f : length;
+  const float dy = radius < 100 ? length * 0.70710678f : 0.0f;
+  std::vector<qbtest::ReferencePoint> points = {{900.3f, 1010.7f}};
+  if (length > 0) points.push_back({900.3f + dx, 1010.7f + dy});
   IntImage img = transparentImage();
-  PaintBrushBasic brush = benchBrush(radius);
-  const qbtest::ReferenceBrush reference = referenceBrush(radius);
+  PaintBrushBasic brush = benchBrush<PaintBrushBasic>(radius);
+  const auto reference = benchBrush<qbtest::ReferenceBrush>(radius);
   GrowArray<FloatPoint> list;
   for (const auto& p : points) list.add({p.x, p.y});
   for (auto _ : state) {
-    if (state.range(1) == 0) {
+    if (state.range(2) == 0) {
       benchmark::DoNotOptimize(brush.fillConvexRasterPixelsRGBA8(&img, &list, nullptr));
     } else {
       qbtest::referenceSegments(reference, &img, points, nullptr);
@@ -92,28 +90,14 @@ void runStroke(benchmark::State& state, const std::vector<qbtest::ReferencePoint
     benchmark::ClobberMemory();
   }
 }
-
-void BM_Dab(benchmark::State& state) { runStroke(state, {{1000.3f, 1010.7f}}); }
-BENCHMARK(BM_Dab)->ArgNames({"radius", "reference"})->Args({32, 0})->Args({32, 1})->Unit(
-    benchmark::kMicrosecond);
-
-// 200 pixels long at radius 20, diagonal; 50 pixels at radius 300.
-void BM_Segment200(benchmark::State& state) {
-  runStroke(state, {{900.0f, 900.0f}, {1041.4f, 1041.4f}});
-}
-BENCHMARK(BM_Segment200)
-    ->ArgNames({"radius", "reference"})
-    ->Args({20, 0})
-    ->Args({20, 1})
-    ->Unit(benchmark::kMicrosecond);
-
-void BM_Segment50(benchmark::State& state) {
-  runStroke(state, {{1000.0f, 1000.0f}, {1050.0f, 1000.0f}});
-}
-BENCHMARK(BM_Segment50)
-    ->ArgNames({"radius", "reference"})
-    ->Args({300, 0})
-    ->Args({300, 1})
+BENCHMARK(BM_Stroke)
+    ->ArgNames({"length", "radius", "reference"})
+    ->Args({0, 32, 0})
+    ->Args({0, 32, 1})
+    ->Args({200, 20, 0})
+    ->Args({200, 20, 1})
+    ->Args({50, 300, 0})
+    ->Args({50, 300, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // A radius-10^6 dab on the image, and fill() of the same image; argument:
@@ -121,7 +105,7 @@ BENCHMARK(BM_Segment50)
 void BM_HugeDab(benchmark::State& state) {
   qbbench::BenchThreads threads(state);
   IntImage img = transparentImage();
-  PaintBrushBasic brush = benchBrush(1e6f);
+  PaintBrushBasic brush = benchBrush<PaintBrushBasic>(1e6f);
   GrowArray<FloatPoint> dab;
   dab.add({1024.0f, 1024.0f});
   for (auto _ : state) {

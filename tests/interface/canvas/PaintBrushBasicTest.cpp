@@ -60,17 +60,8 @@ PixelSet changedPixels(const IntImage& before, const IntImage& after) {
 
 // The box around them.
 IntImage::Bounds changedBox(const IntImage& before, const IntImage& after) {
-  int minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;
-  for (int y = 0; y < before.height; ++y)
-    for (int x = 0; x < before.width; ++x)
-      if (!samePixel(before, after, x, y)) {
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-      }
-  if (maxX < 0) return {};
-  return {minX, minY, maxX - minX + 1, maxY - minY + 1};
+  return boxWhere(before.width, before.height,
+                  [&](int x, int y) { return !samePixel(before, after, x, y); });
 }
 
 // Random bytes, a quarter of the alphas 0 and a quarter 255.
