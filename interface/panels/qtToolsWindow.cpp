@@ -221,22 +221,19 @@ void qtToolsWindow::colorAboutToStartChanging() {
   emit controlAboutToStartChanging(TOOLS_CONTROL_BACKGROUND_COLOR);
 }
 
-void qtToolsWindow::paintColorChosen() {
-  auto* chooser = qobject_cast<qtColorChooser*>(sender());
-  if (!chooser) return;
-  chooser->color.a = 255.0f;
-  paintColor = chooser->color;
-  update();
-  emit controlChanged(TOOLS_CONTROL_PAINT_COLOR);
-}
+void qtToolsWindow::paintColorChosen() { takeChooserColor(paintColor, TOOLS_CONTROL_PAINT_COLOR); }
 
 void qtToolsWindow::colorChosen() {
+  takeChooserColor(backgroundColor, TOOLS_CONTROL_BACKGROUND_COLOR);
+}
+
+void qtToolsWindow::takeChooserColor(LxRGBColor& target, qtToolsWindowControlID id) {
   auto* chooser = qobject_cast<qtColorChooser*>(sender());
   if (!chooser) return;
   chooser->color.a = 255.0f;
-  backgroundColor = chooser->color;
+  target = chooser->color;
   update();
-  emit controlChanged(TOOLS_CONTROL_BACKGROUND_COLOR);
+  emit controlChanged(id);
 }
 
 void qtToolsWindow::toolButtonPressed() {

@@ -123,6 +123,9 @@ class qtToolsWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The sending colour chooser's colour, made opaque, into `target`; then
+  // repaints and announces `id`.
+  void takeChooserColor(LxRGBColor& target, qtToolsWindowControlID id);
   qtImageButton* makeButton(const QString& imageName, int mode, const QString& toolTip);
   // The RGB of every pixel of `image` becomes swatchPixel; alpha stays.
   void tintSwatchImage(QImage& image) const;
