@@ -92,9 +92,16 @@ class RenderCache {
       return pixels.data + pixels.sampleOffset(x - rect.x0, y - rect.y0);
     }
   };
+  // Columns x0 .. x1 - 1 of one row; empty when x1 <= x0.
+  struct Span {
+    int32_t x0 = 0, x1 = 0;
+  };
   struct Sibling {
     Crop image;
     int mode = 0;
+    // Per row of the crop: the columns from its first to its last pixel that
+    // is not transparent.
+    std::vector<Span> spans;
   };
   // One layer of the path from the master down to the focus's parent.
   struct Level {
