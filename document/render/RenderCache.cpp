@@ -202,6 +202,27 @@ class RenderCache::Recorder : public RenderCapture {
     copy(lv->siblings.back().image, image, region);
   }
 
+  uint8_t* keepChild(int depth, const PixelRect& rect, int mode, bool, size_t* stride) override {
+    Level* lv = levelAt(depth);
+    if (!lv) return nullptr;
+    const PixelRect r = intersect(rect, {0, 0, cache_.key_.outWidth, cache_.key_.outHeight});
+    // Only a rectangle inside the output is ever asked for; anything else is
+    // not kept, and the capture is given up.
+    if (r.empty() || r.x0 != rect.x0 || r.y0 != rect.y0 || r.x1 != rect.x1 || r.y1 != rect.y1) {
+      failed = true;
+      return nullptr;
+    }
+    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    if (!charge(imageBytes(w, h))) return nullptr;
+    lv->siblings.emplace_back();
+    Sibling& sib = lv->siblings.back();
+    sib.mode = mode;
+    sib.image.rect = r;
+    sib.image.pixels = cache_.takeImage(w, h);
+    *stride = imageBytes(w, 1);
+    return sib.image.pixels.data;
+  }
+
   void levelEnd(int depth, const IntImage& image, const RenderRegion&) override {
     Level* lv = levelAt(depth);
     if (!lv) return;
@@ -313,9 +334,11 @@ void RenderCache::clear(bool keepBuffers) {
       for (Crop* c : {&lv->start, &lv->below}) spares_.push_back(std::move(c->pixels));
       for (Sibling& sib : lv->siblings) spares_.push_back(std::move(sib.image.pixels));
       spares_.push_back(std::move(lv->final));
+      if (lv->classes.capacity() > spareClasses_.capacity()) spareClasses_.swap(lv->classes);
     }
   } else {
     spares_.clear();
+    std::vector<uint8_t>().swap(spareClasses_);
     branch_ = IntImage();
     effectsScratch_ = IntImage();
   }
@@ -459,7 +482,9 @@ void RenderCache::renderFromScratch(DocumentLayersManager& document,
   document.renderer().render(document, out, true, key.applyEffects, parameters, frame, key.only,
                              false, &recorder);
   spares_.clear();
-  if (!finishCapture(recorder, *out)) {
+  const bool captured = finishCapture(recorder, *out);
+  std::vector<uint8_t>().swap(spareClasses_);
+  if (!captured) {
     clear(false);
     refused_ = true;
     return;
@@ -496,6 +521,9 @@ bool RenderCache::finishCapture(Recorder& recorder, const IntImage& out) {
     lv.classRect = intersect(k, whole);
     if (lv.classRect.empty()) continue;
     const int w = lv.classRect.x1 - lv.classRect.x0, h = lv.classRect.y1 - lv.classRect.y0;
+    // The largest class table of the last capture is reused (its pages
+    // are warm).
+    if (spareClasses_.capacity() > lv.classes.capacity()) lv.classes.swap(spareClasses_);
     lv.classes.assign(static_cast<size_t>(w) * static_cast<size_t>(h),
                       lv.underTransparent ? kFold : kPass);
     bytes_ += lv.classes.size();

@@ -159,6 +159,9 @@ class RenderCache {
   bool outHolds_ = false;
   size_t bytes_ = 0;
   std::vector<IntImage> spares_;  // only during a capture
+  // The largest class table of the last capture, for the next one; only
+  // during a capture.
+  std::vector<uint8_t> spareClasses_;
 
   bool pendingAll_ = true;
   bool pendingFocus_ = false;
