@@ -50,9 +50,11 @@
 // substitute other than one for the focus gives a render from scratch that
 // leaves the cache as it was.
 //
-// Memory: at most eight output-size images in all; beyond that, or when there
-// is nothing to reuse (a hidden ancestor, an ancestor drawn more than once),
-// it keeps nothing and every render is from scratch.
+// Memory: at most eight output-size images in all, counting the per-pixel
+// classes and the per-row spans of the siblings (8 bytes a row) with them
+// (128 MiB at 2048 x 2048, 512 MiB at 4096 x 4096); beyond that, or when
+// there is nothing to reuse (a hidden ancestor, an ancestor drawn more than
+// once), it keeps nothing and every render is from scratch.
 class RenderCache {
  public:
   RenderCache();
