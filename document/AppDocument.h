@@ -18,10 +18,10 @@ class AppDocument : public DocumentLayersManager {
  public:
   static constexpr int32_t kFormatVersion = 7;
 
-  // Pixel buffers recycled between image undo steps and frame-record storage
-  // recycled between animation snapshots; declared before the history, so
-  // that they outlive every step.
-  ImageBufferPool imageBuffers;
+  // Frame-record storage recycled between animation snapshots; declared
+  // before the history, so that it outlives every step. (The pixel buffers
+  // recycled between image undo steps and full frame images, imageBuffers,
+  // belong to the base, which outlives every member here.)
   FrameRecordPool frameRecords;
   UndoHistory history;
   // The image step of a pixel edit in progress, handed to the history when

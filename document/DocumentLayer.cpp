@@ -1,5 +1,7 @@
 #include "document/DocumentLayer.h"
 
+#include "document/FrameImageDataBitmap.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -204,6 +206,17 @@ Float3 DocumentLayer::getImageCenter() const {
 void DocumentLayer::compactFrameImages() {
   for (int i = 0; i < frames.count; ++i) {
     if (frames[i].image) frames[i].image->compact();
+  }
+}
+
+void DocumentLayer::compactFrameImages(ImageBufferPool* pool) {
+  for (int i = 0; i < frames.count; ++i) {
+    FrameImageData* image = frames[i].image;
+    if (auto* bitmap = dynamic_cast<FrameImageDataBitmap*>(image)) {
+      bitmap->compact(pool);
+    } else if (image) {
+      image->compact();
+    }
   }
 }
 

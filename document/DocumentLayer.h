@@ -12,6 +12,8 @@
 #include "std_core/IntImage.h"
 #include "std_core/MatrixOld.h"
 
+class ImageBufferPool;
+
 // One layer of a document: its effect stack, its children, one frame record
 // per document frame and its settings. A layer owns its effects, its frame
 // images and its children: destroying it destroys the whole subtree, so code
@@ -89,6 +91,9 @@ class DocumentLayer : public DocumentLayerBase {
   // The pivot of the layer's matrix when it is drawn.
   virtual Float3 getImageCenter() const;
   virtual void compactFrameImages();
+  // compactFrameImages(), handing the buffers of the bitmap frames' full
+  // images to pool instead of freeing them.
+  void compactFrameImages(ImageBufferPool* pool);
   // TYPE_BITMAP or TYPE_VECTOR from frame 0's image (0 without one),
   // TYPE_MASTER for the master.
   virtual int getLayerType() const;

@@ -148,7 +148,7 @@ void DocumentLayersManager::setCurrentLayer(DocumentLayer* layer) {
     if (layer && all[i] == layer) currentLayer = layer;
   }
   for (int i = 0; i < all.count; ++i) {
-    if (all[i] != currentLayer) all[i]->compactFrameImages();
+    if (all[i] != currentLayer) all[i]->compactFrameImages(&imageBuffers);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "document/DocumentLayer.h"
+#include "document/undo/ImageBufferPool.h"
 #include "std_core/GrowArray.h"
 #include "std_core/GrowString.h"
 #include "std_core/IntImage.h"
@@ -41,6 +42,10 @@ class DocumentLayersManager {
   IntImage* renderCache = nullptr;        // owned; nothing fills it yet
   int32_t renderCacheFrame = -1;
   int32_t lastRenderedFrame = -1;
+  // Pixel buffers of full frame images recycled between image undo steps,
+  // compacting and rebuilding (at most ImageBufferPool::kMaxBuffers held).
+  // Declared before the tree's master, so that it outlives every layer.
+  ImageBufferPool imageBuffers;
   DocumentLayerMaster master;
   GrowArray<LayerSubstitute> previewSubstitutes;
   int32_t frameCount = 1;
@@ -86,7 +91,7 @@ class DocumentLayersManager {
   // it is.
   DocumentLayer* removeLayer(DocumentLayer* layer);
   // The layer when it is in the tree, else the master; every other layer
-  // compacts its frame images.
+  // compacts its frame images (their buffers go to imageBuffers).
   void setCurrentLayer(DocumentLayer* layer);
 
   // frameCount = the largest frame count of the layers; every layer is then

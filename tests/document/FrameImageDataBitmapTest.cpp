@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
 
 #include "document/FrameImageDataBitmap.h"
+#include "document/undo/ImageBufferPool.h"
 #include "support/ImageTestSupport.h"
 
 using qbtest::D8;
@@ -170,6 +172,50 @@ TEST(FrameImageDataBitmapTest, ContentScanCompactAndRebuild) {
     f.rebuildFullImage();
     // Transparent pixels come back as (0, 0, 0, 0) only outside the region.
     EXPECT_TRUE(sameImage(*f.fullImage, framed));
+  }
+}
+
+// Compacting into a pool hands the full image's buffer over, and rebuilding
+// from a pool reuses a buffer full of old pixels: the rebuilt image equals
+// the one rebuilt into fresh memory, for content in the middle, at each
+// edge, nearly everywhere and nowhere.
+TEST(FrameImageDataBitmapTest, PooledCompactAndRebuildMatchThePlainOnes) {
+  struct Case {
+    const char* name;
+    int x, y, w, h;  // the content rectangle (w 0: no content)
+  };
+  const Case cases[] = {{"middle", 11, 4, 9, 7},      {"top left", 0, 0, 5, 3},
+                        {"bottom right", 25, 17, 5, 3}, {"left column", 0, 2, 1, 15},
+                        {"nearly all", 0, 0, 30, 19},   {"empty", 0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IntImage framed = clearImage(30, 20);
+    if (c.w > 0) framed.paste(qbtest::randomImage(c.w, c.h, RGBA, D8, 7), c.x, c.y);
+    ImageBufferPool pool;
+    FrameImageDataBitmap pooled(&framed);
+    const IntImage* buffer = pooled.fullImage;
+    pooled.compact(&pool);
+    ASSERT_NE(pooled.compactImage, nullptr);
+    ASSERT_EQ(pool.heldCount(), 1);
+    FrameImageDataBitmap plain(&framed);
+    plain.compact();
+    // The buffer held now carries stale pixels everywhere.
+    IntImage* stale = pool.take(30, 20, RGBA, D8);
+    EXPECT_EQ(stale, buffer);
+    const IntImage noise = qbtest::randomImage(30, 20, RGBA, D8, 99);
+    std::memcpy(stale->data, noise.data, size_t(30) * 20 * 4);
+    pool.give(stale);
+    pooled.rebuildFullImage(&pool);
+    plain.rebuildFullImage();
+    EXPECT_EQ(pool.heldCount(), 0);
+    EXPECT_EQ(pooled.fullImage, buffer);
+    ASSERT_NE(pooled.fullImage, nullptr);
+    EXPECT_TRUE(sameImage(*pooled.fullImage, *plain.fullImage));
+    EXPECT_TRUE(sameImage(*pooled.fullImage, framed));
+    expectBounds(pooled, boundsOf(plain));
+    EXPECT_EQ(pooled.compactImage, nullptr);
+    EXPECT_EQ(pooled.compactX, -1);
+    EXPECT_EQ(pooled.fullWidth, -1);
   }
 }
 
