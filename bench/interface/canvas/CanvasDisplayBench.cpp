@@ -20,7 +20,7 @@
 
 #include "bench/support/EffectBenchFixtures.h"
 #include "bench/support/RenderDocumentFixtures.h"
-#include "bench/support/WidgetBenchApplication.h"
+#include "bench/WidgetBenchApplication.h"
 #include "document/AppDocument.h"
 #include "document/FrameImageDataVector.h"
 #include "interface/canvas/CanvasRenderJob.h"
