@@ -10,6 +10,9 @@
 //     reference layers (no tweening; 200 curves of 16 nodes each);
 //   BM_ShapeCompare: ten VectorShape::operator== calls against equal copies.
 //   Target: the check at most 1.5x the comparisons (one thread).
+// oneTBB before Qt: Qt defines emit as a macro.
+#include "bench/support/EffectBenchFixtures.h"
+
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -18,7 +21,6 @@
 #include <random>
 #include <vector>
 
-#include "bench/support/EffectBenchFixtures.h"
 #include "bench/support/RenderDocumentFixtures.h"
 #include "bench/WidgetBenchApplication.h"
 #include "document/AppDocument.h"
