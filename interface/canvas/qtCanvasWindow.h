@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/render/RenderCache.h"
 #include "interface/canvas/CanvasRenderJob.h"
 #include "interface/canvas/ViewCamera.h"
 #include "std_core/ColorProfileManager.h"
@@ -18,7 +19,9 @@ class AppDocument;
 class DocumentLayer;
 class DocumentList;
 class QLabel;
+class QPaintEvent;
 class QResizeEvent;
+class QWheelEvent;
 class QTimer;
 class qtToolManager;
 
@@ -70,15 +73,24 @@ class qtCanvasWindow : public QWidget {
   ColorProfileManager colorProfile{3};
   // What the reference image was last rendered from.
   std::vector<CanvasRenderJob> referenceJobs;
+  // Serves the redraws that a tool declared to change the current layer
+  // only; every other render goes without it.
+  RenderCache renderCache;
+  // Declarations a redraw has used so far.
+  uint64_t consumedDeclarations = 0;
+  // The widget rectangle the last updateDisplay asked to repaint (empty when
+  // it asked for nothing, the whole widget after a full update).
+  QRect lastUpdateRect;
 
   qtCanvasWindow(QWidget* parent, DocumentList* documents);
   ~qtCanvasWindow() override;
 
-  // Renders the current frame of the current document again (with the onion
-  // frames when on, converted to the display's colours) and the reference
-  // image when a reference layer changed; repaints when asked. A solo layer
-  // is rendered alone, visible and at blend mode Standard, whatever its
-  // settings (which it gets back afterwards). Stops the display timer.
+  // Renders the current frame of the current document again from scratch
+  // (with the onion frames when on, converted to the display's colours) and
+  // the reference image when a reference layer changed; repaints when asked.
+  // A solo layer is rendered alone, visible and at blend mode Standard,
+  // whatever its settings (which it gets back afterwards). Stops the display
+  // timer and drops any declared change that no redraw used.
   void updateDisplay(bool repaint, DocumentLayer* soloLayer);
   // Frees the three images; referenceJobs stays.
   void releaseDisplayCaches();
@@ -96,23 +108,81 @@ class qtCanvasWindow : public QWidget {
   void changedTransform();
 
  protected:
+  // Input goes to the current tool with the current document and a copy of
+  // the view matrix, except what is kept for navigation: presses, releases,
+  // moves and wheel steps with Alt alone held never reach the tool; moves
+  // with the middle or the right button alone, or the left button with Meta
+  // alone, neither. A move the tool does not take pans while a button is
+  // held; a wheel step it does not take zooms about the cursor (rendered
+  // once, when the display timer fires after the last step).
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void enterEvent(QEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  // The workspace background, the display image (tiled while tiling is on)
+  // with the reference image under or over it, the outline and the pixel
+  // grid; only what meets the event's rectangle is drawn.
+  void paintEvent(QPaintEvent* event) override;
   // Lays the tool manager over the whole canvas, sets the camera's viewport
   // and refits while the view is fitted.
   void resizeEvent(QResizeEvent* event) override;
 
  private slots:
+  // The tools' redraws: they use a declaration made just before them.
   void subwindowChangedDrawingRect(QRect subRect);
   void subwindowChangedDrawing();
   void updateDisplayTimerFired();
+  // A tool vouches that since the last render only the current layer (or
+  // what lies below it) changed, and with a non-null rectangle only those
+  // pixels of its frame image in force. Declarations unite until a redraw.
+  void subwindowChangedCurrentLayerOnly(QRect imageRect);
 
  private:
+  AppDocument* currentDocument() const;
+  // Sets the read-out for the cursor at `position`.
+  void updateCoordinateLabel(QPointF position);
+
+  // A change declared by a tool, for the document and layer current then.
+  struct Declaration {
+    bool made = false;
+    bool spoiled = false;  // declarations that cannot be united came in
+    AppDocument* document = nullptr;
+    DocumentLayer* layer = nullptr;
+    bool wholeLayer = false;  // a null rectangle was declared
+    QRect imageRect;          // the union of the rectangles declared
+  };
+  // The settings of the last conversion into displayQImage.
+  struct ConversionSettings {
+    bool made = false;
+    int profileId = 0;
+    bool valid = false;
+    uint64_t serial = 0;
+    bool capture = false;
+    bool operator==(const ConversionSettings& o) const {
+      return made == o.made && profileId == o.profileId && valid == o.valid &&
+             serial == o.serial && capture == o.capture;
+    }
+  };
+
+  // updateDisplay, through the render cache when the declaration holds for
+  // the current document and layer.
+  void renderDisplay(bool repaint, DocumentLayer* soloLayer, const Declaration& declared);
+  ConversionSettings currentConversionSettings() const;
   // The current frame under its onion frames into displayImage.
   void renderWithOnionSkin(AppDocument* document, DocumentLayer* layer);
-  // Brings referenceQImage in line with the visible reference layers.
-  void updateReferenceImage(AppDocument* document);
+  // Brings referenceQImage in line with the visible reference layers; true
+  // when it changed (rendered again or dropped).
+  bool updateReferenceImage(AppDocument* document);
+
+  Declaration declaration;
+  ConversionSettings converted;
 
   // Scratch images, reallocated only when their size changes.
   IntImage onionScratch;
   IntImage referenceScratch;
   IntImage referenceLayerScratch;
+  IntImage conversionBlock;
 };
