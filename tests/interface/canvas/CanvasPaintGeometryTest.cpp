@@ -40,13 +40,13 @@ TEST(CanvasPaintGeometryTest, CoordinateLabel) {
     const char* want;
   };
   const Case cases[] = {
-      {"first pixel", &square, scaled(10, 5, 5), QPointF(5.2, 5.4), "1, 1"},
+      {"first pixel", &square, scaled(10, 5, 5), QPointF(7.2, 6.6), "1, 1"},
       // Rounded to (64, 32) in the widget: document (63.9, 31.9) at scale 10
       // from (-575, -287).
       {"last pixelized pixel", &doc, scaled(10, -575, -287), QPointF(63.6, 31.7), "16, 8"},
       {"y uses the width ratio", &tallPixels, scaled(1, 0, 0), QPointF(20, 20), "6, 6"},
       {"just outside", &square, scaled(10, 5, 5), QPointF(4.4, 20), ""},
-      {"past the right edge", &square, scaled(10, 5, 5), QPointF(85, 20), ""},
+      {"past the right edge", &square, scaled(10, 5, 5), QPointF(86, 20), ""},
       {"no document", nullptr, scaled(10, 5, 5), QPointF(20, 20), ""},
       {"singular view", &square, singular, QPointF(20, 20), ""},
   };

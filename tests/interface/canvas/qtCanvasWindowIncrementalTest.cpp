@@ -55,11 +55,11 @@ QImage freshDisplay(DocumentList& list, int profile) {
 
 QRect toQRect(const IntImage::Bounds& b) { return QRect(b.x, b.y, b.width, b.height); }
 
-// Every pixel of `after` that differs from `before` is shown (its centre
-// through the view) inside `repainted`.
+// Every pixel of `after` that differs from `before` and is shown on the
+// widget (its centre through the view) is shown inside `repainted`.
 ::testing::AssertionResult changesInside(const QImage& before, const QImage& after,
-                                         const QRect& repainted, const AppDocument& doc,
-                                         const MatrixOld& view) {
+                                         const QRect& repainted, const QRect& widget,
+                                         const AppDocument& doc, const MatrixOld& view) {
   if (before.size() != after.size()) return ::testing::AssertionSuccess();
   const float sx = float(doc.width) / float(after.width());
   const float sy = float(doc.height) / float(after.height());
@@ -67,6 +67,7 @@ QRect toQRect(const IntImage::Bounds& b) { return QRect(b.x, b.y, b.width, b.hei
     for (int x = 0; x < after.width(); ++x) {
       if (before.pixel(x, y) == after.pixel(x, y)) continue;
       const MatrixPoint p = view.mapPoint((float(x) + 0.5f) * sx, (float(y) + 0.5f) * sy, 0.0f);
+      if (!widget.contains(int(std::floor(p.x)), int(std::floor(p.y)))) continue;
       if (!repainted.contains(int(std::floor(p.x)), int(std::floor(p.y))))
         return ::testing::AssertionFailure()
                << "pixel " << x << "," << y << " shown at " << p.x << "," << p.y
@@ -211,8 +212,8 @@ TEST(qtCanvasWindowIncrementalTest, DeclaredRedrawsMatchRendersFromScratch) {
       }
       const QImage& shown = *rig.canvas->displayQImage;
       ASSERT_EQ(shown, freshDisplay(rig.list, profile)) << where << " kind " << kind;
-      EXPECT_TRUE(changesInside(before, shown, rig.canvas->lastUpdateRect, *doc,
-                                rig.canvas->camera.viewMatrix))
+      EXPECT_TRUE(changesInside(before, shown, rig.canvas->lastUpdateRect, rig.canvas->rect(),
+                                *doc, rig.canvas->camera.viewMatrix))
           << where << " kind " << kind;
       if (declared) {
         EXPECT_GT(rig.canvas->consumedDeclarations, consumed) << where;

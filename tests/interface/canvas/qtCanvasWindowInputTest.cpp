@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -229,9 +230,11 @@ TEST(qtCanvasWindowInputTest, RealClicksAndDrags) {
   QTest::mousePress(rig.canvas.get(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 60));
   QTest::mouseMove(rig.canvas.get(), QPoint(60, 62));
   QTest::mouseRelease(rig.canvas.get(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 62));
-  ASSERT_GE(rig.tool->calls.size(), 2u);
-  EXPECT_EQ(rig.tool->calls.front(), "press L");
-  EXPECT_EQ(rig.tool->calls.back(), "release L");
+  // QTest moves the cursor to each position first: plain moves come too.
+  const Calls& calls = rig.tool->calls;
+  const auto press = std::find(calls.begin(), calls.end(), "press L");
+  ASSERT_NE(press, calls.end());
+  EXPECT_EQ(calls.back(), "release L");
   EXPECT_EQ(rig.canvas->lastMousePosition, QPointF(60, 62));
   // Document pixel (10, 5) under the cursor, pixelized 32 wide: "6, 3".
   EXPECT_EQ(rig.canvas->coordinateLabel->text(), QString("6, 3"));
