@@ -3,5 +3,5 @@
 int32_t gridLineSpacing = 1;
 float gridLineAlpha = 0.5f;
 int32_t tileMode = 0;
-LxRGBColor currentPaintColor(0.0f, 0.0f, 0.0f, 255.0f);
+LxRGBColor currentPaintColor;
 qtColorChooser* mainColorChooser = nullptr;

@@ -7,16 +7,16 @@
 class qtColorChooser;
 
 // State of the canvas that the main window and its dialogs write and the
-// canvas and the tools read (the canvas at every paint).
+// canvas and its tools read. User-interface thread only.
 
 // Pixel-grid spacing in pixelized pixels; the canvas paints a value below 1 as 1.
 extern int32_t gridLineSpacing;
 // Pixel-grid opacity, 0..1.
 extern float gridLineAlpha;
-// Tiled display: bit 0 repeats the document across, bit 1 down; 0 by default.
+// Tiling of the document on the canvas: bit 0 horizontal, bit 1 vertical.
 extern int32_t tileMode;
-// The paint colour, components on 0..255; opaque black until the main window
-// reads the preference.
+// The tools' paint colour, four floats on 0..255; opaque black until the
+// main window reads the preference.
 extern LxRGBColor currentPaintColor;
-// The main window's colour chooser; null until the main window sets it.
+// The main window's pop-up colour chooser; null until it sets it.
 extern qtColorChooser* mainColorChooser;
