@@ -29,9 +29,10 @@
 //    frames, the preview window, exports and every other render go without
 //    one (a render without a cache behaves as it always did).
 //  - invalidateAll() after any change the owner cannot name: every tool,
-//    panel and command other than the paint tool's painting moves. The canvas
-//    calls it whenever it updates its display for a change that was not
-//    declared to touch the current layer only.
+//    panel and command other than those that declare their change (the paint
+//    tool's painting moves, the shapes tool's drawing, the transform tool's
+//    moves). The canvas calls it whenever it updates its display for a change
+//    that was not declared to touch the current layer only.
 //  - invalidateFocus() when only the current layer or something below it
 //    changed (pixels, shape, transform, opacity, blend mode, flags, keys,
 //    effects); invalidateFocus(rect) when only the current layer's own pixels

@@ -34,6 +34,10 @@ class qtToolManager : public QWidget {
   void changedDrawingRect(QRect subRect);
   void startingPaintStroke();
   void changedTransform();
+  // Sent by a tool just before its changedDrawingRect or changedDrawing when
+  // only the current layer changed since the last render (and, with a
+  // non-null rectangle, only those pixels of its frame image in force).
+  void changedCurrentLayerOnly(QRect imageRect);
 
  protected:
   // Keeps the current tool the manager's size.
