@@ -121,6 +121,12 @@ class DocumentLayer : public DocumentLayerBase {
   // The stored pivot when customPivot is set, else the centre of the content
   // in force, or half the image's extent when there is no content.
   Pivot pivotInForce() const;
+  // The layer matrix at `frame` (-1 = current): the transform there about the
+  // centre of the image in force at the current frame. It maps the layer's
+  // image coordinates into document coordinates.
+  MatrixOld matrixAtFrame(int frame) const;
+  // Whether the frame image in force at the current frame reports content.
+  bool hasContentInForce() const;
   // A new in-between image for `frame` (-1 = current), owned by the caller,
   // or null.
   FrameImageData* createTweenedImage(int frame) const;
