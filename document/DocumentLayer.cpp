@@ -216,7 +216,10 @@ DocumentLayerBase::Pivot DocumentLayer::pivotInForce() const {
   if (customPivot) return pivot;
   const Float3 lo = getContentMin();
   const Float3 hi = getContentMax();
-  if (lo.x == hi.x && lo.y == hi.y && lo.z == hi.z) {
+  // An empty bitmap held compact reports the content (0, 0) to (-1, -1) and
+  // held full -1 everywhere: an image without content takes half its extent
+  // in either state.
+  if (!hasContentInForce() || (lo.x == hi.x && lo.y == hi.y && lo.z == hi.z)) {
     const Float3 size = getImageSize();
     const Float3 origin = getImageOrigin();
     return {(size.x - origin.x) / 2.0f, (size.y - origin.y) / 2.0f};
