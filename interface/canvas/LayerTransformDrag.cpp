@@ -49,6 +49,15 @@ GrowArray<DocumentLayer*> descendantsOf(DocumentLayer* layer) {
   return collectDescendants(layer->children);
 }
 
+// The image point of the layer at document point p; false when the layer
+// matrix is singular.
+bool imagePointOf(const DocumentLayer* layer, const MatrixPoint& p, MatrixPoint* out) {
+  MatrixOld toImage = layer->matrixAtFrame(-1);
+  if (!toImage.invert()) return false;
+  *out = toImage.mapPoint(p.x, p.y, p.z);
+  return true;
+}
+
 // Adds (dx, dy) to the offset of each layer by a transform key.
 void addToOffsets(const GrowArray<DocumentLayer*>& layers, float dx, float dy) {
   for (int i = 0; i < layers.count; ++i) {
@@ -130,9 +139,8 @@ bool scaleLayerWithHandle(DocumentLayer* layer, const MatrixOld& view, const Tra
   const GrowArray<DocumentLayer*> below = descendantsOf(layer);
   for (int i = 0; i < below.count; ++i) {
     DocumentLayer* d = below[i];
-    MatrixOld toImage = d->matrixAtFrame(-1);
-    if (!toImage.invert()) continue;
-    const MatrixPoint q = toImage.mapPoint(anchor.x, anchor.y, anchor.z);
+    MatrixPoint q;
+    if (!imagePointOf(d, anchor, &q)) continue;
     const LayerTransform t = d->transformAtFrame(-1);
     const double w = descendantScaleWeight(rotation, t.rotation);
     const float dScale[3] = {float(t.scaleX + t.scaleX * (s.sx / start.scaleX - 1.0f) * w),
@@ -169,9 +177,8 @@ bool rotateLayerWithDrag(DocumentLayer* layer, float startRotation,
   const GrowArray<DocumentLayer*> below = descendantsOf(layer);
   for (int i = 0; i < below.count; ++i) {
     DocumentLayer* d = below[i];
-    MatrixOld toImage = d->matrixAtFrame(-1);
-    if (!toImage.invert()) continue;
-    const MatrixPoint q = toImage.mapPoint(fixed.x, fixed.y, fixed.z);
+    MatrixPoint q;
+    if (!imagePointOf(d, fixed, &q)) continue;
     const float dPoint[3] = {q.x, q.y, q.z};
     const float dRotation = d->transformAtFrame(-1).rotation + (startRotation - previous) + delta;
     setRotationAroundPoint(d, dPoint, dRotation);
@@ -201,9 +208,8 @@ bool movePivotTo(DocumentLayer* layer, const MatrixOld& view, const QPoint& p) {
   MatrixOld toDocument = view;
   if (!toDocument.invert()) return false;
   const MatrixPoint d = toDocument.mapPoint(float(p.x()), float(p.y()), 0.0f);
-  MatrixOld toImage = layer->matrixAtFrame(-1);
-  if (!toImage.invert()) return false;
-  const MatrixPoint q = toImage.mapPoint(d.x, d.y, d.z);
+  MatrixPoint q;
+  if (!imagePointOf(layer, d, &q)) return false;
   if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
   layer->pivot = DocumentLayerBase::Pivot{q.x, q.y};
   layer->customPivot = true;
