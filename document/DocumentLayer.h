@@ -124,8 +124,15 @@ class DocumentLayer : public DocumentLayerBase {
   // line between the keys while the layer turns and scales about its centre.
   LayerTransform transformAtFrame(int frame) const;
   // The stored pivot when customPivot is set, else the centre of the content
-  // in force, or half the image's extent when there is no content.
+  // in force, or half the image's extent when the image in force reports no
+  // content (or none at all, or a content box of one point).
   Pivot pivotInForce() const;
+  // The layer matrix at `frame` (-1 = current): the transform there about the
+  // centre of the image in force at the current frame. It maps the layer's
+  // image coordinates into document coordinates.
+  MatrixOld matrixAtFrame(int frame) const;
+  // Whether the frame image in force at the current frame reports content.
+  bool hasContentInForce() const;
   // A new in-between image for `frame` (-1 = current), owned by the caller,
   // or null.
   FrameImageData* createTweenedImage(int frame) const;

@@ -168,6 +168,30 @@ void FrameImageDataBitmap::rebuildFullImage(ImageBufferPool* pool) {
   compactX = compactY = fullWidth = fullHeight = -1;
 }
 
+int FrameImageDataBitmap::alphaAt(int x, int y) const {
+  const IntImage* source = fullImage ? fullImage : compactImage;
+  if (!source || !source->data) return 0;
+  if (!fullImage) {
+    // Every pixel of the full image outside the compact rectangle is
+    // transparent, and so is every pixel outside the full size. The
+    // subtractions are in 64 bits: x may be anywhere in int32.
+    if (x < 0 || y < 0 || x >= fullWidth || y >= fullHeight) return 0;
+    const int64_t cx = int64_t(x) - compactX;
+    const int64_t cy = int64_t(y) - compactY;
+    if (cx < 0 || cy < 0 || cx >= source->width || cy >= source->height) return 0;
+    x = int(cx);
+    y = int(cy);
+  } else if (x < 0 || y < 0 || x >= source->width || y >= source->height) {
+    return 0;
+  }
+  if (source->channels == 4 && source->bitDepth == IntImage::INT_IMG_8) {
+    return source->data[source->sampleOffset(x, y) + 3];
+  }
+  uint16_t wide[4];
+  source->getPixelWide(x, y, wide);
+  return source->bitDepth == IntImage::INT_IMG_8 ? wide[3] >> 8 : wide[3];
+}
+
 Float3 FrameImageDataBitmap::getSize() const {
   if (fullImage) return {float(fullImage->width), float(fullImage->height), 0.0f};
   if (compactImage) return {float(fullWidth), float(fullHeight), 0.0f};

@@ -79,6 +79,12 @@ class FrameImageDataBitmap : public FrameImageData {
   void rebuildFullImage(ImageBufferPool* pool = nullptr);
   // Bounds from the content scan of fullImage (all -1 without pixels).
   void updateContentBounds();
+  // The alpha sample of pixel (x, y) of the image as a full image, in the
+  // image's own depth (a format without alpha answers the largest sample),
+  // read without rebuilding: from fullImage when held, else from
+  // compactImage at (x - compactX, y - compactY); 0 outside the image, for
+  // every pixel outside the compact rectangle and for a blank frame.
+  int alphaAt(int x, int y) const;
   // How draw() maps into a target of that size (see BitmapDrawPlan).
   BitmapDrawPlan drawPlan(int targetWidth, int targetHeight, const MatrixOld* matrix) const;
 

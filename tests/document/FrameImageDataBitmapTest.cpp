@@ -497,3 +497,64 @@ TEST(FrameImageDataBitmapTest, VectorSamplingMatchesPlainSampling) {
     EXPECT_TRUE(sameImage(vectors, plain)) << "trial " << trial;
   }
 }
+
+// alphaAt answers what reading the alpha after rebuilding the full image
+// answers, for every pixel of the image and a margin around it, in each
+// state, and leaves the state as it was.
+TEST(FrameImageDataBitmapTest, AlphaAtAgreesWithRebuildThenRead) {
+  IntImage sprite = qbtest::randomImage(7, 5, RGBA, D8, 11);
+  setSamples(sprite, 0, 0, {1, 1, 1, 255});
+  setSamples(sprite, 6, 4, {1, 1, 1, 1});
+  setSamples(sprite, 3, 2, {9, 9, 9, 0});
+  IntImage framed = clearImage(19, 13);
+  framed.paste(sprite, 9, 6);
+  IntImage edgeToEdge = qbtest::randomImage(6, 4, RGBA, D8, 12);
+  setSamples(edgeToEdge, 0, 0, {1, 1, 1, 255});
+  setSamples(edgeToEdge, 5, 3, {1, 1, 1, 255});
+  const IntImage empty = clearImage(10, 8);
+
+  // alpha of (x, y) after rebuilding a copy: 0 outside the image.
+  auto rebuiltAlpha = [](const FrameImageDataBitmap& f, int x, int y) {
+    std::unique_ptr<FrameImageData> copy(f.clone(true));
+    auto* b = static_cast<FrameImageDataBitmap*>(copy.get());
+    b->rebuildFullImage();
+    if (!b->fullImage || x < 0 || y < 0 || x >= b->fullImage->width || y >= b->fullImage->height)
+      return 0;
+    return int(samplesAt(*b->fullImage, x, y)[3]);
+  };
+  struct Case {
+    const char* name;
+    const IntImage* image;  // null: blank
+    bool compact;
+  };
+  const Case cases[] = {{"full", &framed, false},          {"compact", &framed, true},
+                        {"edge to edge", &edgeToEdge, true}, {"empty full", &empty, false},
+                        {"empty compact", &empty, true},   {"blank", nullptr, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameImageDataBitmap f(c.image);
+    if (c.compact) f.compact();
+    const IntImage* heldFull = f.fullImage;
+    const IntImage* heldCompact = f.compactImage;
+    const int w = c.image ? c.image->width : 0, h = c.image ? c.image->height : 0;
+    int opaque = 0;
+    for (int y = -2; y < h + 2; ++y)
+      for (int x = -2; x < w + 2; ++x) {
+        const int a = f.alphaAt(x, y);
+        ASSERT_EQ(a, rebuiltAlpha(f, x, y)) << x << "," << y;
+        opaque += a != 0;
+      }
+    EXPECT_EQ(f.fullImage, heldFull);
+    EXPECT_EQ(f.compactImage, heldCompact);
+    if (c.image == &framed) {
+      EXPECT_GT(opaque, 10);
+    }
+  }
+  FrameImageDataBitmap far(&framed);
+  far.compact();
+  const int extremes[] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+  for (int v : extremes) {
+    EXPECT_EQ(far.alphaAt(v, 7), 0);
+    EXPECT_EQ(far.alphaAt(10, v), 0);
+  }
+}
