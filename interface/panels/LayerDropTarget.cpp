@@ -11,14 +11,6 @@
 
 namespace {
 
-int shownRowAt(const GrowArray<LayerRow>& rows, QPoint point) {
-  for (int i = 0; i < rows.count; ++i) {
-    const QWidget* row = rows[i].rowWidget;
-    if (!row->isHidden() && row->geometry().contains(point)) return i;
-  }
-  return -1;
-}
-
 // Levels below the layer (0 without children). Bounded by the tree's depth,
 // which drops keep within a layer path's reach.
 int subtreeHeight(const DocumentLayer* layer) {
@@ -36,7 +28,7 @@ LayerDropTarget findLayerDropTarget(const GrowArray<LayerRow>& rows, DocumentLay
                                     const LayerDropMetrics& metrics) {
   LayerDropTarget result;
   const int step = metrics.indentStep;
-  const int upperIndex = shownRowAt(rows, pointer - QPoint(0, metrics.rowHeight / 2));
+  const int upperIndex = findShownRow(rows, pointer - QPoint(0, metrics.rowHeight / 2));
   if (upperIndex < 0) return result;
   result.kind = LayerDropTarget::Refused;
   // Without a current layer in the tree nothing is dragged.
@@ -108,8 +100,8 @@ LayerDropTarget findLayerDropTarget(const GrowArray<LayerRow>& rows, DocumentLay
   if (!parent || parent == D || after == D || isDescendantOf(D, parent)) return result;
   if (after == parent && parent->children.count > 0 && parent->children[0] == D) return result;
   // Over the middle third of the dragged row.
-  const int above = shownRowAt(rows, pointer - QPoint(0, metrics.rowHeight / 3));
-  const int below = shownRowAt(rows, pointer + QPoint(0, metrics.rowHeight / 3));
+  const int above = findShownRow(rows, pointer - QPoint(0, metrics.rowHeight / 3));
+  const int below = findShownRow(rows, pointer + QPoint(0, metrics.rowHeight / 3));
   if (above >= 0 && above == below && rows[above].layer == D) return result;
   // Deeper than a layer path reaches, undo steps and files could not find
   // the moved layers again.

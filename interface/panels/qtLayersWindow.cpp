@@ -256,13 +256,15 @@ void qtLayersWindow::updateRowStates() {
   }
 }
 
-int qtLayersWindow::rowAt(QPoint containerPoint) const {
+int findShownRow(const GrowArray<LayerRow>& rows, QPoint containerPoint) {
   for (int i = 0; i < rows.count; ++i) {
     const QWidget* row = rows[i].rowWidget;
     if (!row->isHidden() && row->geometry().contains(containerPoint)) return i;
   }
   return -1;
 }
+
+int qtLayersWindow::rowAt(QPoint containerPoint) const { return findShownRow(rows, containerPoint); }
 
 QPoint qtLayersWindow::toRowContainer(QPoint panelPoint) const {
   return rowContainer->mapFromGlobal(mapToGlobal(panelPoint));

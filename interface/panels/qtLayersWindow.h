@@ -32,6 +32,10 @@ struct LayerRow {
   GrowArray<int> indexPath;  // child indices from the master; its count is the row's depth
 };
 
+// The first shown row whose rectangle (in the row container) holds the
+// point; -1 when none.
+int findShownRow(const GrowArray<LayerRow>& rows, QPoint containerPoint);
+
 // The docked layers panel: one row per layer of the document (the master,
 // then the tree depth first, child 0 first), indented by depth, with the
 // layer's name, its size or kind, a visibility toggle and a collapse toggle;
