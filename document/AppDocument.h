@@ -81,6 +81,13 @@ class AppDocument : public DocumentLayersManager {
   // every layer; effects keyed exactly at index (every effect for frame 0)
   // get a twin keyframe at index + 1. Nothing for an index outside the frames.
   void duplicateFrame(int index);
+  // Moves frame `from` to index `to` of the frames without it, in every
+  // layer holding both, with the effect keyframes of effects keyed at `from`
+  // (every effect when `from` is 0): the moved keyframe, values and enabled
+  // flag, goes to `to`, those between move one frame toward `from`. Whatever
+  // lands on frame 0 keeps what was in force where it came from. One undo
+  // step; nothing for frames outside the document or from == to.
+  void moveFrame(int from, int to);
   // Sets or clears a key of `kind` (DocumentLayer::KEY_...) at the layer's
   // current frame.
   void toggleLayerKeyframe(DocumentLayer* layer, int kind, bool on, bool copyExisting);

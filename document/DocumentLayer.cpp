@@ -181,10 +181,15 @@ FrameImageData* DocumentLayer::frameImageInForce(int frame) const {
 }
 
 bool DocumentLayer::visibilityInForce(int frame) const {
-  if (frames.count == 0) return true;
+  const int key = visibilityKeyInForce(frame);
+  return key < 0 ? true : frames[key].visible;
+}
+
+int DocumentLayer::visibilityKeyInForce(int frame) const {
+  if (frames.count == 0) return -1;
   int j = clampFrame(frame);
   while (j > 0 && !frames[j].keyVisibility) --j;
-  return frames[j].visible;
+  return j;
 }
 
 Float3 DocumentLayer::getImageOrigin() const {

@@ -141,6 +141,8 @@ class DocumentLayer : public DocumentLayerBase {
   FrameImageData* frameImageInForce(int frame) const;
   // The visible flag of the last visibility key at or before the clamped frame.
   bool visibilityInForce(int frame) const;
+  // The index of that key (frame 0 when none is set later); -1 without records.
+  int visibilityKeyInForce(int frame) const;
 
   // The effect list becomes a copy of `newEffects`; the previous list is
   // returned. No effect is copied or deleted: the caller takes over the

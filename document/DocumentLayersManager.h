@@ -28,6 +28,9 @@ struct LayerSubstitute {
 class DocumentLayersManager {
  public:
   static constexpr int kPixelizedLongSide = 32;
+  // The most indices a layer path holds: no layer lies deeper below the
+  // master, or its path could not be read back by undo steps and files.
+  static constexpr int kMaxLayerDepth = 256;
 
   // The document's sizes and palette as a render sees them.
   struct DocumentParameters {

@@ -158,6 +158,9 @@ TEST(LayerFramesTest, SetKeyframe) {
   EXPECT_TRUE(layer->frames[3].keyVisibility);
   EXPECT_FALSE(layer->frames[3].visible);
   EXPECT_FALSE(layer->visibilityInForce(4));
+  // The key in force: the last visibility key at or before the clamped frame.
+  const std::vector<std::pair<int, int>> keys = {{-3, 0}, {0, 0}, {2, 0}, {3, 3}, {4, 3}, {99, 3}};
+  for (const auto& [frame, key] : keys) EXPECT_EQ(layer->visibilityKeyInForce(frame), key) << frame;
 
   // Image keys: on gives an empty image (or a copy) of the previous key image;
   // off hands the image to the caller.
