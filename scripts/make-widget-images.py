@@ -17,6 +17,16 @@ Images:
   color_dropper_up.png     36 x 36  the colour chooser's pipette button (2x pixels)
   color_dropper_down.png   36 x 36  the same, pressed: highlighted
   button_palette_add_up.png 30 x 30 the palette's add button: a "+" on a swatch (2x pixels)
+  button_layer_visible_up.png   44 x 44 the eye toggle, off: a faint outline (2x pixels)
+  button_layer_visible_down.png 44 x 44 the eye toggle, on: an open eye
+  button_color_blank.png        52 x 52 a white rounded square; colour swatches tint it,
+                                        only its alpha shape matters (2x pixels)
+  button_add_color_up.png       52 x 52 a colour list's add button: "+" (2x pixels)
+  button_add_color_down.png     52 x 52 the same, pressed
+  button_menu_color_up.png      52 x 52 a colour list's menu button: three lines (2x pixels)
+  button_menu_color_down.png    52 x 52 the same, pressed
+  button_color_selector.png     60 x 60 the ring around the selected swatch, its centre
+                                        transparent (2x pixels)
 The button backgrounds keep their rounded corners inside 8 pixels, so they can be
 used as 8-pixel nine-slice border images.
 """
@@ -196,6 +206,54 @@ def palette_add(size):
     ])
 
 
+def eye(size, outline, pupil, open_eye):
+    """An almond eye across the image; open, with an iris, or as a faint outline."""
+    c = size / 2.0
+    half_w, half_h = size * 0.40, size * 0.24
+    # The two arcs of the almond: circles through both corners of the eye.
+    radius = (half_w * half_w + half_h * half_h) / (2 * half_h)
+
+    def almond(x, y, shrink=0.0):
+        r = radius - shrink
+        return ((x - c) ** 2 + (y - (c + radius - half_h)) ** 2 <= r * r and
+                (x - c) ** 2 + (y - (c - radius + half_h)) ** 2 <= r * r)
+
+    layers = [(lambda x, y: almond(x, y), outline),
+              (lambda x, y: almond(x, y, 2.5), hex_colour("#303030"))]
+    if open_eye:
+        layers += [(lambda x, y: (x - c) ** 2 + (y - c) ** 2 <= (half_h * 0.95) ** 2, outline),
+                   (lambda x, y: (x - c) ** 2 + (y - c) ** 2 <= (half_h * 0.45) ** 2, pupil)]
+    return layered(size, size, layers)
+
+
+def swatch_button(size, rim, body, mark):
+    """A rounded square button; mark(x, y, c) tells the pixels of its symbol."""
+    c = size / 2.0
+    return layered(size, size, [
+        (lambda x, y: in_rounded_rect(x, y, 1, 1, size - 1, size - 1, 8), rim),
+        (lambda x, y: in_rounded_rect(x, y, 3, 3, size - 3, size - 3, 6), body),
+        (lambda x, y: mark(x, y, c), hex_colour("#e0e0e0")),
+    ])
+
+
+def plus_mark(x, y, c):
+    return (abs(x - c) <= 2.5 and abs(y - c) <= 12) or (abs(y - c) <= 2.5 and abs(x - c) <= 12)
+
+
+def lines_mark(x, y, c):
+    return abs(x - c) <= 12 and any(abs(y - (c + d)) <= 2 for d in (-8, 0, 8))
+
+
+def selector_ring(size):
+    """A light rounded ring 3 pixels wide with a dark inner edge; the centre is clear."""
+    return layered(size, size, [
+        (lambda x, y: in_rounded_rect(x, y, 0, 0, size, size, 10) and
+         not in_rounded_rect(x, y, 4, 4, size - 4, size - 4, 7), hex_colour("#f0f0f0")),
+        (lambda x, y: in_rounded_rect(x, y, 3, 3, size - 3, size - 3, 8) and
+         not in_rounded_rect(x, y, 4, 4, size - 4, size - 4, 7), hex_colour("#202020")),
+    ])
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources")
@@ -216,6 +274,21 @@ def main():
     write_png(os.path.join(out, "color_dropper_down.png"), 36, 36,
               pipette(36, hex_colour("#ffffff"), hex_colour("#3b7fab")))
     write_png(os.path.join(out, "button_palette_add_up.png"), 30, 30, palette_add(30))
+    write_png(os.path.join(out, "button_layer_visible_up.png"), 44, 44,
+              eye(44, hex_colour("#6a6a6a"), hex_colour("#303030"), False))
+    write_png(os.path.join(out, "button_layer_visible_down.png"), 44, 44,
+              eye(44, hex_colour("#e0e0e0"), hex_colour("#202020"), True))
+    write_png(os.path.join(out, "button_color_blank.png"), 52, 52, layered(52, 52, [
+        (lambda x, y: in_rounded_rect(x, y, 1, 1, 51, 51, 8), hex_colour("#ffffff"))]))
+    write_png(os.path.join(out, "button_add_color_up.png"), 52, 52,
+              swatch_button(52, hex_colour("#6a6a6a"), hex_colour("#454545"), plus_mark))
+    write_png(os.path.join(out, "button_add_color_down.png"), 52, 52,
+              swatch_button(52, hex_colour("#4f9ccc"), hex_colour("#2f6c93"), plus_mark))
+    write_png(os.path.join(out, "button_menu_color_up.png"), 52, 52,
+              swatch_button(52, hex_colour("#6a6a6a"), hex_colour("#454545"), lines_mark))
+    write_png(os.path.join(out, "button_menu_color_down.png"), 52, 52,
+              swatch_button(52, hex_colour("#4f9ccc"), hex_colour("#2f6c93"), lines_mark))
+    write_png(os.path.join(out, "button_color_selector.png"), 60, 60, selector_ring(60))
 
 
 if __name__ == "__main__":
