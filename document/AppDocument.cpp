@@ -58,6 +58,11 @@ AppDocument* DocumentList::addNewDocument(int width, int height) {
   return document;
 }
 
+AppDocument* DocumentList::currentDocument() const {
+  if (data == nullptr || currentIndex < 0 || currentIndex >= count) return nullptr;
+  return data[currentIndex];
+}
+
 void DocumentList::deleteAll() {
   for (int32_t i = 0; i < count; ++i) delete data[i];
   delete[] data;

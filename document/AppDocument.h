@@ -144,4 +144,7 @@ class DocumentList {
   AppDocument* addNewDocument(int width, int height);
   // Deletes every document and frees the storage; currentIndex stays.
   void deleteAll();
+  // The entry at currentIndex when that index is inside the list and the
+  // entry is set; null otherwise (no document, or an index left invalid).
+  AppDocument* currentDocument() const;
 };

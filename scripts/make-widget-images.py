@@ -27,6 +27,15 @@ Images:
   button_menu_color_down.png    52 x 52 the same, pressed
   button_color_selector.png     60 x 60 the ring around the selected swatch, its centre
                                         transparent (2x pixels)
+  button_<tool>_up.png      60 x 60 the tools panel's buttons, released: a light glyph on a
+  button_<tool>_down.png    60 x 60 dark rounded square, and selected: a white glyph on the
+                                    accent colour (2x pixels). <tool> is one of pointer, area,
+                                    transform, pencil, paint, mask_paint, fill, rectangle,
+                                    ellipse, erase, curves, hd_preview, pixel_preview, draw_grids
+  button_dropdown_overlay.png 60 x 60 a small triangle in the lower right corner on
+                                    transparency, drawn over a button that has pop-ups
+  button_paint_color.png    60 x 60 the background-colour swatch: a rounded square in opaque
+                                    white on transparency; the panel tints its RGB
 The button backgrounds keep their rounded corners inside 8 pixels, so they can be
 used as 8-pixel nine-slice border images.
 """
@@ -254,6 +263,145 @@ def selector_ring(size):
     ])
 
 
+def in_polygon(x, y, points):
+    """Even-odd test of (x, y) against the closed polygon of points."""
+    inside = False
+    n = len(points)
+    for i in range(n):
+        ax, ay = points[i]
+        bx, by = points[(i + 1) % n]
+        if (ay > y) != (by > y):
+            cross = ax + (y - ay) * (bx - ax) / (by - ay)
+            if x < cross:
+                inside = not inside
+    return inside
+
+
+def in_ring(x, y, left, top, right, bottom, radius, width):
+    """Inside a rounded rectangle's outline of the given width."""
+    return (in_rounded_rect(x, y, left, top, right, bottom, radius) and
+            not in_rounded_rect(x, y, left + width, top + width, right - width,
+                                bottom - width, max(radius - width, 0)))
+
+
+def in_ellipse(x, y, cx, cy, rx, ry):
+    return ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1.0
+
+
+def in_polyline(x, y, points, radius):
+    """Inside the open chain of segments through points, widened by radius."""
+    for i in range(len(points) - 1):
+        (ax, ay), (bx, by) = points[i], points[i + 1]
+        if in_capsule(x, y, ax, ay, bx, by, radius):
+            return True
+    return False
+
+
+def cubic(p0, p1, p2, p3, steps):
+    result = []
+    for i in range(steps + 1):
+        t = i / float(steps)
+        u = 1 - t
+        result.append(tuple(u * u * u * p0[k] + 3 * u * u * t * p1[k] + 3 * u * t * t * p2[k] +
+                            t * t * t * p3[k] for k in range(2)))
+    return result
+
+
+def tool_glyph(name):
+    """The shapes of a tool button's glyph on the 60 x 60 image, as inside(x, y) tests."""
+    if name == "pointer":
+        arrow = [(20, 13), (20, 44), (27, 37), (32, 48), (37, 46), (32, 35), (42, 35)]
+        return [lambda x, y: in_polygon(x, y, arrow)]
+    if name == "area":
+        def dashed(x, y):
+            if not in_ring(x, y, 14, 16, 46, 44, 1, 2.5):
+                return False
+            along = x if (y < 19 or y > 41) else y
+            return int(along // 5) % 2 == 0
+        return [dashed]
+    if name == "transform":
+        return [lambda x, y: in_capsule(x, y, 16, 30, 44, 30, 2),
+                lambda x, y: in_capsule(x, y, 30, 16, 30, 44, 2),
+                lambda x, y: in_polygon(x, y, [(12, 30), (19, 24), (19, 36)]),
+                lambda x, y: in_polygon(x, y, [(48, 30), (41, 24), (41, 36)]),
+                lambda x, y: in_polygon(x, y, [(30, 12), (24, 19), (36, 19)]),
+                lambda x, y: in_polygon(x, y, [(30, 48), (24, 41), (36, 41)])]
+    if name == "pencil":
+        body = [(38, 13), (47, 22), (24, 45), (15, 36)]
+        tip = [(15, 36), (24, 45), (12, 48)]
+        return [lambda x, y: in_polygon(x, y, body), lambda x, y: in_polygon(x, y, tip)]
+    if name in ("paint", "mask_paint"):
+        shapes = [lambda x, y: in_capsule(x, y, 44, 14, 30, 30, 3.5),
+                  lambda x, y: in_polygon(x, y, [(26, 28), (33, 35), (24, 44), (13, 47),
+                                                 (16, 37)])]
+        if name == "mask_paint":
+            shapes.append(lambda x, y: in_ring(x, y, 10, 10, 50, 50, 4, 2))
+        return shapes
+    if name == "fill":
+        bucket = [(14, 28), (30, 12), (46, 28), (30, 44)]
+        return [lambda x, y: in_polygon(x, y, bucket) and not in_polygon(
+                    x, y, [(19, 28), (30, 17), (41, 28)]),
+                lambda x, y: in_ellipse(x, y, 46, 41, 4, 6) or
+                in_polygon(x, y, [(46, 32), (42, 40), (50, 40)])]
+    if name == "rectangle":
+        return [lambda x, y: in_ring(x, y, 14, 18, 46, 42, 2, 3)]
+    if name == "ellipse":
+        return [lambda x, y: in_ellipse(x, y, 30, 30, 16, 13) and
+                not in_ellipse(x, y, 30, 30, 13, 10)]
+    if name == "erase":
+        block = [(33, 13), (47, 27), (29, 45), (15, 31)]
+        return [lambda x, y: in_polygon(x, y, block) and not in_polygon(
+                    x, y, [(25, 21), (39, 35), (30, 44), (16, 30)]),
+                lambda x, y: in_capsule(x, y, 28, 47, 46, 47, 1.2)]
+    if name == "curves":
+        path = cubic((13, 42), (20, 10), (40, 50), (47, 18), 48)
+        return [lambda x, y: in_polyline(x, y, path, 2),
+                lambda x, y: in_rounded_rect(x, y, 9, 38, 17, 46, 1),
+                lambda x, y: in_rounded_rect(x, y, 43, 14, 51, 22, 1)]
+    if name == "hd_preview":
+        return [lambda x, y: in_ellipse(x, y, 30, 30, 15, 15)]
+    if name == "pixel_preview":
+        def blocky(x, y):
+            bx, by = int(x // 6) * 6 + 3, int(y // 6) * 6 + 3
+            return in_ellipse(bx, by, 30, 30, 16, 16)
+        return [blocky]
+    if name == "draw_grids":
+        def grid(x, y):
+            if not (14 <= x <= 46 and 14 <= y <= 46):
+                return False
+            return min(abs(x - v) for v in (15, 23, 30, 37, 45)) <= 1.1 or \
+                min(abs(y - v) for v in (15, 23, 30, 37, 45)) <= 1.1
+        return [grid]
+    raise ValueError(name)
+
+
+TOOL_BUTTONS = ["pointer", "area", "transform", "pencil", "paint", "mask_paint", "fill",
+                "rectangle", "ellipse", "erase", "curves", "hd_preview", "pixel_preview",
+                "draw_grids"]
+
+
+def tool_button(name, down):
+    size = 60
+    background = hex_colour("#3b7fab") if down else hex_colour("#3a3a3a")
+    glyph = hex_colour("#ffffff") if down else hex_colour("#c8c8c8")
+    layers = [(lambda x, y: in_rounded_rect(x, y, 2, 2, size - 2, size - 2, 9), background)]
+    layers += [(inside, glyph) for inside in tool_glyph(name)]
+    return layered(size, size, layers)
+
+
+def dropdown_overlay(size):
+    return layered(size, size, [
+        (lambda x, y: in_polygon(x, y, [(size - 6, size - 16), (size - 6, size - 6),
+                                        (size - 16, size - 6)]), hex_colour("#ffffff")),
+    ])
+
+
+def color_swatch(size):
+    return layered(size, size, [
+        (lambda x, y: in_rounded_rect(x, y, 8, 8, size - 8, size - 8, 7), hex_colour("#ffffff")),
+    ])
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources")
@@ -289,6 +437,12 @@ def main():
     write_png(os.path.join(out, "button_menu_color_down.png"), 52, 52,
               swatch_button(52, hex_colour("#4f9ccc"), hex_colour("#2f6c93"), lines_mark))
     write_png(os.path.join(out, "button_color_selector.png"), 60, 60, selector_ring(60))
+    for name in TOOL_BUTTONS:
+        for state, down in (("up", False), ("down", True)):
+            write_png(os.path.join(out, "button_%s_%s.png" % (name, state)), 60, 60,
+                      tool_button(name, down))
+    write_png(os.path.join(out, "button_dropdown_overlay.png"), 60, 60, dropdown_overlay(60))
+    write_png(os.path.join(out, "button_paint_color.png"), 60, 60, color_swatch(60))
 
 
 if __name__ == "__main__":

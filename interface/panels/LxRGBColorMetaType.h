@@ -1,9 +1,10 @@
 #pragma once
-// LxRGBColor as a Qt meta-type, so that signals carrying a colour (the colour
-// picker requests of the panels) can be queued, inspected and recorded.
 
 #include <QMetaType>
 
 #include "std_core/LxRGBColor.h"
 
+// LxRGBColor as a signal argument of the panels (requestColorPicker and the
+// like), so that queued connections and signal spies can hold it. A panel that
+// emits it also calls qRegisterMetaType<LxRGBColor>() once.
 Q_DECLARE_METATYPE(LxRGBColor)

@@ -82,6 +82,7 @@ qtEffectWidgetColorList::qtEffectWidgetColorList(QWidget* parent,
                                                  const GrowArray<LxRGBColor>& initialColors,
                                                  AppDocument* document, bool withButtons)
     : qtEffectWidget(parent) {
+  qRegisterMetaType<LxRGBColor>("LxRGBColor");
   setupUi(withButtons, document);
   for (int i = 0; i < initialColors.count; ++i) addColor(initialColors[i], -1, initialColors[i]);
   repositionActiveIndicator();
@@ -90,6 +91,7 @@ qtEffectWidgetColorList::qtEffectWidgetColorList(QWidget* parent,
 qtEffectWidgetColorList::qtEffectWidgetColorList(QWidget* parent, LxParameter* parameter,
                                                  AppDocument* document)
     : qtEffectWidget(parent, parameter) {
+  qRegisterMetaType<LxRGBColor>("LxRGBColor");
   const ColorListValData& data = parameter->getColorListValData();
   paired = parameter->displayHint == 6;
   setupUi(data.editable, document);

@@ -313,6 +313,24 @@ TEST(DocumentTreeTest, DocumentListAddsAndDeletes) {
   EXPECT_EQ(list.currentIndex, 2);
 }
 
+TEST(DocumentTreeTest, CurrentDocumentIsNullForAnInvalidIndexOrEntry) {
+  DocumentList list;
+  EXPECT_EQ(list.currentDocument(), nullptr);
+  AppDocument* first = list.addNewDocument(10, 10);
+  AppDocument* second = list.addNewDocument(11, 10);
+  EXPECT_EQ(list.currentDocument(), second);
+  list.currentIndex = 0;
+  EXPECT_EQ(list.currentDocument(), first);
+  for (int index : {-1, 2, 3}) {
+    list.currentIndex = index;
+    EXPECT_EQ(list.currentDocument(), nullptr) << index;
+  }
+  list.currentIndex = 1;
+  list.data[1] = nullptr;  // an entry left empty
+  EXPECT_EQ(list.currentDocument(), nullptr);
+  delete second;
+}
+
 TEST(DocumentTreeTest, DestroyingADocumentFreesEverythingOnce) {
   const int imagesBefore = StubFrameImage::live();
   int cleanups = 0;

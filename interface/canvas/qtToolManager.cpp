@@ -1,0 +1,33 @@
+#include "interface/canvas/qtToolManager.h"
+
+#include <QResizeEvent>
+
+#include "interface/canvas/CanvasToolLook.h"
+#include "interface/canvas/qtCanvasTool.h"
+
+qtToolManager::qtToolManager(QWidget* canvas) : QWidget(canvas) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setStyleSheet(kTransparentBackgroundStyle);
+}
+
+qtToolManager::~qtToolManager() = default;
+
+void qtToolManager::setTool(qtCanvasTool* tool) {
+  if (currentTool != nullptr && currentTool != tool) {
+    currentTool->hide();
+    currentTool->toolDeactivated();
+  }
+  currentTool = tool;
+  if (tool != nullptr) {
+    tool->move(0, 0);
+    tool->resize(size());
+    tool->toolActivated(document);
+    tool->show();
+  }
+  update();
+}
+
+void qtToolManager::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (currentTool != nullptr) currentTool->resize(event->size());
+}

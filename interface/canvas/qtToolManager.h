@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QRect>
+#include <QWidget>
+
+class AppDocument;
+class QResizeEvent;
+class qtCanvasTool;
+
+// Holds the tools laid over the canvas and switches between them. It covers
+// the canvas, lets the mouse through to it and relays the tools' signals to
+// the canvas. The tools are its children.
+class qtToolManager : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The tool that is shown and receives the canvas's input; may be null.
+  qtCanvasTool* currentTool = nullptr;
+  // The document handed to a tool when it is activated.
+  AppDocument* document = nullptr;
+
+  explicit qtToolManager(QWidget* canvas);
+  ~qtToolManager() override;
+
+  // Makes tool current: the previous current tool (when another) is hidden
+  // and deactivated; the new one is laid over the whole manager, activated
+  // with the manager's document and shown. Choosing the current tool again
+  // activates it again without deactivating it. Null leaves no tool current.
+  void setTool(qtCanvasTool* tool);
+
+ signals:
+  void changedDrawing();
+  void changedCurrentLayer();
+  void changedDrawingRect(QRect subRect);
+  void startingPaintStroke();
+  void changedTransform();
+
+ protected:
+  // Keeps the current tool the manager's size.
+  void resizeEvent(QResizeEvent* event) override;
+};
