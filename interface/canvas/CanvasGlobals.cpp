@@ -1,0 +1,4 @@
+#include "interface/canvas/CanvasGlobals.h"
+
+int32_t gridLineSpacing = 1;
+float gridLineAlpha = 0.5f;

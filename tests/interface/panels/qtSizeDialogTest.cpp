@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "interface/panels/qtSizeDialog.h"
+
+namespace {
+
+// Opened without blocking, so the test can type into it.
+std::unique_ptr<qtSizeDialog> openDialog(int width, int height, int mode, int maxSize,
+                                         float scale) {
+  auto dialog = std::make_unique<qtSizeDialog>(nullptr, width, height, mode, maxSize, scale);
+  dialog->open();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  return dialog;
+}
+
+// Replaces the field's text by typing, one keystroke at a time.
+void retype(QLineEdit* field, const char* text) {
+  field->setFocus();
+  field->selectAll();
+  if (*text) {
+    QTest::keyClicks(field, text);
+  } else {
+    QTest::keyClick(field, Qt::Key_Backspace);
+  }
+}
+
+void choose(QPushButton* choice) {
+  ASSERT_NE(choice, nullptr);
+  QTest::mouseClick(choice, Qt::LeftButton);
+}
+
+std::string info(const qtSizeDialog& d) { return d.infoLabel->text().toStdString(); }
+
+bool endsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+TEST(SizeDialog, TitlesCaptionsFieldsAndStartTextsPerMode) {
+  const struct {
+    int mode;
+    const char* title;
+    const char* widthCaption;
+    const char* scaleCaption;
+    const char* width;
+    const char* height;
+    bool fieldsShown;
+    bool scaleShown;
+  } cases[] = {
+      {0, "Save Size", "Frame Width:", "Pixel Scale:", "256", "192", true, true},
+      {1, "Save Size", "Frame Width:", "Pixel Scale:", "256", "192", true, true},
+      {2, "New Project", "Width:", "Scale:", "64", "48", false, false},
+      {3, "Resize Project", "Width:", "Scale:", "64", "48", true, true},
+      {4, "New Project", "Width:", "Scale:", "64", "48", true, false},
+  };
+  for (const auto& c : cases) {
+    auto d = openDialog(64, 48, c.mode, 0, 4.0f);
+    EXPECT_EQ(d->windowTitle(), c.title) << c.mode;
+    EXPECT_EQ(d->widthLabel->text(), c.widthCaption) << c.mode;
+    EXPECT_EQ(d->heightLabel->text(), c.mode <= 1 ? QString("Frame Height:") : QString("Height:"));
+    EXPECT_EQ(d->scaleLabel->text(), c.scaleCaption) << c.mode;
+    EXPECT_EQ(d->widthField->text(), c.width) << c.mode;
+    EXPECT_EQ(d->heightField->text(), c.height) << c.mode;
+    EXPECT_EQ(d->scaleField->text(), "4") << c.mode;
+    EXPECT_EQ(d->widthField->isVisible(), c.fieldsShown) << c.mode;
+    EXPECT_EQ(d->okButton->isVisible(), c.fieldsShown) << c.mode;
+    EXPECT_EQ(d->scaleField->isVisible(), c.scaleShown) << c.mode;
+    EXPECT_EQ(d->scaleLabel->isVisible(), c.scaleShown) << c.mode;
+    EXPECT_FALSE(d->backButton->isVisible()) << c.mode;
+    // (On the choice screen Cancel, which has the focus, is the default.)
+    if (c.fieldsShown) {
+      EXPECT_TRUE(d->okButton->isDefault()) << c.mode;
+    }
+    EXPECT_EQ(d->getWidth(), QString(c.width).toInt()) << c.mode;
+    EXPECT_EQ(d->getScale(), c.mode == 4 ? 1.0f : 4.0f) << c.mode;
+    EXPECT_EQ(d->widthField->styleSheet(), "background-color:#505050;border-radius:3px");
+    EXPECT_EQ(d->widthField->size(), QSize(90, 25));
+    EXPECT_EQ(d->infoLabel->styleSheet(), "color:#808080;");
+    EXPECT_TRUE(d->styleSheet().endsWith("QWidget {background-color:#303030;}"));
+  }
+}
+
+TEST(SizeDialog, NewProjectChoosesBetweenStandardAndDynamic) {
+  auto d = openDialog(32, 32, 2, 0, 10.0f);
+  // The choice screen: two square buttons and Cancel.
+  ASSERT_NE(d->standardButton, nullptr);
+  ASSERT_NE(d->dynamicButton, nullptr);
+  EXPECT_EQ(d->standardButton->text(), "Standard\n Pixel Art");
+  EXPECT_EQ(d->dynamicButton->text(), "Dynamic-Res\n Pixel Art");
+  EXPECT_EQ(d->standardButton->size(), QSize(130, 130));
+  EXPECT_TRUE(d->standardButton->isVisible());
+  EXPECT_TRUE(d->cancelButton->isVisible());
+  for (QWidget* w : {static_cast<QWidget*>(d->okButton), static_cast<QWidget*>(d->backButton),
+                     static_cast<QWidget*>(d->infoLabel), static_cast<QWidget*>(d->widthField),
+                     static_cast<QWidget*>(d->heightLabel)}) {
+    EXPECT_FALSE(w->isVisible());
+  }
+  EXPECT_EQ(d->fieldArea->size(), QSize(270, 130));
+  EXPECT_EQ(d->cancelButton->pos(),
+            QPoint(500 - 20 - d->cancelButton->width(), 250 - 20 - d->cancelButton->height()));
+
+  QPointer<QPushButton> oldDynamic(d->dynamicButton);
+  choose(d->dynamicButton);
+  EXPECT_EQ(d->dynamicButton, nullptr);
+  EXPECT_TRUE(d->dynamic);
+  EXPECT_TRUE(d->scaleField->isVisible());
+  EXPECT_TRUE(d->backButton->isVisible());
+  EXPECT_TRUE(d->okButton->isVisible());
+  EXPECT_EQ(info(*d),
+            "This will create a document with an underlying HD resolution of 320x320 and the "
+            "pixelized resolution set to 32x32.");
+  EXPECT_EQ(d->getScale(), 10.0f);
+  // Deleted once its click was handled.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return oldDynamic.isNull(); }));
+
+  QTest::mouseClick(d->backButton, Qt::LeftButton);
+  ASSERT_NE(d->standardButton, nullptr);
+  EXPECT_FALSE(d->scaleField->isVisible());
+  EXPECT_FALSE(d->okButton->isVisible());
+  choose(d->standardButton);
+  EXPECT_FALSE(d->dynamic);
+  EXPECT_FALSE(d->scaleField->isVisible());
+  EXPECT_TRUE(d->widthField->isVisible());
+  EXPECT_EQ(info(*d),
+            "This will create a document with an underlying resolution of 32x32 which you can "
+            "dynamically resize smaller with the resolution slider.");
+  d->scaleField->setText("7");
+  EXPECT_EQ(d->getScale(), 1.0f);
+}
+
+TEST(SizeDialog, ScaleIsClampedToTheMaximumHdSize) {
+  const struct {
+    int mode;
+    int width, height;
+    float scale;
+    QLineEdit* qtSizeDialog::*field;
+    const char* typed;
+    const char* scaleAfter;
+  } cases[] = {
+      {2, 500, 500, 10.0f, &qtSizeDialog::heightField, "500", "8.192"},
+      {2, 500, 500, 10.0f, &qtSizeDialog::widthField, "500", "8.192"},
+      {2, 500, 500, 10.0f, &qtSizeDialog::scaleField, "10", "8.192"},
+      // The height over: the scale that fits the height.
+      {3, 100, 1000, 10.0f, &qtSizeDialog::widthField, "100", "4.096"},
+      // Within the maximum: the scale stays as typed.
+      {3, 100, 100, 2.0f, &qtSizeDialog::scaleField, "3", "3"},
+  };
+  for (const auto& c : cases) {
+    auto d = openDialog(c.width, c.height, c.mode, 4096, c.scale);
+    if (c.mode == 2) choose(d->dynamicButton);
+    retype(d.get()->*c.field, c.typed);
+    EXPECT_EQ(d->scaleField->text(), c.scaleAfter) << c.mode << " " << c.typed;
+    // The width and height are never changed by the clamp.
+    EXPECT_EQ(d->getWidth(),
+              c.field == &qtSizeDialog::widthField ? QString(c.typed).toInt() : c.width);
+    EXPECT_TRUE(endsWith(info(*d), " (max allowed HD size is 4096).")) << info(*d);
+  }
+
+  // Standard projects and images name the plain maximum.
+  auto standard = openDialog(500, 500, 2, 4096, 10.0f);
+  choose(standard->standardButton);
+  EXPECT_TRUE(endsWith(info(*standard), " (max allowed size is 4096).")) << info(*standard);
+  auto image = openDialog(500, 500, 4, 4096, 1.0f);
+  EXPECT_TRUE(endsWith(info(*image), "resolution slider (max allowed size is 4096)."))
+      << info(*image);
+}
+
+TEST(SizeDialog, ResizeTextAndScalesBelowOne) {
+  auto d = openDialog(64, 48, 3, 0, 4.0f);
+  EXPECT_EQ(info(*d),
+            "This will resize your document from an underlying HD resolution of 256x192 to "
+            "256x192 with the pixelized resolution set to 64x48.");
+  retype(d->scaleField, "0.5");
+  EXPECT_EQ(info(*d),
+            "This will resize your document from an underlying HD resolution of 256x192 to "
+            "64x48 with the pixelized resolution set to 64x48.");
+}
+
+TEST(SizeDialog, ExportKeepsTheAspectRatio) {
+  auto d = openDialog(64, 48, 0, 0, 4.0f);
+  EXPECT_EQ(d->widthField->text(), "256");
+  EXPECT_EQ(d->heightField->text(), "192");
+  EXPECT_EQ(info(*d),
+            "This will create frame images sized 256x192 which will appear pixelized to a "
+            "resolution of 64x48.");
+
+  const struct {
+    QLineEdit* qtSizeDialog::*field;
+    const char* typed;
+    const char* width;
+    const char* height;
+    const char* scale;
+  } steps[] = {
+      // Whole multiples of the document stay whole (not 95 from a float ratio).
+      {&qtSizeDialog::widthField, "128", "128", "96", "2"},
+      {&qtSizeDialog::heightField, "36", "48", "36", "0.75"},
+      {&qtSizeDialog::scaleField, "1", "64", "48", "1"},
+      {&qtSizeDialog::widthField, "100", "100", "75", "1.5625"},
+      {&qtSizeDialog::scaleField, "2.5", "160", "120", "2.5"},
+      {&qtSizeDialog::widthField, "", "", "0", "0"},
+  };
+  for (const auto& s : steps) {
+    retype(d.get()->*s.field, s.typed);
+    EXPECT_EQ(d->widthField->text(), s.width) << s.typed;
+    EXPECT_EQ(d->heightField->text(), s.height) << s.typed;
+    EXPECT_EQ(d->scaleField->text(), s.scale) << s.typed;
+  }
+
+  retype(d->scaleField, "1");
+  EXPECT_EQ(info(*d),
+            "This will create frame images sized 64x48, which is the native pixelized "
+            "resolution.");
+  retype(d->widthField, "128");
+  EXPECT_EQ(d->getHeight(), 96);
+  EXPECT_EQ(d->getScale(), 2.0f);
+
+  auto layers = openDialog(64, 48, 1, 0, 1.0f);
+  EXPECT_EQ(info(*layers),
+            "This will create frame images using only pixels from the selected layers based on a "
+            "full document sized 64x48, which is the native pixelized resolution.");
+}
+
+TEST(SizeDialog, ImageProjectFollowsTheImageAspect) {
+  auto d = openDialog(300, 200, 4, 0, 3.0f);
+  EXPECT_FALSE(d->scaleField->isVisible());
+  retype(d->widthField, "150");
+  EXPECT_EQ(d->heightField->text(), "100");
+  retype(d->heightField, "50");
+  EXPECT_EQ(d->widthField->text(), "75");
+  EXPECT_EQ(d->getScale(), 1.0f);
+  EXPECT_EQ(info(*d),
+            "This will create a document with an underlying resolution of 75x50 which you can "
+            "dynamically resize smaller with the resolution slider.");
+
+  // A side of 0 gives no ratio: the other side couples to 0.
+  auto flat = openDialog(0, 20, 4, 0, 1.0f);
+  retype(flat->widthField, "10");
+  EXPECT_EQ(flat->heightField->text(), "0");
+}
+
+TEST(SizeDialog, HugeProductsSaturate) {
+  auto exportDialog = openDialog(100000, 100000, 0, 0, 100000.0f);
+  EXPECT_EQ(exportDialog->widthField->text(), "2147483647");
+  EXPECT_EQ(exportDialog->heightField->text(), "2147483647");
+  retype(exportDialog->scaleField, "100000");
+  EXPECT_EQ(exportDialog->widthField->text(), "2147483647");
+
+  auto resize = openDialog(100000, 100000, 3, 0, 100000.0f);
+  EXPECT_EQ(info(*resize),
+            "This will resize your document from an underlying HD resolution of "
+            "10000000000x10000000000 to 10000000000x10000000000 with the pixelized resolution "
+            "set to 100000x100000.");
+}
+
+TEST(SizeDialog, ReturnAcceptsAndButtonsSitInTheCorner) {
+  auto d = openDialog(64, 48, 3, 0, 2.0f);
+  EXPECT_EQ(d->okButton->pos(),
+            QPoint(500 - 20 - d->okButton->width(), 250 - 20 - d->okButton->height()));
+  EXPECT_EQ(d->cancelButton->pos(),
+            QPoint(d->okButton->x() - 10 - d->cancelButton->width(), d->okButton->y()));
+  retype(d->widthField, "80");
+  QTest::keyClick(d->widthField, Qt::Key_Return);
+  EXPECT_EQ(d->result(), 1);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(d->getWidth(), 80);
+
+  auto cancelled = openDialog(64, 48, 3, 0, 2.0f);
+  QTest::mouseClick(cancelled->cancelButton, Qt::LeftButton);
+  EXPECT_EQ(cancelled->result(), 0);
+  EXPECT_FALSE(cancelled->isVisible());
+}
+
+TEST(SizeDialog, FieldRowWithExtraWidgetsIsCentredAboveTheButtons) {
+  auto d = std::make_unique<qtSizeDialog>(nullptr, 64, 48, 0, 0, 2.0f);
+  auto* format = new QComboBox(d->fieldArea);
+  format->addItems({"PNG", "TIFF", "JPEG"});
+  d->extraWidgets.append(format);
+  d->open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+
+  const int captionHeight = d->widthLabel->height();
+  const int y = captionHeight + 5;
+  EXPECT_EQ(d->widthLabel->pos(), QPoint(0, 0));
+  EXPECT_EQ(d->widthField->pos(), QPoint(0, y));
+  EXPECT_EQ(d->heightLabel->pos(), QPoint(100, 0));
+  EXPECT_EQ(d->heightField->pos(), QPoint(100, y));
+  EXPECT_EQ(d->scaleField->pos(), QPoint(200, y));
+  EXPECT_EQ(format->pos(), QPoint(300, y));
+  EXPECT_EQ(format->size(), QSize(format->sizeHint().width() + 6, 25));
+  const int areaWidth = 300 + format->width();
+  const int areaHeight = y + 25 + 20 + d->infoLabel->height();
+  EXPECT_EQ(
+      d->fieldArea->geometry(),
+      QRect((500 - areaWidth) / 2, (d->okButton->y() - areaHeight) / 2, areaWidth, areaHeight));
+  EXPECT_EQ(d->infoLabel->width(), 460);
+  EXPECT_EQ(d->infoLabel->x(), 20);
+  EXPECT_EQ(d->infoLabel->geometry().bottom(), d->fieldArea->geometry().bottom() - 1);
+
+  // Typing lays out again without widening the extra widget.
+  const QSize formatSize = format->size();
+  retype(d->widthField, "100");
+  d->resize(520, 260);
+  QApplication::processEvents();
+  EXPECT_EQ(format->size(), formatSize);
+}
