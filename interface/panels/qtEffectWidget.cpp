@@ -1,5 +1,6 @@
 #include "interface/panels/qtEffectWidget.h"
 
+#include <QAbstractItemView>
 #include <QDoubleValidator>
 #include <QIntValidator>
 #include <QLabel>
@@ -50,9 +51,13 @@ class ClosingComboBox : public QComboBox {
   explicit ClosingComboBox(QWidget* parent) : QComboBox(parent) {}
   std::function<void()> onPopupHidden;
 
+  // Also called when the box is hidden or goes away, with the list closed
+  // (the row's parameter may be gone by then): only a list that was open
+  // reports.
   void hidePopup() override {
+    const bool wasOpen = view() && view()->isVisible();
     QComboBox::hidePopup();
-    if (onPopupHidden) onPopupHidden();
+    if (wasOpen && onPopupHidden) onPopupHidden();
   }
 };
 
@@ -189,7 +194,9 @@ void qtEffectWidgetSlider::layoutForWidth(int width) {
   label->move(0, (rowHeight - label->height()) / 2);
   const int sliderX = label->width() + spacing;
   slider->move(sliderX, (rowHeight - slider->height()) / 2);
-  slider->setSize(width - sliderX, slider->height());
+  // A row narrower than its caption (a panel before its first real layout)
+  // leaves the slider no room rather than a negative size.
+  slider->setSize(std::max(0, width - sliderX), slider->height());
   setFixedHeight(rowHeight);
 }
 

@@ -342,14 +342,25 @@ TEST(EffectWidgetDropdown, PreviewCommitAndClose) {
   EXPECT_EQ(row.committedIndex, 2);
 
   // Closed without a choice: the preview is taken back and redrawn.
+  panel.show();
   order.clear();
+  row.comboBox->showPopup();
   emit row.comboBox->highlighted(0);
   row.comboBox->hidePopup();
-  EXPECT_EQ(order, (std::vector<std::string>{"preview 0", "preview 2"}));
+  // Opening the list highlights the present entry first.
+  EXPECT_EQ(order, (std::vector<std::string>{"preview 2", "preview 0", "preview 2"}));
   EXPECT_EQ(p.getChoiceValIndex(), 2);
   order.clear();
+  row.comboBox->showPopup();
   row.comboBox->hidePopup();  // nothing to take back
   EXPECT_TRUE(order.empty());
+  // Hiding the row, or a closed list, reports nothing.
+  p.setChoiceValIndex(0);
+  row.comboBox->hidePopup();
+  row.hide();
+  EXPECT_TRUE(order.empty());
+  p.setChoiceValIndex(2);
+  row.show();
 
   // refreshFromParameter shows a changed parameter, committing it.
   p.setChoiceValIndex(0);
