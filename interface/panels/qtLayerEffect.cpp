@@ -331,35 +331,34 @@ void qtLayerEffect::addBoolWidget(LxParameter* parameter) {
   });
 }
 
-void qtLayerEffect::addPoint2DWidget(LxParameter* parameter) {
-  if (parameter->myType != LxParameter::TYPE_POINT_2D) return;
-  auto* row = new qtEffectWidgetAngle(this, parameter);
+// A bound row whose announcement becomes the panel's aboutToChange and whose
+// change tells the effect, then asks for a redraw.
+template <typename Row, typename Announce, typename Change>
+Row* qtLayerEffect::addBoundRow(LxParameter* parameter, Announce announce, Change change) {
+  auto* row = new Row(this, parameter);
   addRow(row);
-  connect(row, &qtEffectWidgetAngle::editingStarted, this, &qtLayerEffect::aboutToChange);
-  connect(row, &qtEffectWidgetAngle::valueChanged, this, [this, parameter]() {
+  connect(row, announce, this, &qtLayerEffect::aboutToChange);
+  connect(row, change, this, [this, parameter]() {
     imageEffect->parameterChanged(parameter);
     emit changedDrawing();
   });
+  return row;
+}
+
+void qtLayerEffect::addPoint2DWidget(LxParameter* parameter) {
+  if (parameter->myType != LxParameter::TYPE_POINT_2D) return;
+  addBoundRow<qtEffectWidgetAngle>(parameter, &qtEffectWidgetAngle::editingStarted,
+                                   &qtEffectWidgetAngle::valueChanged);
 }
 
 void qtLayerEffect::addDoubleWidget(LxParameter* parameter) {
-  auto* row = new qtEffectWidgetSlider(this, parameter);
-  addRow(row);
-  connect(row, &qtEffectWidgetSlider::editingStarted, this, &qtLayerEffect::aboutToChange);
-  connect(row, &qtEffectWidgetSlider::sliderChanged, this, [this, parameter]() {
-    imageEffect->parameterChanged(parameter);
-    emit changedDrawing();
-  });
+  addBoundRow<qtEffectWidgetSlider>(parameter, &qtEffectWidgetSlider::editingStarted,
+                                    &qtEffectWidgetSlider::sliderChanged);
 }
 
 void qtLayerEffect::addInputWidget(LxParameter* parameter) {
-  auto* row = new qtEffectWidgetInput(this, parameter);
-  addRow(row);
-  connect(row, &qtEffectWidgetInput::aboutToChange, this, &qtLayerEffect::aboutToChange);
-  connect(row, &qtEffectWidgetInput::inputChanged, this, [this, parameter]() {
-    imageEffect->parameterChanged(parameter);
-    emit changedDrawing();
-  });
+  addBoundRow<qtEffectWidgetInput>(parameter, &qtEffectWidgetInput::aboutToChange,
+                                   &qtEffectWidgetInput::inputChanged);
 }
 
 // ---------------------------------------------------------------------------

@@ -124,6 +124,8 @@ class qtLayerEffect : public QWidget {
   int32_t idOf(const QObject* control) const;
   // Adds a row: a child of the panel, last in the display order.
   void addRow(qtEffectWidget* row);
+  template <typename Row, typename Announce, typename Change>
+  Row* addBoundRow(LxParameter* parameter, Announce announce, Change change);
   void addLabelRow(const char* text);
   void addParticleSlider(const char* label, float value, float maximum, int32_t id);
   void buildParticleForm();
