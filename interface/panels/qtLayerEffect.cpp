@@ -186,7 +186,10 @@ qtLayerEffect::qtLayerEffect(QWidget* parent, ImageEffect* effect, AppDocument* 
   }
 
   updateWidgetVisibility();
-  layoutWidgets(width());
+  // A panel nobody has sized yet has Qt's default width, which means nothing:
+  // its holder lays it out right after building it, and a layout now would
+  // double the cost of a build.
+  if (testAttribute(Qt::WA_Resized)) layoutWidgets(width());
 }
 
 qtLayerEffect::~qtLayerEffect() = default;

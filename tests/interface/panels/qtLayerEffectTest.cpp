@@ -84,6 +84,9 @@ struct Holder {
     QObject::connect(panel, &qtLayerEffect::deleteEffect, [this] { log.push_back("delete"); });
     QObject::connect(panel, &qtLayerEffect::requestColorPicker,
                      [this](QWidget*, LxRGBColor) { log.push_back("picker"); });
+    // Twice, as the layer panel does (rebuild, then refresh): a first layout
+    // counts captions never sized with Qt's default height.
+    panel->layoutWidgets(400);
     panel->layoutWidgets(400);
     parent->resize(420, 2000);
     parent->show();
