@@ -30,6 +30,14 @@ Images:
   button_settings_*.png         44 x 44 settings: a gear
   layer_editor_layer_bg.png     60 x 40 a layer row's rounded dark tile
 The "down" variants of the push buttons sit on the accent colour.
+  button_color_blank.png        52 x 52 a white rounded square; colour swatches tint it,
+                                        only its alpha shape matters (2x pixels)
+  button_add_color_up.png       52 x 52 a colour list's add button: "+" (2x pixels)
+  button_add_color_down.png     52 x 52 the same, pressed
+  button_menu_color_up.png      52 x 52 a colour list's menu button: three lines (2x pixels)
+  button_menu_color_down.png    52 x 52 the same, pressed
+  button_color_selector.png     60 x 60 the ring around the selected swatch, its centre
+                                        transparent (2x pixels)
   button_<tool>_up.png      60 x 60 the tools panel's buttons, released: a light glyph on a
   button_<tool>_down.png    60 x 60 dark rounded square, and selected: a white glyph on the
                                     accent colour (2x pixels). <tool> is one of pointer, area,
@@ -39,6 +47,17 @@ The "down" variants of the push buttons sit on the accent colour.
                                     transparency, drawn over a button that has pop-ups
   button_paint_color.png    60 x 60 the background-colour swatch: a rounded square in opaque
                                     white on transparency; the panel tints its RGB
+  button_checkbox_off.png       64 x 44 an effect's enable box, empty (2x pixels)
+  button_checkbox_on.png        64 x 44 the same, ticked
+  button_close_x_up.png         44 x 44 an effect's delete button: an "x" (2x pixels)
+  button_close_x_down.png       44 x 44 the same, pressed
+  button_fx_collapse_up.png     44 x 44 an effect's fold button, folded: arrow right (2x pixels)
+  button_fx_collapse_down.png   44 x 44 the same, unfolded: arrow down
+  button_keyframe_off.png       44 x 44 an effect's keyframe button: a hollow diamond (2x pixels)
+  button_keyframe_on.png        44 x 44 the same, keyed: a filled diamond
+  button_layer_<t>_up.png       60 x 60 the layer panel's toggles in the tool-button look,
+  button_layer_<t>_down.png     60 x 60 off and on; <t> is fxchild (effects to children),
+                                        mask (mask to parent) or reference (2x pixels)
 The button backgrounds keep their rounded corners inside 8 pixels, so they can be
 used as 8-pixel nine-slice border images.
 """
@@ -215,6 +234,34 @@ def palette_add(size):
         (lambda x, y: in_rounded_rect(x, y, 3, 3, size - 3, size - 3, 3), hex_colour("#454545")),
         (lambda x, y: abs(x - c) <= 2 and abs(y - c) <= 8, hex_colour("#e0e0e0")),
         (lambda x, y: abs(y - c) <= 2 and abs(x - c) <= 8, hex_colour("#e0e0e0")),
+    ])
+
+
+def swatch_button(size, rim, body, mark):
+    """A rounded square button; mark(x, y, c) tells the pixels of its symbol."""
+    c = size / 2.0
+    return layered(size, size, [
+        (lambda x, y: in_rounded_rect(x, y, 1, 1, size - 1, size - 1, 8), rim),
+        (lambda x, y: in_rounded_rect(x, y, 3, 3, size - 3, size - 3, 6), body),
+        (lambda x, y: mark(x, y, c), hex_colour("#e0e0e0")),
+    ])
+
+
+def plus_mark(x, y, c):
+    return (abs(x - c) <= 2.5 and abs(y - c) <= 12) or (abs(y - c) <= 2.5 and abs(x - c) <= 12)
+
+
+def lines_mark(x, y, c):
+    return abs(x - c) <= 12 and any(abs(y - (c + d)) <= 2 for d in (-8, 0, 8))
+
+
+def selector_ring(size):
+    """A light rounded ring 3 pixels wide with a dark inner edge; the centre is clear."""
+    return layered(size, size, [
+        (lambda x, y: in_rounded_rect(x, y, 0, 0, size, size, 10) and
+         not in_rounded_rect(x, y, 4, 4, size - 4, size - 4, 7), hex_colour("#f0f0f0")),
+        (lambda x, y: in_rounded_rect(x, y, 3, 3, size - 3, size - 3, 8) and
+         not in_rounded_rect(x, y, 4, 4, size - 4, size - 4, 7), hex_colour("#202020")),
     ])
 
 
@@ -488,13 +535,29 @@ TOOL_BUTTONS = ["pointer", "area", "transform", "pencil", "paint", "mask_paint",
                 "draw_grids"]
 
 
-def tool_button(name, down):
+def tool_button(name, down, shapes=None):
+    """The tools panel's button look; shapes (inside(x, y) tests) default to the tool's glyph."""
     size = 60
     background = hex_colour("#3b7fab") if down else hex_colour("#3a3a3a")
     glyph = hex_colour("#ffffff") if down else hex_colour("#c8c8c8")
     layers = [(lambda x, y: in_rounded_rect(x, y, 2, 2, size - 2, size - 2, 9), background)]
-    layers += [(inside, glyph) for inside in tool_glyph(name)]
+    layers += [(inside, glyph) for inside in (shapes if shapes is not None else tool_glyph(name))]
     return layered(size, size, layers)
+
+
+def layer_toggle_glyph(name):
+    """The glyphs of the layer panel's three toggles on the 60 x 60 image."""
+    if name == "fxchild":  # a parent bar with a child hanging below it
+        return [lambda x, y: in_rounded_rect(x, y, 12, 12, 48, 24, 3),
+                lambda x, y: in_polyline(x, y, [(19, 24), (19, 41), (27, 41)], 2),
+                lambda x, y: in_rounded_rect(x, y, 27, 35, 48, 47, 3)]
+    if name == "mask":  # a frame with a disc cut to it
+        return [lambda x, y: in_ring(x, y, 12, 12, 48, 48, 5, 3),
+                lambda x, y: in_ellipse(x, y, 30, 30, 11, 11)]
+    # reference: a picture frame with a mountain
+    return [lambda x, y: in_ring(x, y, 11, 15, 49, 45, 3, 3),
+            lambda x, y: in_polygon(x, y, [(16, 41), (27, 26), (34, 35), (38, 30), (45, 41)]),
+            lambda x, y: in_ellipse(x, y, 40, 22, 3, 3)]
 
 
 def dropdown_overlay(size):
@@ -508,6 +571,60 @@ def color_swatch(size):
     return layered(size, size, [
         (lambda x, y: in_rounded_rect(x, y, 8, 8, size - 8, size - 8, 7), hex_colour("#ffffff")),
     ])
+def checkbox(width, height, ticked):
+    """A rounded box centred in the image, with a tick when ticked."""
+    side = 28
+    left, top = (width - side) / 2.0, (height - side) / 2.0
+    layers = [
+        (lambda x, y: in_rounded_rect(x, y, left, top, left + side, top + side, 6),
+         hex_colour("#8a8a8a")),
+        (lambda x, y: in_rounded_rect(x, y, left + 3, top + 3, left + side - 3, top + side - 3, 4),
+         hex_colour("#4f9ccc") if ticked else hex_colour("#2a2a2a")),
+    ]
+    if ticked:
+        layers += [
+            (lambda x, y: in_capsule(x, y, left + 7, top + 14, left + 12, top + 20, 2.2),
+             hex_colour("#ffffff")),
+            (lambda x, y: in_capsule(x, y, left + 12, top + 20, left + 21, top + 8, 2.2),
+             hex_colour("#ffffff")),
+        ]
+    return layered(width, height, layers)
+
+
+def cross(size, colour):
+    """An "x" of two round-ended strokes."""
+    a, b = size * 0.3, size * 0.7
+    return layered(size, size, [
+        (lambda x, y: in_capsule(x, y, a, a, b, b, 2.2), colour),
+        (lambda x, y: in_capsule(x, y, a, b, b, a, 2.2), colour),
+    ])
+
+
+def collapse_arrow(size, colour, pointing_down):
+    """A solid triangle pointing right, or down."""
+    c = size / 2.0
+    half = size * 0.22
+
+    def inside(x, y):
+        if pointing_down:
+            x, y = y, x
+        # Right-pointing: base at c - half, apex at c + half.
+        if x < c - half or x > c + half:
+            return False
+        return abs(y - c) <= half * (1 - (x - (c - half)) / (2 * half)) * 1.2
+
+    return layered(size, size, [(inside, colour)])
+
+
+def diamond(size, filled):
+    """A filled diamond, or its outline 4 pixels wide with a clear centre."""
+    c = size / 2.0
+    r = size * 0.3
+    colour = hex_colour("#d0d0d0")
+    outer = coverage(size, size, lambda x, y: abs(x - c) + abs(y - c) <= r)
+    inner = coverage(size, size, lambda x, y: not filled and abs(x - c) + abs(y - c) <= r - 4)
+    return [[to_bytes(colour[:3] + (max(0.0, outer[y][x] - inner[y][x]),))
+             for x in range(size)] for y in range(size)]
 
 
 def main():
@@ -543,12 +660,37 @@ def main():
             write_png(os.path.join(out, "button_%s_%s.png" % (name, state)), 44, 44,
                       icon_button(44, state == "down", icon))
     write_png(os.path.join(out, "layer_editor_layer_bg.png"), 60, 40, layer_tile(60, 40))
+    write_png(os.path.join(out, "button_color_blank.png"), 52, 52, layered(52, 52, [
+        (lambda x, y: in_rounded_rect(x, y, 1, 1, 51, 51, 8), hex_colour("#ffffff"))]))
+    write_png(os.path.join(out, "button_add_color_up.png"), 52, 52,
+              swatch_button(52, hex_colour("#6a6a6a"), hex_colour("#454545"), plus_mark))
+    write_png(os.path.join(out, "button_add_color_down.png"), 52, 52,
+              swatch_button(52, hex_colour("#4f9ccc"), hex_colour("#2f6c93"), plus_mark))
+    write_png(os.path.join(out, "button_menu_color_up.png"), 52, 52,
+              swatch_button(52, hex_colour("#6a6a6a"), hex_colour("#454545"), lines_mark))
+    write_png(os.path.join(out, "button_menu_color_down.png"), 52, 52,
+              swatch_button(52, hex_colour("#4f9ccc"), hex_colour("#2f6c93"), lines_mark))
+    write_png(os.path.join(out, "button_color_selector.png"), 60, 60, selector_ring(60))
     for name in TOOL_BUTTONS:
         for state, down in (("up", False), ("down", True)):
             write_png(os.path.join(out, "button_%s_%s.png" % (name, state)), 60, 60,
                       tool_button(name, down))
+    for name in ("fxchild", "mask", "reference"):
+        for state, down in (("up", False), ("down", True)):
+            write_png(os.path.join(out, "button_layer_%s_%s.png" % (name, state)), 60, 60,
+                      tool_button(name, down, layer_toggle_glyph(name)))
     write_png(os.path.join(out, "button_dropdown_overlay.png"), 60, 60, dropdown_overlay(60))
     write_png(os.path.join(out, "button_paint_color.png"), 60, 60, color_swatch(60))
+    write_png(os.path.join(out, "button_checkbox_off.png"), 64, 44, checkbox(64, 44, False))
+    write_png(os.path.join(out, "button_checkbox_on.png"), 64, 44, checkbox(64, 44, True))
+    write_png(os.path.join(out, "button_close_x_up.png"), 44, 44, cross(44, hex_colour("#a0a0a0")))
+    write_png(os.path.join(out, "button_close_x_down.png"), 44, 44, cross(44, hex_colour("#4f9ccc")))
+    write_png(os.path.join(out, "button_fx_collapse_up.png"), 44, 44,
+              collapse_arrow(44, hex_colour("#c0c0c0"), False))
+    write_png(os.path.join(out, "button_fx_collapse_down.png"), 44, 44,
+              collapse_arrow(44, hex_colour("#c0c0c0"), True))
+    write_png(os.path.join(out, "button_keyframe_off.png"), 44, 44, diamond(44, False))
+    write_png(os.path.join(out, "button_keyframe_on.png"), 44, 44, diamond(44, True))
 
 
 if __name__ == "__main__":
