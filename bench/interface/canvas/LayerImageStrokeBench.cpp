@@ -34,11 +34,14 @@ std::unique_ptr<AppDocument> spriteDocument() {
   return doc;
 }
 
-// The dabs of one stroke: hard-edged discs along the diagonal.
-void paintDabs(IntImage& image, float radius) {
+// The dabs of one stroke: hard-edged discs along the diagonal, in a colour
+// that changes from stroke to stroke, so that every stroke changes pixels
+// (a stroke that changes nothing keeps a whole-image undo copy).
+void paintDabs(IntImage& image, float radius, int stroke) {
+  const double red = (stroke % 2) ? 0.9 : 0.5;
   for (int i = 0; i < kDabs; ++i) {
     const int c = 1024 + i * 2;
-    image.drawSoftDisc(c, c, 0, 0.9, 0.1, 0.1, 1.0, radius, radius);
+    image.drawSoftDisc(c, c, 0, red, 0.1, 0.1, 1.0, radius, radius);
   }
 }
 
@@ -47,13 +50,15 @@ void BM_StrokeBracket(benchmark::State& state) {
   qbbench::BenchThreads threads(state);
   const float radius = static_cast<float>(state.range(1));
   std::unique_ptr<AppDocument> doc = spriteDocument();
+  int stroke = 0;
   for (auto _ : state) {
+    ++stroke;
     threads.run([&] {
       beginLayerImageUndo(doc.get());
       setFrameContentBoundsToFull(doc.get());
       FrameImageDataBitmap* frame = currentBitmapFrameImage(doc.get(), true);
       frame->rebuildFullImage();
-      paintDabs(*frame->fullImage, radius);
+      paintDabs(*frame->fullImage, radius, stroke);
       recomputeFrameContentBounds(doc.get());
       UndoCommand* step = doc->pendingImageUndo;
       doc->pendingImageUndo = nullptr;
@@ -75,7 +80,11 @@ void BM_DabsAlone(benchmark::State& state) {
   const float radius = static_cast<float>(state.range(1));
   std::unique_ptr<AppDocument> doc = spriteDocument();
   FrameImageDataBitmap* frame = currentBitmapFrameImage(doc.get(), true);
-  for (auto _ : state) threads.run([&] { paintDabs(*frame->fullImage, radius); });
+  int stroke = 0;
+  for (auto _ : state) {
+    ++stroke;
+    threads.run([&] { paintDabs(*frame->fullImage, radius, stroke); });
+  }
 }
 BENCHMARK(BM_DabsAlone)
     ->ArgNames({"threads", "radius"})
