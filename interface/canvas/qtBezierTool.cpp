@@ -204,7 +204,7 @@ void qtBezierTool::findActiveItem(const VectorShape& shape, float radius) {
     marks.assign(static_cast<size_t>(n), 0);
     bool any = false;
     for (auto it = first; it != selected.end() && it->first == c; ++it) {
-      if (it->second < n) {
+      if (it->second >= 0 && it->second < n) {
         marks[static_cast<size_t>(it->second)] = 1;
         any = true;
       }
