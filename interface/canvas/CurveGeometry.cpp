@@ -1,7 +1,10 @@
 #include "interface/canvas/CurveGeometry.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "document/DocumentLayersManager.h"
@@ -84,6 +87,49 @@ CurveParameterDistance nearestCurvePoint(const VectorCurve& curve, VectorPoint q
   if (coarseI > 0) refine(static_cast<float>(coarseI - 1) * 0.01f);
   refine(static_cast<float>(coarseI) * 0.01f);
   return {static_cast<float>(bestK) + bestT, std::sqrt(best)};
+}
+
+CurveBox curveControlBox(const VectorCurve& curve) {
+  // A node is seven 32-bit fields, the three points first: one 4-lane load
+  // takes (pos, in-handle), one 2-lane load the out-handle. Two nodes per
+  // round into separate accumulators halve the dependency chains.
+  static_assert(sizeof(VectorNode) == 7 * sizeof(float), "VectorNode is seven packed fields");
+  static_assert(offsetof(VectorNode, inHandle) == 2 * sizeof(float), "in-handle after pos");
+  static_assert(offsetof(VectorNode, outHandle) == 4 * sizeof(float), "out-handle after in");
+  const VectorNode* nodes = curve.nodes.data();
+  const size_t n = curve.nodes.size();
+  auto four = [](const VectorNode& node) { return _mm_loadu_ps(&node.pos.x); };
+  auto two = [](const VectorNode& node) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&node.outHandle)));
+  };
+  __m128 lo4a = four(nodes[0]), hi4a = lo4a, lo4b = lo4a, hi4b = lo4a;
+  __m128 lo2a = two(nodes[0]), hi2a = lo2a, lo2b = lo2a, hi2b = lo2a;
+  size_t i = 1;
+  for (; i + 1 < n; i += 2) {
+    const __m128 a4 = four(nodes[i]), b4 = four(nodes[i + 1]);
+    const __m128 a2 = two(nodes[i]), b2 = two(nodes[i + 1]);
+    lo4a = _mm_min_ps(lo4a, a4);
+    hi4a = _mm_max_ps(hi4a, a4);
+    lo4b = _mm_min_ps(lo4b, b4);
+    hi4b = _mm_max_ps(hi4b, b4);
+    lo2a = _mm_min_ps(lo2a, a2);
+    hi2a = _mm_max_ps(hi2a, a2);
+    lo2b = _mm_min_ps(lo2b, b2);
+    hi2b = _mm_max_ps(hi2b, b2);
+  }
+  if (i < n) {
+    lo4a = _mm_min_ps(lo4a, four(nodes[i]));
+    hi4a = _mm_max_ps(hi4a, four(nodes[i]));
+    lo2a = _mm_min_ps(lo2a, two(nodes[i]));
+    hi2a = _mm_max_ps(hi2a, two(nodes[i]));
+  }
+  float lo4[4], hi4[4], lo2[4], hi2[4];
+  _mm_storeu_ps(lo4, _mm_min_ps(lo4a, lo4b));
+  _mm_storeu_ps(hi4, _mm_max_ps(hi4a, hi4b));
+  _mm_storeu_ps(lo2, _mm_min_ps(lo2a, lo2b));
+  _mm_storeu_ps(hi2, _mm_max_ps(hi2a, hi2b));
+  return CurveBox{std::min({lo4[0], lo4[2], lo2[0]}), std::min({lo4[1], lo4[3], lo2[1]}),
+                  std::max({hi4[0], hi4[2], hi2[0]}), std::max({hi4[1], hi4[3], hi2[1]})};
 }
 
 int splitCurveAt(VectorCurve& curve, float p) {

@@ -39,6 +39,14 @@ struct CurveParameterDistance {
 // segment.
 CurveParameterDistance nearestCurvePoint(const VectorCurve& curve, VectorPoint q);
 
+// The box of every position and handle of a curve of at least one node.
+// Every point curvePointAt gives lies in it (each is a convex combination of
+// control points), up to float rounding.
+struct CurveBox {
+  float minX, minY, maxX, maxY;
+};
+CurveBox curveControlBox(const VectorCurve& curve);
+
 // Inserts a node at the point of parameter p (position and both handles on
 // it, continuity 0) at index min(n, floor(p) + 1), leaving its neighbours'
 // handles as they are (so the segment's shape changes); returns the index.

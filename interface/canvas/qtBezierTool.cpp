@@ -30,12 +30,6 @@ bool exactlyShift(const QMouseEvent* event) { return event->modifiers() == Qt::S
 
 bool finitePoint(const VectorPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-float distanceBetween(const VectorPoint& p, const VectorPoint& q) {
-  const float dx = p.x - q.x;
-  const float dy = p.y - q.y;
-  return std::sqrt(dx * dx + dy * dy);
-}
-
 bool curveExists(const VectorShape& shape, int64_t curve) {
   return curve >= 0 && curve < static_cast<int64_t>(shape.curves.size());
 }
@@ -72,15 +66,8 @@ void moveNodeBy(VectorNode& node, float dx, float dy) {
 // (t within 0..1) lies in the box of its control points, up to float
 // rounding, which the relative margin covers.
 bool nearCurveBox(const VectorCurve& curve, const VectorPoint& q, float radius) {
-  float x0 = curve.nodes[0].pos.x, x1 = x0, y0 = curve.nodes[0].pos.y, y1 = y0;
-  for (const VectorNode& node : curve.nodes) {
-    for (const VectorPoint* p : {&node.pos, &node.inHandle, &node.outHandle}) {
-      x0 = std::min(x0, p->x);
-      x1 = std::max(x1, p->x);
-      y0 = std::min(y0, p->y);
-      y1 = std::max(y1, p->y);
-    }
-  }
+  const CurveBox box = curveControlBox(curve);
+  const float x0 = box.minX, y0 = box.minY, x1 = box.maxX, y1 = box.maxY;
   const float magnitude = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1),
                                     std::fabs(q.x), std::fabs(q.y), radius});
   const float margin = radius + 1e-5f * magnitude;
@@ -185,12 +172,20 @@ void qtBezierTool::findActiveItem(const VectorShape& shape, float radius) {
 
   bool found = false;
   float best = 0.0f;
+  float bestSquared = 0.0f;
   int64_t bestIndex = -1, bestCurve = -1;
   auto consider = [&](const VectorPoint& p, int64_t index, int64_t curve) {
-    const float d = distanceBetween(p, mouseShapePos);
+    const float dx = p.x - mouseShapePos.x;
+    const float dy = p.y - mouseShapePos.y;
+    const float squared = dx * dx + dy * dy;
+    // The root is monotonic: a larger square cannot give a strictly smaller
+    // distance, so most candidates need no root.
+    if (found && squared > bestSquared) return;
+    const float d = std::sqrt(squared);
     if (!found || d < best) {
       found = true;
       best = d;
+      bestSquared = squared;
       bestIndex = index;
       bestCurve = curve;
     }
@@ -330,13 +325,14 @@ void qtBezierTool::drag(const QMouseEvent* event, AppDocument* document,
     }
     selection.assign(1, CurveNodeRef{k, activeCurve, nullptr});
   }
-  frame->computeBounds();
+  dragBounds.apply(*frame);
   emit changedDrawing();
 }
 
 bool qtBezierTool::mouseReleaseEventCustom(QMouseEvent* event, AppDocument*, const MatrixOld&) {
   if (event->buttons() == Qt::NoButton) dragging = false;
   mirrorHandles = false;
+  dragBounds.clear();
   update();
   return true;
 }

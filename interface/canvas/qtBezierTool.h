@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/VectorShape.h"
+#include "interface/canvas/CurveBoundsCache.h"
 #include "interface/canvas/CurveNodeRef.h"
 #include "interface/canvas/CurveToolState.h"
 #include "interface/canvas/qtCanvasTool.h"
@@ -151,4 +152,8 @@ class qtBezierTool : public qtCanvasTool {
   // The single selected node when it is an end of an open (or one-node)
   // curve of shape.
   bool selectedOpenEnd(const VectorShape& shape, int64_t* node, int64_t* curve) const;
+
+  // The frame's bounds during a drag: only the curves a step changed are
+  // sampled again. Emptied at release.
+  CurveBoundsCache dragBounds;
 };

@@ -246,3 +246,30 @@ TEST(CurveGeometryTest, PixelCentreUsesTheWidthRatioForBothAxes) {
   moved.m[13] = -1.0f;
   expectPoint(snapToPixelCentre(VectorPoint{2.7f, 7.5f}, moved, doc), 2.5f, 8.0f);
 }
+
+// The box holds every position and handle, whatever the node count (the
+// box is gathered two nodes at a time).
+TEST(CurveGeometryTest, ControlBoxHoldsEveryPoint) {
+  for (size_t count : {1u, 2u, 3u, 6u, 7u}) {
+    VectorCurve c;
+    for (size_t i = 0; i < count; ++i) {
+      const float f = static_cast<float>(i);
+      c.nodes.push_back(node(f * 3.0f - 4.0f, f * f - 5.0f, {f - 9.0f, 2.0f * f},
+                             {f, -7.0f - f * 0.5f}));
+    }
+    float x0 = c.nodes[0].pos.x, x1 = x0, y0 = c.nodes[0].pos.y, y1 = y0;
+    for (const VectorNode& n : c.nodes) {
+      for (const VectorPoint& p : {n.pos, n.inHandle, n.outHandle}) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+      }
+    }
+    const CurveBox box = curveControlBox(c);
+    EXPECT_EQ(box.minX, x0) << count;
+    EXPECT_EQ(box.minY, y0) << count;
+    EXPECT_EQ(box.maxX, x1) << count;
+    EXPECT_EQ(box.maxY, y1) << count;
+  }
+}
