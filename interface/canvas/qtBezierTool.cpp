@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -163,11 +166,7 @@ void qtBezierTool::findActiveItem(const VectorShape& shape, float radius) {
   activeIndex = -1;
   activeCurve = -1;
   if (!(radius > 0.0f)) return;
-  // The selected nodes by curve, so each curve finds its own in one step.
-  std::vector<std::pair<int64_t, int64_t>> selected;
-  selected.reserve(selection.size());
-  for (const CurveNodeRef& ref : selection) selected.emplace_back(ref.curve, ref.node);
-  std::sort(selected.begin(), selected.end());
+  const SelectedNodeLookup selected(selection);
   std::vector<char> marks;
 
   bool found = false;
@@ -194,17 +193,7 @@ void qtBezierTool::findActiveItem(const VectorShape& shape, float radius) {
     const std::vector<VectorNode>& nodes = shape.curves[static_cast<size_t>(c)].nodes;
     const int64_t n = static_cast<int64_t>(nodes.size());
     for (int64_t i = n - 1; i >= 0; --i) consider(nodes[static_cast<size_t>(i)].pos, i, c);
-    if (selection.empty() || n == 0) continue;
-    auto first = std::lower_bound(selected.begin(), selected.end(), std::make_pair(c, int64_t(0)));
-    marks.assign(static_cast<size_t>(n), 0);
-    bool any = false;
-    for (auto it = first; it != selected.end() && it->first == c; ++it) {
-      if (it->second >= 0 && it->second < n) {
-        marks[static_cast<size_t>(it->second)] = 1;
-        any = true;
-      }
-    }
-    if (!any) continue;
+    if (selected.empty() || n == 0 || !selected.marksFor(c, n, marks)) continue;
     // A handle shows, and can be grabbed, when its node or the neighbour
     // on its side is selected.
     for (int64_t i = n - 1; i >= 0; --i) {
@@ -270,10 +259,21 @@ bool qtBezierTool::mouseMoveEventCustom(QMouseEvent* event, AppDocument* documen
   if (!frame) return false;
   const ShapeMapping mapping = mappingFor(document, viewMatrix);
   if (event->buttons() == Qt::NoButton) {
+    // A hover changes no shape, selection or view: only what it changed of
+    // the markers, the split marker and the preview is repainted (a repaint
+    // of this transparent widget repaints the canvas beneath).
+    const bool wasDragging = dragging;
+    const std::vector<CurveOverlayItem> before = curveOverlayHoverItems(overlayState());
     hover(event, frame, mapping);
-  } else if (event->buttons() == Qt::LeftButton) {
-    drag(event, document, frame, mapping);
+    if (wasDragging) {
+      update();  // the curve lines come back
+    } else {
+      const QRect changed = changedOverlayBox(before, curveOverlayHoverItems(overlayState()));
+      if (!changed.isEmpty()) update(changed);
+    }
+    return true;
   }
+  if (event->buttons() == Qt::LeftButton) drag(event, document, frame, mapping);
   update();
   return true;
 }
@@ -570,4 +570,77 @@ void qtBezierTool::updateOverlay(AppDocument* document, const MatrixOld& viewMat
       if (node.continuity == 1) makeNodeSmooth(node);
     }
   }
+}
+
+CurveOverlayState qtBezierTool::overlayState() const {
+  CurveOverlayState s;
+  s.curves = &overlayCurves;
+  s.selection = &selection;
+  s.state = state;
+  s.activeIndex = activeIndex;
+  s.activeCurve = activeCurve;
+  s.splitCurve = splitCurve;
+  s.splitParameter = splitParameter;
+  s.dragging = dragging;
+  s.mousePos = mousePos;
+  s.nodeRadius = nodeRadius;
+  s.handleRadius = tangentHandleRadius;
+  s.area = rect();
+  return s;
+}
+
+void qtBezierTool::paintOverlay(QPainter& painter, const QRect& exposed) const {
+  const std::vector<CurveOverlayItem> items = curveOverlayItems(overlayState());
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  QPen outlinePen(accentColor);
+  outlinePen.setWidth(static_cast<int>(lineWidth));
+  QPen activePen(redColor);
+  activePen.setWidth(1);
+  const QBrush plainFill(whiteColor);
+  const QBrush selectedFill(redColor);
+  auto at = [](const VectorPoint& p) { return QPointF(p.x, p.y); };
+  for (const CurveOverlayItem& item : items) {
+    if (!item.box.intersects(exposed)) continue;
+    painter.setPen(item.pen == CurveOverlayPen::Active ? activePen : outlinePen);
+    switch (item.fill) {
+      case CurveOverlayFill::None: painter.setBrush(Qt::NoBrush); break;
+      case CurveOverlayFill::Plain: painter.setBrush(plainFill); break;
+      case CurveOverlayFill::Selected: painter.setBrush(selectedFill); break;
+    }
+    switch (item.shape) {
+      case CurveOverlayShape::CurveLine: {
+        const std::vector<VectorNode>& nodes = overlayCurves[static_cast<size_t>(item.curve)].nodes;
+        const size_t n = nodes.size();
+        QPainterPath path(at(item.p[0]));
+        if (overlayCurves[static_cast<size_t>(item.curve)].isClosed && n >= 2) {
+          path.cubicTo(at(nodes[n - 1].outHandle), at(nodes[0].inHandle), at(nodes[0].pos));
+        }
+        for (size_t k = 0; k + 1 < n; ++k) {
+          path.cubicTo(at(nodes[k].outHandle), at(nodes[k + 1].inHandle), at(nodes[k + 1].pos));
+        }
+        painter.drawPath(path);
+        break;
+      }
+      case CurveOverlayShape::Line:
+        painter.drawLine(at(item.p[0]), at(item.p[1]));
+        break;
+      case CurveOverlayShape::Cubic: {
+        QPainterPath path(at(item.p[0]));
+        path.cubicTo(at(item.p[1]), at(item.p[2]), at(item.p[3]));
+        painter.drawPath(path);
+        break;
+      }
+      case CurveOverlayShape::Circle:
+        painter.drawEllipse(at(item.p[0]), item.size, item.size);
+        break;
+      case CurveOverlayShape::Square:
+        painter.drawRect(QRectF(at(item.p[0]), QSizeF(item.size, item.size)));
+        break;
+    }
+  }
+}
+
+void qtBezierTool::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  paintOverlay(painter, event->rect());
 }

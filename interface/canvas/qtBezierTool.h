@@ -8,12 +8,15 @@
 #include "document/VectorShape.h"
 #include "interface/canvas/CurveBoundsCache.h"
 #include "interface/canvas/CurveNodeRef.h"
+#include "interface/canvas/CurveOverlay.h"
 #include "interface/canvas/CurveToolState.h"
 #include "interface/canvas/qtCanvasTool.h"
 
 class FrameImageDataVector;
 class QAction;
 class QMenu;
+class QPainter;
+class QPaintEvent;
 
 // The curve tool: edits the curves of the vector frame image in force at the
 // current layer's current frame. A press starts a curve, extends an open
@@ -109,6 +112,16 @@ class qtBezierTool : public qtCanvasTool {
   bool escapePressed() override;
   void toolActivated(AppDocument* document) override;
   void toolDeactivated() override;
+
+  // What paintEvent draws, from the overlay curves and the tool's state.
+  CurveOverlayState overlayState() const;
+  // Draws the primitives that meet `exposed`: antialiased, the outline pen
+  // in the accent colour at the truncated line width, the active pen red at
+  // width 1, the plain fill white, the selected fill red.
+  void paintOverlay(QPainter& painter, const QRect& exposed) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
  signals:
   // The shape changed.
