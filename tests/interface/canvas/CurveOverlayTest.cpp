@@ -4,21 +4,15 @@
 #include <vector>
 
 #include "interface/canvas/CurveOverlay.h"
+#include "tests/interface/canvas/CurveTestSupport.h"
 
 namespace {
+
+using qbtest::curveNode;
 
 using Shape = CurveOverlayShape;
 using Pen = CurveOverlayPen;
 using Fill = CurveOverlayFill;
-
-VectorNode node(float x, float y, VectorPoint in, VectorPoint out, uint32_t continuity = 0) {
-  VectorNode n;
-  n.pos = VectorPoint{x, y};
-  n.inHandle = in;
-  n.outHandle = out;
-  n.continuity = continuity;
-  return n;
-}
 
 // Nodes along a row, 40 apart from x = 40, each with its handles 10 to
 // either side.
@@ -26,7 +20,7 @@ VectorCurve row(int count, float y, bool closed = false) {
   VectorCurve c;
   for (int i = 0; i < count; ++i) {
     const float x = 40.0f * static_cast<float>(i + 1);
-    c.nodes.push_back(node(x, y, {x - 10, y}, {x + 10, y}, 1));
+    c.nodes.push_back(curveNode(x, y, {x - 10, y}, {x + 10, y}, 1));
   }
   c.isClosed = closed;
   return c;
@@ -66,9 +60,9 @@ std::vector<VectorPoint> handleCentres(const Overlay& o) {
 TEST(CurveOverlayTest, MarkersAreSquaresUnlessSmoothWithAHandleOut) {
   Overlay o;
   VectorCurve c;
-  c.nodes.push_back(node(20.7f, 30.2f, {10, 30}, {30, 30}, 0));  // sharp with handles
-  c.nodes.push_back(node(60, 30, {60, 30}, {60, 30}, 1));        // smooth, none out
-  c.nodes.push_back(node(100, 30, {100, 30}, {110, 35}, 1));     // smooth, one out
+  c.nodes.push_back(curveNode(20.7f, 30.2f, {10, 30}, {30, 30}, 0));  // sharp with handles
+  c.nodes.push_back(curveNode(60, 30, {60, 30}, {60, 30}, 1));        // smooth, none out
+  c.nodes.push_back(curveNode(100, 30, {100, 30}, {110, 35}, 1));     // smooth, one out
   o.curves.push_back(c);
   const std::vector<CurveOverlayItem> all = o.items();
   ASSERT_EQ(all.size(), 4u);
@@ -245,9 +239,9 @@ TEST(CurveOverlayTest, NothingForWhatIsNotThere) {
 
   Overlay far;
   VectorCurve c;
-  c.nodes.push_back(node(1e30f, 5, {1e30f, 5}, {1e30f, 5}));
-  c.nodes.push_back(node(5000, 100, {5000, 100}, {5000, 100}));
-  c.nodes.push_back(node(100, 100, {100, 100}, {100, 100}));
+  c.nodes.push_back(curveNode(1e30f, 5, {1e30f, 5}, {1e30f, 5}));
+  c.nodes.push_back(curveNode(5000, 100, {5000, 100}, {5000, 100}));
+  c.nodes.push_back(curveNode(100, 100, {100, 100}, {100, 100}));
   far.curves.push_back(c);
   const std::vector<CurveOverlayItem> items = far.items();
   ASSERT_EQ(items.size(), 1u);  // the line reaches 1e30: only the near marker
