@@ -16,6 +16,7 @@
 #include "document/AppDocument.h"
 #include "document/FrameImageDataVector.h"
 #include "document/undo/LayerUndoRecording.h"
+#include "interface/canvas/CurveCommands.h"
 #include "interface/canvas/CurveGeometry.h"
 #include "interface/canvas/ToolMessage.h"
 #include "interface/widgets/StyleSheets.h"
@@ -102,6 +103,11 @@ void qtBezierTool::clearSelection() {
   selection.clear();
   activeIndex = -1;
   activeCurve = -1;
+}
+
+void qtBezierTool::releaseSelection() {
+  clearSelection();
+  selection.shrink_to_fit();
 }
 
 void qtBezierTool::documentChanged(AppDocument*, const MatrixOld&) { clearSelection(); }
@@ -643,4 +649,80 @@ void qtBezierTool::paintOverlay(QPainter& painter, const QRect& exposed) const {
 void qtBezierTool::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   paintOverlay(painter, event->rect());
+}
+
+void qtBezierTool::menuTriggered(QAction* mAct) {
+  // The frame the menu was opened on, while it is still the one in force.
+  FrameImageDataVector* frame = menuDocument != nullptr &&
+                                        menuFrameImage == getCurrentVectorFrame(menuDocument)
+                                    ? menuFrameImage
+                                    : nullptr;
+  if (frame != nullptr && menuTarget.size() == 1) {
+    const CurveNodeRef& target = menuTarget[0];
+    VectorShape& shape = frame->shape;
+    if (curveExists(shape, target.curve) &&
+        &shape.curves[static_cast<size_t>(target.curve)] == target.curvePointer) {
+      const int64_t c = target.curve;
+      const int64_t t = target.node;
+      VectorCurve& curve = shape.curves[static_cast<size_t>(c)];
+      const int64_t n = static_cast<int64_t>(curve.nodes.size());
+      const bool onNode = t >= 0 && t < n;
+      const bool onHandle = t >= n && t < 3 * n;
+      if (mAct == removeHandleAction && onHandle) {
+        menuDocument->pushVectorLayerUndo();
+        VectorNode& node = curve.nodes[static_cast<size_t>(t < 2 * n ? t - n : t - 2 * n)];
+        (t < 2 * n ? node.inHandle : node.outHandle) = node.pos;
+        node.continuity = 0;
+        frame->computeBounds();
+      } else if ((mAct == sharpHandlesAction || mAct == smoothHandlesAction) && onNode) {
+        menuDocument->pushVectorLayerUndo();
+        setNodeContinuity(curve, t, mAct == smoothHandlesAction ? 1 : 0);
+        frame->computeBounds();
+      } else if (mAct == noHandlesAction && onNode) {
+        menuDocument->pushVectorLayerUndo();
+        VectorNode& node = curve.nodes[static_cast<size_t>(t)];
+        node.inHandle = node.outHandle = node.pos;
+        frame->computeBounds();
+      } else if (mAct == deleteNodeAction && onNode) {
+        menuDocument->pushVectorLayerUndo();
+        curve.nodes.erase(curve.nodes.begin() + static_cast<std::ptrdiff_t>(t));
+        if (curve.nodes.size() < 2) curve.isClosed = false;
+        if (curve.nodes.empty()) {
+          deleteCurveFromShape(frame, &curve);
+        } else {
+          frame->computeBounds();
+        }
+        releaseSelection();
+      } else if (mAct == breakAtNodeAction && onNode) {
+        menuDocument->pushVectorLayerUndo();
+        VectorCurve rest = breakCurveAtNode(curve, t);
+        if (!rest.nodes.empty()) shape.curves.push_back(std::move(rest));
+        frame->computeBounds();
+        releaseSelection();
+      } else if (mAct == deleteCurveAction && onNode) {
+        menuDocument->pushVectorLayerUndo();
+        deleteCurveFromShape(frame, &curve);
+        releaseSelection();
+      } else if (mAct == copyCurveAction && onNode) {
+        clipboardNodes = curve.nodes;
+        clipboardClosed = curve.isClosed;
+      } else if (mAct == selectAllNodesAction && onNode) {
+        for (int64_t k = 0; k < n; ++k) addUniqueNodeRef(selection, CurveNodeRef{k, c, nullptr});
+      }
+    }
+  }
+  if (mAct == pasteCurveAction && frame != nullptr && !clipboardNodes.empty()) {
+    menuDocument->pushVectorLayerUndo();
+    VectorCurve pasted;
+    pasted.nodes = clipboardNodes;
+    pasted.isClosed = clipboardClosed;
+    frame->shape.curves.push_back(std::move(pasted));
+    frame->computeBounds();
+    releaseSelection();
+    const int64_t c = static_cast<int64_t>(frame->shape.curves.size()) - 1;
+    for (int64_t k = 0; k < static_cast<int64_t>(clipboardNodes.size()); ++k)
+      selection.push_back(CurveNodeRef{k, c, nullptr});
+  }
+  emit changedDrawing();
+  update();
 }

@@ -120,6 +120,14 @@ class qtBezierTool : public qtCanvasTool {
   // width 1, the plain fill white, the selected fill red.
   void paintOverlay(QPainter& painter, const QRect& exposed) const;
 
+ public slots:
+  // Carries out a context-menu command on menuTarget in menuFrameImage of
+  // menuDocument, recorded for undo (but "Copy Curve" and "Select All Curve
+  // Nodes", which change no shape). The target counts only while that frame
+  // is still the current vector frame of the document and its curve still
+  // at its index; otherwise only a paste happens. Ends with changedDrawing.
+  void menuTriggered(QAction* mAct);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
@@ -144,6 +152,8 @@ class qtBezierTool : public qtCanvasTool {
   // place in the shape.
   bool takePointer(const QMouseEvent* event, const ShapeMapping& mapping);
   void clearSelection();
+  // The selection emptied, its storage released, nothing active.
+  void releaseSelection();
 
   void hover(const QMouseEvent* event, FrameImageDataVector* frame, const ShapeMapping& mapping);
   // The active item, nearest of the candidates, when nearer than radius.

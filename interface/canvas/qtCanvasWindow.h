@@ -101,6 +101,14 @@ class qtCanvasWindow : public QWidget {
   // After undo and redo: refits when the document's size changed or the view
   // is fitted, and hands the document and view to the tools.
   void refreshDocumentView();
+  // Makes the tool of a CanvasToolIndex (qtToolManager.h) current and sets
+  // the cursor: the arrow for the select, transform, shapes, curve and
+  // area-select tools and whenever no document is open, else the blank
+  // cursor (the paint tools draw their own). The shapes tool is chosen as a
+  // circle tool when shapeMode is 1, else as a rectangle tool. Before a
+  // brush, masked brush or erase tool, the brush settings carry over from
+  // the current one of those three. An index outside 0..9 chooses nothing.
+  void setToolByIndex(int index, int shapeMode);
 
  signals:
   void changedCurrentLayer();

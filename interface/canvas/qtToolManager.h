@@ -5,18 +5,52 @@
 
 class AppDocument;
 class QResizeEvent;
+class qtAreaSelectTool;
+class qtBezierTool;
 class qtCanvasTool;
 class qtLayerPointerTool;
+class qtLayerTransformTool;
+class qtPaintTool;
+class qtShapesTool;
+
+// The tool numbering through which the tools panel and the Tools menu
+// choose a tool (qtCanvasWindow::setToolByIndex).
+enum CanvasToolIndex {
+  CANVAS_TOOL_SELECT = 0,
+  CANVAS_TOOL_BRUSH = 1,
+  CANVAS_TOOL_MASKED_BRUSH = 2,
+  CANVAS_TOOL_ERASE = 3,
+  CANVAS_TOOL_TRANSFORM = 4,
+  CANVAS_TOOL_PENCIL = 5,
+  CANVAS_TOOL_FILL = 6,
+  CANVAS_TOOL_SHAPES = 7,
+  CANVAS_TOOL_CURVE = 8,
+  CANVAS_TOOL_AREA_SELECT = 9,
+};
 
 // Holds the tools laid over the canvas and switches between them. It covers
 // the canvas, lets the mouse through to it and relays the tools' signals to
-// the canvas. The tools are its children.
+// the canvas. The tools are its children, created once, hidden but for the
+// current one.
+//
+// A tool class that this build does not hold yet leaves its field null; such
+// a tool cannot be chosen.
 class qtToolManager : public QWidget {
   Q_OBJECT
 
  public:
   // The tool that is shown and receives the canvas's input; may be null.
   qtCanvasTool* currentTool = nullptr;
+  qtPaintTool* brushTool = nullptr;
+  qtAreaSelectTool* areaSelectTool = nullptr;
+  qtPaintTool* pencilTool = nullptr;
+  qtPaintTool* fillTool = nullptr;
+  qtPaintTool* maskedBrushTool = nullptr;
+  qtPaintTool* eraseTool = nullptr;
+  qtShapesTool* shapesTool = nullptr;
+  // With its node, handle and paste menus, whose commands it carries out.
+  qtBezierTool* curveTool = nullptr;
+  qtLayerTransformTool* transformTool = nullptr;
   // The select tool, current from construction (shown without an
   // activation).
   qtLayerPointerTool* pointerTool = nullptr;
@@ -31,6 +65,9 @@ class qtToolManager : public QWidget {
   // with the manager's document and shown. Choosing the current tool again
   // activates it again without deactivating it. Null leaves no tool current.
   void setTool(qtCanvasTool* tool);
+  // The tool of a CanvasToolIndex, or null (an index out of range, or a tool
+  // this build does not hold).
+  qtCanvasTool* toolForIndex(int index) const;
 
  signals:
   void changedDrawing();
