@@ -25,6 +25,8 @@
 namespace {
 
 using qbtest::MainWindowTest;
+// One ctest entry per group keeps each entry short.
+using MainWindowPreferencesTest = qbtest::MainWindowTest;
 
 void expectColor(const LxRGBColor& c, float r, float g, float b, const std::string& what) {
   EXPECT_EQ(c, LxRGBColor(r, g, b, 255.0f))
@@ -141,7 +143,7 @@ TEST_F(MainWindowTest, MembersStartWithTheirFixedValues) {
   EXPECT_TRUE(window->acceptDrops());
 }
 
-TEST_F(MainWindowTest, StoredPreferencesAreReadSafely) {
+TEST_F(MainWindowPreferencesTest, StoredPreferencesAreReadSafely) {
   const struct {
     const char* entries;
     LxRGBColor paint;
@@ -177,7 +179,7 @@ TEST_F(MainWindowTest, StoredPreferencesAreReadSafely) {
   }
 }
 
-TEST_F(MainWindowTest, ViewAndGeometryPreferences) {
+TEST_F(MainWindowPreferencesTest, ViewAndGeometryPreferences) {
   writePreferences(
       "<WindowX type=\"int\">-5000</WindowX>\n"
       "<PanelWidth type=\"int\">300</PanelWidth>\n"
