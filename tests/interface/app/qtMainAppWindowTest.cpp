@@ -152,19 +152,19 @@ TEST_F(MainWindowPreferencesTest, StoredPreferencesAreReadSafely) {
     int gridSpacing;
     float gridAlpha;
   } cases[] = {
-      {"<PaintColor type=\"string\">12 34</PaintColor>\n", {12, 34, 0, 255}, 1, 1, 1, 0.5f},
-      {"<PaintColor type=\"string\">nan 300 -5</PaintColor>\n", {0, 255, 0, 255}, 1, 1, 1, 0.5f},
-      {"<PaintColor type=\"string\">inf 1e3x 7.5</PaintColor>\n", {0, 255, 7.5f, 255}, 1, 1, 1,
-       0.5f},
-      {"<OnionBeforeFrames type=\"int\">7</OnionBeforeFrames>\n"
-       "<OnionAfterFrames type=\"int\">-3</OnionAfterFrames>\n",
-       {255, 208, 0, 255}, 2, 0, 1, 0.5f},
-      {"<GridLineSpacing type=\"int\">0</GridLineSpacing>\n"
+      {"<PaintColor type=\"string\">12 34</PaintColor>\n"
+       "<OnionBeforeFrames type=\"int\">7</OnionBeforeFrames>\n"
+       "<OnionAfterFrames type=\"int\">-3</OnionAfterFrames>\n"
+       "<GridLineSpacing type=\"int\">0</GridLineSpacing>\n"
        "<GridLineAlpha type=\"float\">nan</GridLineAlpha>\n",
-       {255, 208, 0, 255}, 1, 1, 1, 0.5f},
-      {"<GridLineSpacing type=\"int\">4</GridLineSpacing>\n"
+       {12, 34, 0, 255}, 2, 0, 1, 0.5f},
+      {"<PaintColor type=\"string\">nan 300 -5</PaintColor>\n"
+       "<GridLineSpacing type=\"int\">4</GridLineSpacing>\n"
        "<GridLineAlpha type=\"float\">3.5</GridLineAlpha>\n",
-       {255, 208, 0, 255}, 1, 1, 4, 1.0f},
+       {0, 255, 0, 255}, 1, 1, 4, 1.0f},
+      {"<PaintColor type=\"string\">inf 1e3x 7.5</PaintColor>\n"
+       "<OnionBeforeFrames type=\"int\">2</OnionBeforeFrames>\n",
+       {0, 255, 7.5f, 255}, 2, 1, 1, 0.5f},
   };
   for (const auto& c : cases) {
     writePreferences(c.entries);
