@@ -27,6 +27,33 @@
 #include "interface/widgets/qtSlider.h"
 #include "interface/widgets/qtWidgetDivider.h"
 
+namespace {
+
+// The canvas tool a tool button of the tools panel chooses, shapes aside
+// (which passes its shape mode); -1 for the other controls.
+int canvasToolForControl(int id) {
+  static const struct {
+    int control;
+    int tool;
+  } kTools[] = {
+      {TOOLS_CONTROL_SELECT, CANVAS_TOOL_SELECT},
+      {TOOLS_CONTROL_ERASE, CANVAS_TOOL_ERASE},
+      {TOOLS_CONTROL_FILL, CANVAS_TOOL_FILL},
+      {TOOLS_CONTROL_BRUSH, CANVAS_TOOL_BRUSH},
+      {TOOLS_CONTROL_PENCIL, CANVAS_TOOL_PENCIL},
+      {TOOLS_CONTROL_MASKED_BRUSH, CANVAS_TOOL_MASKED_BRUSH},
+      {TOOLS_CONTROL_TRANSFORM, CANVAS_TOOL_TRANSFORM},
+      {TOOLS_CONTROL_CURVE, CANVAS_TOOL_CURVE},
+      {TOOLS_CONTROL_AREA_SELECT, CANVAS_TOOL_AREA_SELECT},
+  };
+  for (const auto& entry : kTools) {
+    if (entry.control == id) return entry.tool;
+  }
+  return -1;
+}
+
+}  // namespace
+
 void qtMainAppWindow::layoutPanels() {
   PanelLayoutInput in;
   in.container = panelContainer->size();
@@ -179,32 +206,8 @@ void qtMainAppWindow::toolsWindowControlChanged(int id) {
       if (document != nullptr) document->pixelPreview = id == TOOLS_CONTROL_PIXEL_PREVIEW_ON;
       requestRedraw();
       return;
-    case TOOLS_CONTROL_SELECT:
-      canvas->setToolByIndex(CANVAS_TOOL_SELECT, -1);
-      return;
     case TOOLS_CONTROL_SHAPES:
       canvas->setToolByIndex(CANVAS_TOOL_SHAPES, toolsWindow->shapesButton->buttonId);
-      return;
-    case TOOLS_CONTROL_ERASE:
-      canvas->setToolByIndex(CANVAS_TOOL_ERASE, -1);
-      return;
-    case TOOLS_CONTROL_FILL:
-      canvas->setToolByIndex(CANVAS_TOOL_FILL, -1);
-      return;
-    case TOOLS_CONTROL_BRUSH:
-      canvas->setToolByIndex(CANVAS_TOOL_BRUSH, -1);
-      return;
-    case TOOLS_CONTROL_PENCIL:
-      canvas->setToolByIndex(CANVAS_TOOL_PENCIL, -1);
-      return;
-    case TOOLS_CONTROL_MASKED_BRUSH:
-      canvas->setToolByIndex(CANVAS_TOOL_MASKED_BRUSH, -1);
-      return;
-    case TOOLS_CONTROL_TRANSFORM:
-      canvas->setToolByIndex(CANVAS_TOOL_TRANSFORM, -1);
-      return;
-    case TOOLS_CONTROL_CURVE:
-      canvas->setToolByIndex(CANVAS_TOOL_CURVE, -1);
       return;
     case TOOLS_CONTROL_PAINT_COLOR:
       distributePaintColor(toolsWindow->paintColor);
@@ -223,11 +226,11 @@ void qtMainAppWindow::toolsWindowControlChanged(int id) {
       canvas->drawGrids = toolsWindow->gridButton->down != 0;
       canvas->update();
       return;
-    case TOOLS_CONTROL_AREA_SELECT:
-      canvas->setToolByIndex(CANVAS_TOOL_AREA_SELECT, -1);
+    default: {
+      const int tool = canvasToolForControl(id);
+      if (tool >= 0) canvas->setToolByIndex(tool, -1);
       return;
-    default:
-      return;
+    }
   }
 }
 
