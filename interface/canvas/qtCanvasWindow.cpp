@@ -111,7 +111,6 @@ qtCanvasWindow::qtCanvasWindow(QWidget* parent, DocumentList* documentList)
 qtCanvasWindow::~qtCanvasWindow() { releaseDisplayCaches(); }
 
 void qtCanvasWindow::setToolByIndex(int index, int shapeMode) {
-  (void)shapeMode;  // for the shapes tool, which this build does not hold
   Qt::CursorShape shape = currentDocument() != nullptr ? Qt::BlankCursor : Qt::ArrowCursor;
   if (index >= CANVAS_TOOL_SELECT && index <= CANVAS_TOOL_AREA_SELECT) {
     switch (index) {
@@ -125,7 +124,8 @@ void qtCanvasWindow::setToolByIndex(int index, int shapeMode) {
       default:
         break;
     }
-    // A tool this build does not hold leaves the current one.
+    toolIndex = index;
+    toolShapeMode = shapeMode;
     if (qtCanvasTool* tool = toolManager->toolForIndex(index)) toolManager->setTool(tool);
   }
   setCursor(shape);

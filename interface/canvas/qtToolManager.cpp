@@ -6,6 +6,7 @@
 #include "interface/canvas/CanvasToolLook.h"
 #include "interface/canvas/qtBezierTool.h"
 #include "interface/canvas/qtCanvasTool.h"
+#include "interface/canvas/qtCanvasWindow.h"
 #include "interface/canvas/qtLayerPointerTool.h"
 #include "interface/canvas/qtLayerTransformTool.h"
 

@@ -13,21 +13,6 @@ class qtLayerTransformTool;
 class qtPaintTool;
 class qtShapesTool;
 
-// The tool numbering through which the tools panel and the Tools menu
-// choose a tool (qtCanvasWindow::setToolByIndex).
-enum CanvasToolIndex {
-  CANVAS_TOOL_SELECT = 0,
-  CANVAS_TOOL_BRUSH = 1,
-  CANVAS_TOOL_MASKED_BRUSH = 2,
-  CANVAS_TOOL_ERASE = 3,
-  CANVAS_TOOL_TRANSFORM = 4,
-  CANVAS_TOOL_PENCIL = 5,
-  CANVAS_TOOL_FILL = 6,
-  CANVAS_TOOL_SHAPES = 7,
-  CANVAS_TOOL_CURVE = 8,
-  CANVAS_TOOL_AREA_SELECT = 9,
-};
-
 // Holds the tools laid over the canvas and switches between them. It covers
 // the canvas, lets the mouse through to it and relays the tools' signals to
 // the canvas. The tools are its children, created once, hidden but for the
@@ -65,8 +50,8 @@ class qtToolManager : public QWidget {
   // with the manager's document and shown. Choosing the current tool again
   // activates it again without deactivating it. Null leaves no tool current.
   void setTool(qtCanvasTool* tool);
-  // The tool of a CanvasToolIndex, or null (an index out of range, or a tool
-  // this build does not hold).
+  // The tool of a CanvasToolIndex (see qtCanvasWindow), or null for one the
+  // manager does not hold.
   qtCanvasTool* toolForIndex(int index) const;
 
  signals:
