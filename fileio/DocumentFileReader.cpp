@@ -3,6 +3,7 @@
 #include <string>
 
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "document/AppDocument.h"
@@ -120,24 +121,64 @@ class LayerImageQueue {
   }
 
   // Each image decoded and compacted; a name that does not load leaves its
-  // place empty. The images' pixels are taken from the budget before they
-  // are allocated and what compacting frees is given back, so the budget
-  // follows what the images hold at any moment. False, leaving the budget
-  // exceeded, when they do not fit (the caller refuses the file).
+  // place empty. What an image's decoding holds at most (its file's bytes,
+  // the pixels its header announces and the decoder's room) is taken from
+  // the budget in file order before the decoding starts, and what compacting
+  // frees is given back when it ends. When an image does not fit, every
+  // decoding under way is let finish and the image is tried once more: its
+  // answer is then the one a reading one image at a time gives, so the same
+  // file is read or refused whatever the number of threads and their timing.
+  // False, leaving the budget exceeded, when the images do not fit (the
+  // caller refuses the file).
   bool decode(const std::string& folder, ImageByteBudget& budget) {
     images_.resize(names_.size());
-    std::vector<char> refused(names_.size(), 0);
-    qb::parallelForRows(static_cast<int>(names_.size()), [&](int i) {
-      refused[size_t(i)] = !decodeOne(size_t(i), folder, budget);
-    });
-    // Images decoded side by side hold their whole pictures until each is
-    // compacted, so a refusal there may only be one of timing: those images
-    // are tried again one after the other, where the budget's answer is final.
-    for (size_t i = 0; i < refused.size(); ++i) {
-      if (!refused[i]) continue;
+    qb::TaskGroup group;
+    const auto take = [&](uint64_t bytes) {
+      if (budget.take(bytes)) return true;
+      group.wait();
       budget.clearExceeded();
-      if (!decodeOne(i, folder, budget)) return false;
+      return budget.take(bytes);
+    };
+    for (size_t i = 0; i < names_.size(); ++i) {
+      if (!isCompressedLayerImageName(names_[i])) {
+        // Other image types are not announced before they are decoded:
+        // read here, one at a time, and counted once loaded.
+        IntImage image;
+        if (!readLayerImageFile(folder, names_[i], &image, &budget)) {
+          if (!budget.exceeded()) continue;
+          group.wait();
+          budget.clearExceeded();
+          if (!readLayerImageFile(folder, names_[i], &image, &budget)) {
+            if (budget.exceeded()) return false;
+            continue;
+          }
+        }
+        const uint64_t taken = imagePixelBytes(image);
+        keep(i, std::move(image), taken, budget);
+        continue;
+      }
+      auto pending = std::make_shared<Pending>();
+      pending->bytes = readCompressedLayerImageBytes(folder, names_[i], pending->size);
+      if (!pending->bytes) continue;
+      pending->cost = pending->size + compressedLayerImageCost(pending->bytes.get(), pending->size);
+      if (!take(pending->cost)) return false;
+      group.run([this, i, pending, &budget] {
+        // A failed allocation is a failed image, like damage.
+        try {
+          IntImage image;
+          const bool loaded =
+              decodeCompressedLayerImage(pending->bytes.get(), pending->size, &image);
+          pending->bytes.reset();
+          if (loaded) {
+            keep(i, std::move(image), pending->cost, budget);
+            return;
+          }
+        } catch (const std::bad_alloc&) {
+        }
+        budget.giveBack(pending->cost);
+      });
     }
+    group.wait();
     return true;
   }
 
@@ -147,22 +188,24 @@ class LayerImageQueue {
   }
 
  private:
-  // False when the budget refused the image (or was exceeded already).
-  bool decodeOne(size_t i, const std::string& folder, ImageByteBudget& budget) {
-    if (budget.exceeded()) return false;
-    IntImage image;
-    if (!readLayerImageFile(folder, names_[i], &image, &budget)) return !budget.exceeded();
-    const uint64_t decodedBytes = imagePixelBytes(image);
-    // The decoded pixels become the frame's full image as they are (no
-    // copy), then the frame is compacted (which scans its content bounds) as
-    // every frame outside the current layer is.
+  // A ".kfiz" file read and charged, waiting for its decoding.
+  struct Pending {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+    uint64_t cost = 0;
+  };
+
+  // The decoded pixels become image i's full image as they are (no copy),
+  // then the frame is compacted (which scans its content bounds) as every
+  // frame outside the current layer is; of the taken bytes, all but what
+  // the frame keeps are given back.
+  void keep(size_t i, IntImage&& image, uint64_t taken, ImageByteBudget& budget) {
     std::unique_ptr<FrameImageDataBitmap> bitmap(new FrameImageDataBitmap());
     bitmap->fullImage = new IntImage(std::move(image));
     bitmap->compact();
     const IntImage* kept = bitmap->fullImage ? bitmap->fullImage : bitmap->compactImage;
-    budget.giveBack(decodedBytes - std::min<uint64_t>(decodedBytes, kept ? imagePixelBytes(*kept) : 0));
+    budget.giveBack(taken - std::min<uint64_t>(taken, kept ? imagePixelBytes(*kept) : 0));
     images_[i] = std::move(bitmap);
-    return true;
   }
 
   void add(const std::string& name) {
@@ -541,12 +584,17 @@ int readDocumentFile(AppDocument* document, const std::string& workFolder,
   if (layersDropped) *layersDropped = false;
   document->dropRenderCache();
   unpackFolderArchive(filePath, workFolder);
-  XmlNode root;
-  loadXmlFile(root, joinFolderAndName(workFolder, "Document.xml"));
-  const XmlNode* element = firstChild(root, "document");
-  if (!element) return kDocumentNotRead;
-  DocumentReader reader(document, workFolder, imageByteBudget);
-  const int result = reader.read(*element);
-  if (layersDropped) *layersDropped = reader.layersDropped();
-  return result;
+  // Running out of memory anywhere is a file that cannot be opened.
+  try {
+    XmlNode root;
+    loadXmlFile(root, joinFolderAndName(workFolder, "Document.xml"));
+    const XmlNode* element = firstChild(root, "document");
+    if (!element) return kDocumentNotRead;
+    DocumentReader reader(document, workFolder, imageByteBudget);
+    const int result = reader.read(*element);
+    if (layersDropped) *layersDropped = reader.layersDropped();
+    return result;
+  } catch (const std::bad_alloc&) {
+    return kDocumentNotRead;
+  }
 }

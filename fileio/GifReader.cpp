@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "fileio/ImageByteBudget.h"
 #include "std_core/ImageLimits.h"
 #include "std_core/LittleEndian.h"
 
@@ -39,7 +40,30 @@ struct GifLayout {
   int64_t frameCount = 0;
   int64_t largestWidth = 0;
   int64_t largestHeight = 0;
+  bool restoresPrevious = false;  // a graphic control asks for disposal 3
 };
+
+// The values a graphic control extension hands to the next image.
+struct GraphicControl {
+  int64_t transparentIndex = -1;
+  int64_t delay = 0;
+  int64_t disposal = 0;
+};
+
+// Reads the extension whose label is at data[pos + 1]; a block shorter than
+// the four bytes it needs counts as absent.
+bool readGraphicControl(const uint8_t* data, int64_t size, int64_t pos, GraphicControl& control) {
+  const int64_t block = pos + 2;
+  if (size - block < 5 || data[block] < 4) return false;
+  const uint8_t packed = data[block + 1];
+  control.transparentIndex = (packed & 1) ? data[block + 4] : -1;
+  // The user-input flag (bit 1) does not change the delay: the stored value
+  // is the frame's display time whatever the viewer waits for.
+  control.delay = readU16(data + block + 2);
+  // Methods 4 to 7 are undefined and count as "no disposal".
+  control.disposal = (packed & 0x10) ? 0 : (packed >> 2) & 3;
+  return true;
+}
 
 // Reads the header and runs the first pass. False when the file is no GIF or
 // holds no block.
@@ -82,6 +106,10 @@ bool scanLayout(const uint8_t* data, int64_t size, GifLayout& layout) {
       layout.largestHeight = std::max(layout.largestHeight, height);
       ++pos;  // LZW minimum code size
     } else {
+      GraphicControl control;
+      if (size - pos >= 2 && data[pos + 1] == kGraphicControlLabel &&
+          readGraphicControl(data, size, pos, control) && control.disposal == 3)
+        layout.restoresPrevious = true;
       pos += 2;  // extension introducer and label
     }
     if (!skipSubBlocks(data, size, pos)) break;
@@ -99,28 +127,6 @@ int64_t lzwOutputBound(int64_t size) {
   const int64_t table = kGifCodeTableEntries;
   if (codes <= table) return codes * (codes + 1) / 2;
   return table * (table + 1) / 2 + (codes - table) * table;
-}
-
-// The values a graphic control extension hands to the next image.
-struct GraphicControl {
-  int64_t transparentIndex = -1;
-  int64_t delay = 0;
-  int64_t disposal = 0;
-};
-
-// Reads the extension whose label is at data[pos + 1]; a block shorter than
-// the four bytes it needs counts as absent.
-bool readGraphicControl(const uint8_t* data, int64_t size, int64_t pos, GraphicControl& control) {
-  const int64_t block = pos + 2;
-  if (size - block < 5 || data[block] < 4) return false;
-  const uint8_t packed = data[block + 1];
-  control.transparentIndex = (packed & 1) ? data[block + 4] : -1;
-  // The user-input flag (bit 1) does not change the delay: the stored value
-  // is the frame's display time whatever the viewer waits for.
-  control.delay = readU16(data + block + 2);
-  // Methods 4 to 7 are undefined and count as "no disposal".
-  control.disposal = (packed & 0x10) ? 0 : (packed >> 2) & 3;
-  return true;
 }
 
 // Fills the rectangle of the canvas, clipped to it, with one pixel value.
@@ -261,16 +267,72 @@ int64_t gifReaderDecodeLzw(const uint8_t*& cursor, int64_t& remaining, uint8_t* 
   }
 }
 
+namespace {
+
+// Widens the changed rectangle by the part of the given one on the screen.
+void markChanged(GifReaderState& state, int64_t left, int64_t top, int64_t width, int64_t height) {
+  const int64_t x0 = std::max<int64_t>(left, 0);
+  const int64_t y0 = std::max<int64_t>(top, 0);
+  const int64_t x1 = std::min(left + width, state.screenWidth);
+  const int64_t y1 = std::min(top + height, state.screenHeight);
+  if (x0 >= x1 || y0 >= y1) return;
+  if (state.changedLeft >= state.changedRight || state.changedTop >= state.changedBottom) {
+    state.changedLeft = x0;
+    state.changedTop = y0;
+    state.changedRight = x1;
+    state.changedBottom = y1;
+    return;
+  }
+  state.changedLeft = std::min(state.changedLeft, x0);
+  state.changedTop = std::min(state.changedTop, y0);
+  state.changedRight = std::max(state.changedRight, x1);
+  state.changedBottom = std::max(state.changedBottom, y1);
+}
+
+// Copies the changed rectangle from one canvas to the other; afterwards the
+// two agree everywhere.
+void copyChanged(GifReaderState& state, const std::vector<unsigned char>& from,
+                 std::vector<unsigned char>& to) {
+  if (state.changedLeft < state.changedRight) {
+    const size_t rowBytes = size_t(state.changedRight - state.changedLeft) * 4;
+    for (int64_t y = state.changedTop; y < state.changedBottom; ++y) {
+      const size_t at = size_t(y * state.screenWidth + state.changedLeft) * 4;
+      std::memcpy(to.data() + at, from.data() + at, rowBytes);
+    }
+  }
+  state.changedLeft = state.changedTop = state.changedRight = state.changedBottom = 0;
+}
+
+// The canvases for a screen, cleared to transparent black: the saved one only
+// when a frame will restore it. False when the budget refuses them.
+bool allocateCanvases(GifReaderState& state, int64_t width, int64_t height, bool withSaved) {
+  const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+  const uint64_t need = withSaved ? 2 * bytes : bytes;
+  if (state.budget && !state.budget->take(need)) return false;
+  state.canvasBytesTaken = state.budget ? need : 0;
+  state.screenWidth = width;
+  state.screenHeight = height;
+  state.canvas.assign(size_t(bytes), 0);
+  if (withSaved) {
+    state.savedCanvas.assign(size_t(bytes), 0);
+  } else {
+    std::vector<unsigned char>().swap(state.savedCanvas);
+  }
+  state.savedMark = 0;
+  state.changedLeft = state.changedTop = state.changedRight = state.changedBottom = 0;
+  return true;
+}
+
+}  // namespace
+
 void gifReaderComposeFrame(GifReaderState& state, const GifFrameInfo& frame) {
   state.runningTime += double(frame.delay) * 0.01;
-  if (frame.frameIndex == 0) {
-    state.screenWidth = frame.screenWidth;
-    state.screenHeight = frame.screenHeight;
-    const size_t bytes = size_t(frame.screenWidth) * size_t(frame.screenHeight) * 4;
-    state.canvas.assign(bytes, 0);
-    state.savedCanvas.assign(bytes, 0);
-    state.savedMark = 0;
-  }
+  const size_t canvasBytes = size_t(frame.screenWidth) * size_t(frame.screenHeight) * 4;
+  // gifReaderLoad allocates the canvases itself; a caller composing frames
+  // of its own gets both here.
+  if (frame.frameIndex == 0 && (state.canvas.size() != canvasBytes ||
+                                state.screenWidth != frame.screenWidth))
+    allocateCanvases(state, frame.screenWidth, frame.screenHeight, true);
   const int64_t screenWidth = state.screenWidth;
   const int64_t screenHeight = state.screenHeight;
   if (state.canvas.size() != size_t(screenWidth) * size_t(screenHeight) * 4) return;
@@ -313,6 +375,7 @@ void gifReaderComposeFrame(GifReaderState& state, const GifFrameInfo& frame) {
   } else {
     for (int64_t row = 0; row < frame.height; ++row) paintRow(row, row);
   }
+  markChanged(state, frame.left, frame.top, frame.width, frame.height);
 
   if (state.callback) state.callback(state.canvas.data(), int(screenWidth), int(screenHeight));
 
@@ -321,17 +384,24 @@ void gifReaderComposeFrame(GifReaderState& state, const GifFrameInfo& frame) {
     std::memcpy(fill, frame.colorTable + frame.backgroundIndex * 3, 3);
     fill[3] = 255;
   }
+  const bool keepsSaved = !state.savedCanvas.empty();
   if (frame.disposal == 3) {
-    if (state.savedMark != 0) {
-      state.canvas = state.savedCanvas;
+    if (state.savedMark != 0 && keepsSaved) {
+      copyChanged(state, state.savedCanvas, state.canvas);
     } else {
       fillRect(state, 0, 0, screenWidth, screenHeight, fill);
+      markChanged(state, 0, 0, screenWidth, screenHeight);
     }
   } else {
     if (frame.disposal == 2) fillRect(state, frame.left, frame.top, frame.width, frame.height, fill);
     // Saved after the disposal, so that a later "restore to previous" gives
-    // the canvas that frame was drawn onto.
-    state.savedCanvas = state.canvas;
+    // the canvas that frame was drawn onto. Only what changed since the two
+    // last agreed is copied.
+    if (keepsSaved) {
+      copyChanged(state, state.canvas, state.savedCanvas);
+    } else {
+      state.changedLeft = state.changedTop = state.changedRight = state.changedBottom = 0;
+    }
     state.savedMark = frame.frameIndex + 1;
   }
 }
@@ -413,6 +483,18 @@ void loadFrames(GifReaderState& state) {
     frame.frameCount = layout.frameCount;
     frame.indices = work.indices();
     frame.decodedCount = decoded;
+    // The canvases are allocated once the first frame has decoded, and a
+    // frame the caller keeps is charged before it is handed out.
+    if (state.framesDelivered == 0 &&
+        !allocateCanvases(state, screenWidth, screenHeight, layout.restoresPrevious)) {
+      state.stopRequested = true;
+      break;
+    }
+    if (state.keepsFrames && state.budget &&
+        !state.budget->take(uint64_t(screenWidth) * uint64_t(screenHeight) * 4)) {
+      state.stopRequested = true;
+      break;
+    }
     gifReaderComposeFrame(state, frame);
     ++state.framesDelivered;
     control = GraphicControl();
@@ -429,4 +511,8 @@ void gifReaderLoad(GifReaderState& state) {
   } catch (const std::bad_alloc&) {
     state.stopRequested = true;
   }
+  std::vector<unsigned char>().swap(state.canvas);
+  std::vector<unsigned char>().swap(state.savedCanvas);
+  if (state.budget) state.budget->giveBack(state.canvasBytesTaken);
+  state.canvasBytesTaken = 0;
 }

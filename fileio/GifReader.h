@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+class ImageByteBudget;
+
 // One decoded frame as handed to gifReaderComposeFrame. The fields up to
 // colorTable keep the order the decoder has always used; decodedCount says how
 // many of the frame's indices the image data really held.
@@ -49,8 +51,20 @@ struct GifReaderState {
   std::function<void(unsigned char*, int, int)> callback;
 
   // The callback may set this (for instance past a memory budget); no
-  // further frame is then decoded. The decoder sets it when memory runs out.
+  // further frame is then decoded. The decoder sets it when memory runs out
+  // or the budget refuses.
   bool stopRequested = false;
+
+  // The composed frames become a document of the screen's size. With a
+  // budget, each canvas the decoder holds (screen width x height x 4 bytes,
+  // two when the file restores earlier frames) is taken from it before it is
+  // allocated and given back when the decoding ends; with keepsFrames (a
+  // caller that keeps a copy of every frame) each frame handed out takes as
+  // much again, before the callback, and stays taken for the caller. A take
+  // that fails ends the decoding with the frames delivered so far (the
+  // budget then says exceeded, and the caller refuses the file).
+  ImageByteBudget* budget = nullptr;
+  bool keepsFrames = false;
 
   // Set by the first pass, before the first callback, so a caller can show
   // "frame i of n": the image descriptors found, negative when the file ends
@@ -62,10 +76,18 @@ struct GifReaderState {
 
   int64_t screenWidth = 0;
   int64_t screenHeight = 0;
+  // Allocated at frame 0 and freed when gifReaderLoad returns. The saved
+  // canvas exists only when a frame of the file restores the previous
+  // picture (disposal 3).
   std::vector<unsigned char> canvas;
   std::vector<unsigned char> savedCanvas;
   // 0 while nothing has been saved, else the index of the saving frame plus 1.
   int64_t savedMark = 0;
+  // The rectangle [left, right) x [top, bottom) outside which the canvas and
+  // the saved canvas agree, so that saving and restoring copy only it.
+  int64_t changedLeft = 0, changedTop = 0, changedRight = 0, changedBottom = 0;
+  // Bytes the decoder took from the budget for its canvases.
+  uint64_t canvasBytesTaken = 0;
 };
 
 // Decodes the file in the state, calling the callback once per delivered frame

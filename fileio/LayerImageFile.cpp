@@ -7,8 +7,12 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "fileio/ConsoleLine.h"
 #include "fileio/EntryName.h"
@@ -32,94 +36,125 @@ struct DCtxFree {
   void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
 };
 
-// A context holds buffers as large as the largest window it decoded; one
-// that grew past this is freed once its image is done.
-constexpr size_t kMaxKeptContextSize = size_t(8) << 20;
-
 // One decompression context per thread, kept between images: setting one up
-// costs as much as a small layer's decoding.
-std::unique_ptr<ZSTD_DCtx, DCtxFree>& threadContext() {
-  thread_local std::unique_ptr<ZSTD_DCtx, DCtxFree> context;
-  return context;
-}
-
-ZSTD_DCtx* takeThreadContext() {
-  std::unique_ptr<ZSTD_DCtx, DCtxFree>& context = threadContext();
-  if (!context) {
-    context.reset(ZSTD_createDCtx());
-    // The content size is bounded already; any window the writer chose fits.
-    if (context) ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, ZSTD_WINDOWLOG_MAX);
-  } else {
-    ZSTD_DCtx_reset(context.get(), ZSTD_reset_session_only);
-  }
+// costs as much as a small layer's decoding. Decoding block by block, it
+// holds no window, so it stays small.
+ZSTD_DCtx* threadContext() {
+  thread_local std::unique_ptr<ZSTD_DCtx, DCtxFree> context(ZSTD_createDCtx());
   return context.get();
 }
 
-void trimThreadContext() {
-  std::unique_ptr<ZSTD_DCtx, DCtxFree>& context = threadContext();
-  if (context && ZSTD_sizeof_DCtx(context.get()) > kMaxKeptContextSize) context.reset();
+// The announced content of a ".kfiz" file: the sum of its frames' content
+// sizes, each frame's window within what that content needs. Zero, with a
+// console line where zstd has something to say, when the bytes cannot hold
+// a layer image.
+unsigned long long announcedContentSize(const uint8_t* bytes, size_t size, bool report) {
+  const unsigned long long contentSize = ZSTD_findDecompressedSize(bytes, size);
+  if (contentSize == 0) return 0;
+  if (contentSize == ZSTD_CONTENTSIZE_UNKNOWN) {
+    if (report) printConsoleLine("error decoding zstd: zstd file size unknown\n");
+    return 0;
+  }
+  if (contentSize == ZSTD_CONTENTSIZE_ERROR) {
+    if (report) printConsoleLine("error decoding zstd: file was not compressed by zstd\n");
+    return 0;
+  }
+  if (contentSize > kMaxContentSize) {
+    if (report)
+      printConsoleLine("error decoding zstd: content of %llu bytes exceeds the image size limit\n",
+                       contentSize);
+    return 0;
+  }
+  // Every block that gives output takes at least 4 bytes of the file (a
+  // 3-byte header and one repeated byte) and gives at most 128 KiB: content
+  // beyond that cannot come out of these bytes.
+  if (contentSize / ZSTD_BLOCKSIZE_MAX > size / 4) {
+    if (report)
+      printConsoleLine("error decoding zstd: content of %llu bytes is more than %zu bytes can hold\n",
+                       contentSize, size);
+    return 0;
+  }
+  // A frame may ask for a window larger than its content; the content is
+  // all a layer image needs, rounded up to a power of two (zstd's smallest
+  // window at least), so a larger request is refused before anything
+  // is allocated.
+  unsigned long long windowCap = 1ull << ZSTD_WINDOWLOG_MIN;
+  while (windowCap < contentSize) windowCap <<= 1;
+  for (size_t pos = 0; pos < size;) {
+    const size_t frameSize = ZSTD_findFrameCompressedSize(bytes + pos, size - pos);
+    ZSTD_frameHeader header;
+    if (ZSTD_isError(frameSize) || ZSTD_getFrameHeader(&header, bytes + pos, size - pos) != 0)
+      return 0;  // ZSTD_findDecompressedSize has walked these frames already
+    if (header.frameType == ZSTD_frame && header.windowSize > windowCap) {
+      if (report)
+        printConsoleLine("error decoding zstd: %s\n",
+                         ZSTD_getErrorName(size_t(-ZSTD_error_frameParameter_windowTooLarge)));
+      return 0;
+    }
+    pos += frameSize;
+  }
+  return contentSize;
 }
 
-// The decompressed content of all frames of the input, handed out in pieces
-// as the raw reader asks for them, so the pixels go straight into the image.
-class FrameReader {
+// The room in which the first blocks are decoded, until the raw header is
+// known: a block decodes to at most 128 KiB, so two of them always leave
+// room for the next block while fewer than 20 bytes came out.
+size_t headerRoomFor(unsigned long long contentSize) {
+  return size_t(std::min<unsigned long long>(contentSize, 2 * ZSTD_BLOCKSIZE_MAX));
+}
+
+// The frames decoded block by block straight into the caller's memory, with
+// zstd's buffer-less interface: zstd holds no window of its own, earlier
+// output is the history (the first blocks in the header room, then the
+// image's pixels, which zstd accepts as two segments).
+class BlockDecoder {
  public:
-  FrameReader(const uint8_t* bytes, size_t size)
-      : context_(takeThreadContext()), input_{bytes, size, 0} {
+  BlockDecoder(const uint8_t* bytes, size_t size) : context_(threadContext()), bytes_(bytes), size_(size) {
     if (!context_) error_ = size_t(-ZSTD_error_memory_allocation);
   }
-  ~FrameReader() { trimThreadContext(); }
-  FrameReader(const FrameReader&) = delete;
-  FrameReader& operator=(const FrameReader&) = delete;
+  BlockDecoder(const BlockDecoder&) = delete;
+  BlockDecoder& operator=(const BlockDecoder&) = delete;
 
-  // Up to count bytes; fewer once the content ends or decoding fails.
-  size_t read(uint8_t* buffer, size_t count) {
-    ZSTD_outBuffer output{buffer, count, 0};
-    while (output.pos < output.size && error_ == 0 && !finished_) {
-      const size_t inputBefore = input_.pos;
-      const size_t outputBefore = output.pos;
-      const size_t result = ZSTD_decompressStream(context_, &output, &input_);
-      if (ZSTD_isError(result)) {
-        error_ = result;
-      } else if (input_.pos == input_.size && result == 0) {
-        finished_ = true;  // every frame decoded and flushed
-      } else if (input_.pos == inputBefore && output.pos == outputBefore) {
-        error_ = size_t(-ZSTD_error_srcSize_wrong);  // the input ends inside a frame
+  // Decodes the next block that gives output into [out, out + capacity);
+  // 0 once every frame is decoded or after an error (a block that does not
+  // fit is one).
+  size_t next(uint8_t* out, size_t capacity) {
+    while (error_ == 0) {
+      if (!inFrame_) {
+        if (pos_ == size_) return 0;
+        ZSTD_decompressBegin(context_);
+        inFrame_ = true;
       }
+      const size_t need = ZSTD_nextSrcSizeToDecompress(context_);
+      if (need == 0) {
+        inFrame_ = false;
+        continue;
+      }
+      if (need > size_ - pos_) {
+        error_ = size_t(-ZSTD_error_srcSize_wrong);  // the input ends inside a frame
+        return 0;
+      }
+      const size_t produced = ZSTD_decompressContinue(context_, out, capacity, bytes_ + pos_, need);
+      if (ZSTD_isError(produced)) {
+        error_ = produced;
+        return 0;
+      }
+      pos_ += need;
+      if (produced > 0) return produced;
     }
-    produced_ += output.pos;
-    return output.pos;
-  }
-
-  // Decodes what the raw reader left, so that damage anywhere is noticed.
-  void drain() {
-    uint8_t scratch[4096];
-    while (read(scratch, sizeof scratch) == sizeof scratch) {
-    }
+    return 0;
   }
 
   size_t error() const { return error_; }
-  unsigned long long produced() const { return produced_; }
 
  private:
   ZSTD_DCtx* context_;
-  ZSTD_inBuffer input_;
+  const uint8_t* bytes_;
+  size_t size_;
+  size_t pos_ = 0;
+  bool inFrame_ = false;
   size_t error_ = 0;
-  unsigned long long produced_ = 0;
-  bool finished_ = false;
 };
-
-// The whole content decompressed at once, then read as a raw layer image.
-bool decodeInOnePiece(const uint8_t* bytes, size_t size, unsigned long long contentSize,
-                      IntImage* image) {
-  std::unique_ptr<uint8_t[]> content(new uint8_t[contentSize]);
-  const size_t result = ZSTD_decompress(content.get(), contentSize, bytes, size);
-  if (result != contentSize) {
-    printConsoleLine("error decoding zstd: %s\n", ZSTD_getErrorName(result));
-    return false;
-  }
-  return decodeRawImage(content.get(), contentSize, image);
-}
 
 }  // namespace
 
@@ -145,56 +180,88 @@ bool compressLayerImage(const std::vector<uint8_t>& raw, std::vector<uint8_t>& f
   return true;
 }
 
+uint64_t compressedLayerImageCost(const uint8_t* bytes, size_t size) {
+  const unsigned long long contentSize = announcedContentSize(bytes, size, false);
+  if (contentSize <= kRawImageHeaderSize) return 0;
+  return uint64_t(contentSize - kRawImageHeaderSize) + headerRoomFor(contentSize);
+}
+
 bool decodeCompressedLayerImage(const uint8_t* bytes, size_t size, IntImage* image,
                                 ImageByteBudget* budget) {
-  const unsigned long long contentSize = ZSTD_findDecompressedSize(bytes, size);
+  const unsigned long long contentSize = announcedContentSize(bytes, size, true);
   if (contentSize == 0) return false;
-  if (contentSize == ZSTD_CONTENTSIZE_UNKNOWN) {
-    printConsoleLine("error decoding zstd: zstd file size unknown\n");
-    return false;
-  }
-  if (contentSize == ZSTD_CONTENTSIZE_ERROR) {
-    printConsoleLine("error decoding zstd: file was not compressed by zstd\n");
-    return false;
-  }
-  if (contentSize > kMaxContentSize) {
-    printConsoleLine("error decoding zstd: content of %llu bytes exceeds the image size limit\n",
-                     contentSize);
-    return false;
-  }
+  // What decoding holds, taken before any of it is allocated: the pixels the
+  // content announces and the room of the first blocks.
+  const uint64_t cost = contentSize > kRawImageHeaderSize
+                            ? uint64_t(contentSize - kRawImageHeaderSize) + headerRoomFor(contentSize)
+                            : 0;
+  if (budget && !budget->take(cost)) return false;
 
-  // The size the header announces is taken from the budget before any pixel
-  // is allocated: a short pixel area reads as white, so a few bytes can
-  // announce the largest image allowed.
-  uint64_t taken = 0;
-  bool refused = false;
-  const RawImageAdmit admit = [&](uint32_t width, uint32_t height) {
-    if (!budget) return true;
-    const uint64_t need = uint64_t(width) * height * 4;
-    refused = !budget->take(need);
-    if (!refused) taken = need;
-    return !refused;
-  };
-
-  // The pixels are decoded straight into the image; the whole content is
-  // never held apart.
-  FrameReader frames(bytes, size);
   bool loaded = false;
-  bool intact = false;
-  {
+  uint64_t kept = 0;
+  try {
+    BlockDecoder blocks(bytes, size);
+    std::vector<uint8_t> room(headerRoomFor(contentSize));
+    size_t roomFilled = 0;
+    bool sizeMismatch = false;
+    bool first = true;
+    // The raw reader asks for the header, then for all pixels at once.
+    const RawImageSource source = [&](uint8_t* buffer, size_t count) -> size_t {
+      if (first) {
+        first = false;
+        while (roomFilled < count) {
+          const size_t produced = blocks.next(room.data() + roomFilled, room.size() - roomFilled);
+          if (produced == 0) break;
+          roomFilled += produced;
+        }
+        const size_t given = std::min(count, roomFilled);
+        std::memcpy(buffer, room.data(), given);
+        return given;
+      }
+      // What the first blocks held past the header, then the remaining
+      // blocks in place.
+      const size_t early = roomFilled - std::min(roomFilled, kRawImageHeaderSize);
+      if (early > count) return 0;
+      std::memcpy(buffer, room.data() + kRawImageHeaderSize, early);
+      size_t filled = early;
+      while (filled < count) {
+        const size_t produced = blocks.next(buffer + filled, count - filled);
+        if (produced == 0) break;
+        filled += produced;
+      }
+      if (filled < count) sizeMismatch = true;
+      return filled;
+    };
+    // The content must be exactly the image its header announces: more or
+    // fewer bytes are damage.
+    const RawImageAdmit admit = [&](uint32_t width, uint32_t height) {
+      sizeMismatch = uint64_t(width) * height * 4 + kRawImageHeaderSize != contentSize;
+      return !sizeMismatch;
+    };
     IntImage decoded;
-    loaded = decodeRawImage(
-        [&frames](uint8_t* buffer, size_t count) { return frames.read(buffer, count); }, &decoded,
-        admit);
-    if (refused) return false;
-    frames.drain();
-    intact = frames.error() == 0 && frames.produced() == contentSize;
-    if (intact && loaded) *image = std::move(decoded);
+    loaded = decodeRawImage(source, &decoded, admit);
+    if (loaded) {
+      // Every frame must end where the pixels do, checksum included.
+      uint8_t spare[1];
+      if (blocks.next(spare, sizeof spare) != 0) sizeMismatch = true;
+    }
+    if (blocks.error() != 0) {
+      printConsoleLine("error decoding zstd: %s\n", ZSTD_getErrorName(blocks.error()));
+      loaded = false;
+    } else if (sizeMismatch) {
+      printConsoleLine("error decoding zstd: content of %llu bytes is not the image it announces\n",
+                       contentSize);
+      loaded = false;
+    }
+    if (loaded) {
+      kept = imagePixelBytes(decoded);
+      *image = std::move(decoded);
+    }
+  } catch (const std::bad_alloc&) {
+    printConsoleLine("error decoding zstd: out of memory\n");
+    loaded = false;
   }
-  // Damaged data: decoding the whole content at once says what is wrong in
-  // zstd's own words, and decides the outcome.
-  if (!intact) loaded = decodeInOnePiece(bytes, size, contentSize, image);
-  if (!loaded && budget) budget->giveBack(taken);
+  if (budget) budget->giveBack(cost - std::min(cost, kept));
   return loaded;
 }
 
@@ -212,31 +279,55 @@ std::string writeLayerImageFile(const std::string& folder, const std::string& na
   return fileName;
 }
 
-bool readLayerImageFile(const std::string& folder, const std::string& name, IntImage* image,
-                        ImageByteBudget* budget) {
-  const std::string path = safeEntryPath(folder, name);
-  if (path.empty()) return false;
-  if (toAsciiLower(getFileExtension(path)) != "kfiz") {
-    // The other decoders allocate as they read the header; their one image
-    // is within the size limit, and it is counted before it is kept.
-    IntImage loaded;
-    if (!loadImageFile(path, &loaded)) return false;
-    if (budget && !budget->take(imagePixelBytes(loaded))) return false;
-    *image = std::move(loaded);
-    return true;
-  }
+bool isCompressedLayerImageName(const std::string& name) {
+  return toAsciiLower(getFileExtension(name)) == "kfiz";
+}
 
+std::unique_ptr<uint8_t[]> readCompressedLayerImageBytes(const std::string& folder,
+                                                         const std::string& name, size_t& size) {
+  size = 0;
+  const std::string path = safeEntryPath(folder, name);
+  if (path.empty()) return nullptr;
   UniqueFile in(std::fopen(path.c_str(), "rb"));
-  if (!in) return false;
+  if (!in) return nullptr;
   struct stat info;
   if (fstat(fileno(in.get()), &info) == 0 && uint64_t(info.st_size) > kMaxFrameSize) {
     printConsoleLine("error decoding zstd: file of %lld bytes exceeds the image size limit\n",
                      static_cast<long long>(info.st_size));
-    return false;
+    return nullptr;
+  }
+  try {
+    return readWholeFile(in.get(), size);
+  } catch (const std::bad_alloc&) {
+    printConsoleLine("error decoding zstd: out of memory\n");
+    return nullptr;
+  }
+}
+
+bool readLayerImageFile(const std::string& folder, const std::string& name, IntImage* image,
+                        ImageByteBudget* budget) {
+  const std::string path = safeEntryPath(folder, name);
+  if (path.empty()) return false;
+  if (!isCompressedLayerImageName(path)) {
+    // The other decoders allocate as they read the header; their one image
+    // is within the size limit, and it is counted before it is kept.
+    IntImage loaded;
+    try {
+      if (!loadImageFile(path, &loaded)) return false;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (budget && !budget->take(imagePixelBytes(loaded))) return false;
+    *image = std::move(loaded);
+    return true;
   }
   size_t size = 0;
-  const std::unique_ptr<uint8_t[]> bytes = readWholeFile(in.get(), size);
-  // An empty file decodes nothing and says nothing.
+  const std::unique_ptr<uint8_t[]> bytes = readCompressedLayerImageBytes(folder, name, size);
+  // An empty file decodes nothing and says nothing. The bytes are held while
+  // decoding: they count too.
   if (!bytes) return false;
-  return decodeCompressedLayerImage(bytes.get(), size, image, budget);
+  if (budget && !budget->take(size)) return false;
+  const bool loaded = decodeCompressedLayerImage(bytes.get(), size, image, budget);
+  if (budget) budget->giveBack(size);
+  return loaded;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,12 @@ std::string writeLayerImageFile(const std::string& folder, const std::string& na
 // any letter case is decompressed; any other goes to loadImageFile. False,
 // with the image as it was, when the file cannot be read as an image.
 //
-// With a budget, the image's pixel bytes are taken from it: for ".kfiz" once
-// the header announced the size and before the pixels are allocated, for
-// other files once loaded. A take that fails makes the read false (and the
-// budget exceeded); a true read leaves the image's bytes taken, which the
-// caller gives back when it frees them.
+// With a budget, what the read holds is taken from it before it is
+// allocated: for ".kfiz" the file's bytes and compressedLayerImageCost, for
+// other files the picture once loaded. A take that fails makes the read false
+// (and the budget exceeded); a true read leaves the image's pixel bytes
+// taken, which the caller gives back when it frees them, and gives back the
+// rest.
 bool readLayerImageFile(const std::string& folder, const std::string& name, IntImage* image,
                         ImageByteBudget* budget = nullptr);
 
@@ -46,10 +48,30 @@ bool readLayerImageFile(const std::string& folder, const std::string& name, IntI
 bool compressLayerImage(const std::vector<uint8_t>& raw, std::vector<uint8_t>& frame,
                         size_t capacity = 0);
 
-// Decodes a ".kfiz" file's bytes into the image. The frame must record its
-// content size, at most that of the largest raw layer image allowed
-// (std_core/ImageLimits.h); zstd failures print one "error decoding zstd: "
-// line. False, with the image as it was, when no image comes out. A budget
-// is used as readLayerImageFile says.
+// True when the name's extension is "kfiz" in any letter case.
+bool isCompressedLayerImageName(const std::string& name);
+
+// The whole ".kfiz" file name in folder (a bare file name, as for
+// readLayerImageFile); null for a name that leaves the folder, a file that
+// cannot be read, an empty one, or one larger than the largest layer image
+// compresses to (with a console line).
+std::unique_ptr<uint8_t[]> readCompressedLayerImageBytes(const std::string& folder,
+                                                         const std::string& name, size_t& size);
+
+// Decodes a ".kfiz" file's bytes into the image. The frames must record their
+// content size, which must be exactly the raw layer image its header
+// announces (more or fewer bytes are damage), at most the largest allowed
+// (std_core/ImageLimits.h); a frame asking for a window larger than the
+// content (rounded up to a power of two) is refused before decoding. The
+// frames are decoded block by block into the image itself, so zstd holds no
+// window of its own. Failures of the data print one "error decoding zstd: "
+// line; a failed allocation is such a failure. False, with the image as it
+// was, when no image comes out. A budget is used as readLayerImageFile says.
 bool decodeCompressedLayerImage(const uint8_t* bytes, size_t size, IntImage* image,
                                 ImageByteBudget* budget = nullptr);
+
+// What decodeCompressedLayerImage holds at most at once for these bytes,
+// learned from the frame headers alone: the pixels the content announces and
+// the room in which the first blocks are decoded. 0 for bytes that cannot
+// give an image.
+uint64_t compressedLayerImageCost(const uint8_t* bytes, size_t size);

@@ -56,32 +56,72 @@ class ColorKeySet {
   size_t count_ = 0;
 };
 
+// The distinct colours of pixels given a run at a time, in order of first
+// appearance.
+template <typename Sample, typename Key>
+class ColorCollector {
+ public:
+  ColorCollector(float scale, GrowArray<LxRGBColor>& found) : scale_(scale), found_(found) {}
+
+  // count pixels of `channels` samples each; grey gives (g, g, g), and with
+  // alpha (the fourth sample) a pixel of alpha 0 does not count.
+  void add(const Sample* samples, size_t count, int channels, bool grey, bool hasAlpha) {
+    constexpr int kBits = 8 * sizeof(Sample);
+    for (size_t p = 0; p < count; ++p) {
+      const Sample* s = samples + p * size_t(channels);
+      if (hasAlpha && s[3] == 0) continue;
+      const Key r = s[0];
+      const Key g = grey ? r : Key(s[1]);
+      const Key b = grey ? r : Key(s[2]);
+      const Key key = r | g << kBits | b << (2 * kBits);
+      // Neighbouring pixels often share their colour.
+      if (key == previous_) continue;
+      previous_ = key;
+      if (!seen_.insert(key)) continue;
+      found_.add(LxRGBColor(float(r) / scale_, float(g) / scale_, float(b) / scale_, 255.0f));
+    }
+  }
+
+ private:
+  ColorKeySet<Key> seen_;
+  Key previous_ = Key(~Key(0));
+  float scale_;
+  GrowArray<LxRGBColor>& found_;
+};
+
 template <typename Sample, typename Key>
 void collectRows(const IntImage& image, const Sample* samples, float scale,
                  GrowArray<LxRGBColor>& found) {
-  constexpr int kBits = 8 * sizeof(Sample);
-  const int channels = image.channels;
-  const bool grey = image.pixelFormat == IntImage::INT_IMG_MONO;
-  const bool hasAlpha = image.pixelFormat == IntImage::INT_IMG_RGBA;
-  ColorKeySet<Key> seen;
-  Key previous = Key(~Key(0));
-  const size_t pixels = size_t(image.width) * size_t(image.height);
-  for (size_t p = 0; p < pixels; ++p) {
-    const Sample* s = samples + p * size_t(channels);
-    if (hasAlpha && s[3] == 0) continue;
-    const Key r = s[0];
-    const Key g = grey ? r : Key(s[1]);
-    const Key b = grey ? r : Key(s[2]);
-    const Key key = r | g << kBits | b << (2 * kBits);
-    // Neighbouring pixels often share their colour.
-    if (key == previous) continue;
-    previous = key;
-    if (!seen.insert(key)) continue;
-    found.add(LxRGBColor(float(r) / scale, float(g) / scale, float(b) / scale, 255.0f));
-  }
+  ColorCollector<Sample, Key> collector(scale, found);
+  collector.add(samples, size_t(image.width) * size_t(image.height), image.channels,
+                image.pixelFormat == IntImage::INT_IMG_MONO,
+                image.pixelFormat == IntImage::INT_IMG_RGBA);
 }
 
 }  // namespace
+
+struct ImageRowColors::Collectors {
+  explicit Collectors(GrowArray<LxRGBColor>& found) : narrow(1.0f, found), deep(257.0f, found) {}
+  ColorCollector<uint8_t, uint32_t> narrow;
+  ColorCollector<uint16_t, uint64_t> deep;
+};
+
+ImageRowColors::ImageRowColors() : collectors_(new Collectors(found_)) {}
+ImageRowColors::~ImageRowColors() = default;
+
+void ImageRowColors::addRow(const uint8_t* samples, int width, int channels, bool hasAlpha) {
+  collectors_->narrow.add(samples, size_t(std::max(width, 0)), channels, channels == 1, hasAlpha);
+}
+
+void ImageRowColors::addRow(const uint16_t* samples, int width, int channels, bool hasAlpha) {
+  collectors_->deep.add(samples, size_t(std::max(width, 0)), channels, channels == 1, hasAlpha);
+}
+
+bool ImageRowColors::result(GrowArray<LxRGBColor>& colors) const {
+  if (found_.count == 0) return false;
+  colors = found_;
+  return true;
+}
 
 bool collectImageColors(const IntImage& image, GrowArray<LxRGBColor>& colors) {
   if (image.width < 1 || image.height < 1 || !image.data) return false;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "std_core/GrowArray.h"
 #include "std_core/IntImage.h"
 #include "std_core/LxRGBColor.h"
@@ -15,6 +18,29 @@
 // without pixels, of another depth than 8 or 16 bits, or without a counted
 // pixel gives false and leaves colors unchanged.
 bool collectImageColors(const IntImage& image, GrowArray<LxRGBColor>& colors);
+
+// The same colours gathered a row at a time, for pictures read row by row
+// without ever being held whole. Rows come from the top; samples are RGB,
+// RGBA (alpha fourth) or grey, 8 or 16 bits, as one picture has them.
+class ImageRowColors {
+ public:
+  ImageRowColors();
+  ~ImageRowColors();
+  ImageRowColors(const ImageRowColors&) = delete;
+  ImageRowColors& operator=(const ImageRowColors&) = delete;
+
+  void addRow(const uint8_t* samples, int width, int channels, bool hasAlpha);
+  void addRow(const uint16_t* samples, int width, int channels, bool hasAlpha);
+
+  // As collectImageColors: replaces colors and returns true when a colour
+  // was found, else returns false and leaves colors alone.
+  bool result(GrowArray<LxRGBColor>& colors) const;
+
+ private:
+  struct Collectors;
+  GrowArray<LxRGBColor> found_;
+  std::unique_ptr<Collectors> collectors_;
+};
 
 // The same colours in nearness order: the darkest colour first (the smallest
 // max(R, G, B) among colours without a channel at 255; the first colour when

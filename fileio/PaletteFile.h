@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "std_core/GrowArray.h"
@@ -20,6 +21,15 @@
 // the file cannot be read or one of the three elements is missing.
 bool readPaletteFile(const std::string& path, GrowArray<LxRGBColor>& colors);
 
+// Pictures whose colours are taken without reading them row by row are
+// held whole: a palette is taken from at most this many pixels of those
+// (4096 x 4096). The palette command names the limit when it refuses.
+constexpr int64_t kMaxPalettePicturePixels = int64_t(4096) * 4096;
+
 // The distinct colours of the image file (collectImageColors); false, with
-// colors unchanged, when the file cannot be loaded or yields no colour.
-bool paletteFromImageFile(const std::string& path, GrowArray<LxRGBColor>& colors);
+// colors unchanged, when the file cannot be loaded or yields no colour. PNG
+// and TIFF pictures are read a row at a time (interlaced PNG, tiled, palette
+// and turned TIFF pictures whole); other pictures whole, and those larger
+// than kMaxPalettePicturePixels are refused, tooLarge (when given) then set.
+bool paletteFromImageFile(const std::string& path, GrowArray<LxRGBColor>& colors,
+                          bool* tooLarge = nullptr);

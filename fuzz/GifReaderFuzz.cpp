@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fileio/GifReader.h"
+#include "fileio/ImageByteBudget.h"
 #include "fuzz/FuzzTarget.h"
 #include "std_core/ImageLimits.h"
 
@@ -19,11 +20,16 @@ struct Decoded {
   std::vector<std::vector<unsigned char>> frames;
 };
 
+// What one input may cost: the canvases are taken from it before they exist.
+constexpr uint64_t kImageByteBudget = uint64_t(256) << 20;
+
 Decoded decode(const uint8_t* data, size_t size) {
   Decoded out;
+  ImageByteBudget budget(kImageByteBudget);
   GifReaderState state;
   state.data = data;
   state.size = static_cast<int64_t>(size);
+  state.budget = &budget;
   state.callback = [&](unsigned char* canvas, int width, int height) {
     QB_FUZZ_CHECK(canvas != nullptr);
     QB_FUZZ_CHECK(width == state.screenWidth && height == state.screenHeight);
@@ -35,6 +41,8 @@ Decoded decode(const uint8_t* data, size_t size) {
     ++out.delivered;
   };
   gifReaderLoad(state);
+  QB_FUZZ_CHECK(budget.held() == 0);
+  QB_FUZZ_CHECK(state.canvas.empty() && state.savedCanvas.empty());
   QB_FUZZ_CHECK(state.framesDelivered == out.delivered);
   QB_FUZZ_CHECK(state.frameCount < 0 || out.delivered <= state.frameCount);
   QB_FUZZ_CHECK(std::isfinite(state.runningTime) && state.runningTime >= 0);

@@ -61,4 +61,36 @@ void checkImageLoad(const std::function<bool(IntImage*)>& load) {
   QB_FUZZ_CHECK(sameSamples(ones, image));
 }
 
+void checkRowsMatchImage(const std::function<bool(IntImage*)>& load,
+                         const std::function<bool(const qb::DecodedRowSink&, int64_t)>& rows) {
+  IntImage image;
+  const bool loaded = load(&image);
+  int next = 0;
+  bool same = true;
+  const bool delivered = rows(
+      [&](const qb::DecodedRow& row) {
+        if (!loaded) return true;
+        const bool deep = image.bitDepth == IntImage::INT_IMG_16;
+        same = same && row.y == next && row.width == image.width && row.height == image.height &&
+               row.channels == image.channels && row.deep == deep;
+        if (same) {
+          const size_t bytes = size_t(row.width) * size_t(row.channels) * (deep ? 2 : 1);
+          const uint8_t* own = image.data + image.sampleOffset(0, row.y) * (deep ? 2 : 1);
+          same = std::memcmp(own, row.samples, bytes) == 0;
+        }
+        ++next;
+        return true;
+      },
+      int64_t(1) << 24);
+  if (!loaded) {
+    // A picture the whole decoder refuses cannot come out row by row; the
+    // rows may refuse more (a large picture they would need whole).
+    QB_FUZZ_CHECK(!delivered);
+    return;
+  }
+  if (!delivered) return;
+  QB_FUZZ_CHECK(same);
+  QB_FUZZ_CHECK(next == image.height);
+}
+
 }  // namespace qbfuzz

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/DecodedRows.h"
+
 class IntImage;
 
 namespace qbfuzz {
@@ -16,5 +18,11 @@ namespace qbfuzz {
 // decoder wrote (two loads, with new blocks of the picture's sizes filled
 // with two patterns, give the same samples).
 void checkImageLoad(const std::function<bool(IntImage*)>& load);
+
+// For a reader that also hands a picture out a row at a time (`rows`, with
+// the sink and a limit on pictures it decodes whole): when `load` reads a
+// picture, the rows are exactly its rows; when it refuses, so do the rows.
+void checkRowsMatchImage(const std::function<bool(IntImage*)>& load,
+                         const std::function<bool(const qb::DecodedRowSink&, int64_t)>& rows);
 
 }  // namespace qbfuzz

@@ -1,10 +1,16 @@
-// The tiff road of loadImageFile, from the file's bytes on.
+// The tiff road of loadImageFile, from the file's bytes on; read a row at a
+// time (palettes from pictures) it gives the same rows.
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/ImageChecks.h"
 #include "platform/ImageCodecs.h"
+#include "platform/TiffCodec.h"
 
 QB_FUZZ_HARNESS(tiff) {
-  qbfuzz::checkImageLoad([&](IntImage* image) {
+  const auto load = [&](IntImage* image) {
     return qb::decodeImage(qb::ImageFileType::Tiff, data, size, image);
+  };
+  qbfuzz::checkImageLoad(load);
+  qbfuzz::checkRowsMatchImage(load, [&](const qb::DecodedRowSink& sink, int64_t whole) {
+    return qb::readTiffRows(data, size, sink, whole);
   });
 }

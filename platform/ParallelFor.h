@@ -8,10 +8,12 @@
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 #pragma pop_macro("emit")
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace qb {
 
@@ -38,5 +40,25 @@ inline int parallelThreadCount() {
   const int arena = tbb::this_task_arena::max_concurrency();
   return int(std::max<size_t>(1, std::min<size_t>(limit, size_t(arena > 0 ? arena : 1))));
 }
+
+// Tasks started one by one on the worker pool; wait() returns when every task
+// started so far is done (with one thread the tasks run there). A task must
+// not throw.
+class TaskGroup {
+ public:
+  TaskGroup() = default;
+  TaskGroup(const TaskGroup&) = delete;
+  TaskGroup& operator=(const TaskGroup&) = delete;
+  ~TaskGroup() { group_.wait(); }
+
+  template <typename Task>
+  void run(Task&& task) {
+    group_.run(std::forward<Task>(task));
+  }
+  void wait() { group_.wait(); }
+
+ private:
+  tbb::task_group group_;
+};
 
 }  // namespace qb

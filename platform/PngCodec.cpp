@@ -108,10 +108,10 @@ constexpr png_byte kIgnoredChunks[] = {
     's', 'P', 'L', 'T', 0, 's', 'R', 'G', 'B', 0, 't', 'E', 'X', 't', 0, 't', 'I', 'M', 'E', 0,
     'z', 'T', 'X', 't', 0};
 
-// Runs libpng over the file into `out`. Only plain pointers live in this
-// frame across the setjmp; the image and the row list belong to the caller.
-bool decodePng(png_structp png, png_infop info, const PngOutline& outline, IntImage& out,
-               std::vector<png_bytep>& rows) {
+// Sets libpng up for the file and reads its header, asking for RGB or RGBA
+// at 8 or 16 bits in native words. Only plain values live in this frame
+// across the setjmp.
+bool beginPng(png_structp png, png_infop info, bool* alpha, bool* deep, bool* interlaced) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_user_limits(png, png_uint_32(kMaxImagePixels), png_uint_32(kMaxImagePixels));
   png_set_chunk_malloc_max(png, kChunkMallocMax);
@@ -123,16 +123,24 @@ bool decodePng(png_structp png, png_infop info, const PngOutline& outline, IntIm
 
   const int colorType = png_get_color_type(png, info);
   const int bitDepth = png_get_bit_depth(png, info);
-  const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-  const bool deep = bitDepth == 16;
+  *alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+  *deep = bitDepth == 16;
+  *interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
   if (!(colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
-  if (deep) png_set_swap(png);  // PNG is big-endian; the image holds native words
+  if (*deep) png_set_swap(png);  // PNG is big-endian; the image holds native words
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
+  return true;
+}
 
+// Runs libpng over the whole picture into `out`, after beginPng. The image
+// and the row list belong to the caller.
+bool readWholePng(png_structp png, png_infop info, const PngOutline& outline, bool alpha,
+                  bool deep, IntImage& out, std::vector<png_bytep>& rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
   const int channels = alpha ? 4 : 3;
   const size_t rowBytes = size_t(outline.width) * size_t(channels) * (deep ? 2 : 1);
   if (png_get_rowbytes(png, info) != rowBytes) return false;
@@ -142,6 +150,14 @@ bool decodePng(png_structp png, png_infop info, const PngOutline& outline, IntIm
   rows.resize(outline.height);
   for (uint32_t y = 0; y < outline.height; ++y) rows[y] = out.data + size_t(y) * rowBytes;
   png_read_image(png, rows.data());
+  return true;
+}
+
+// Reads one row into `row` (which holds the row's bytes); a separate frame,
+// so that libpng's jump never crosses the caller's objects.
+bool readPngRow(png_structp png, png_bytep row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_row(png, row, nullptr);
   return true;
 }
 
@@ -218,7 +234,10 @@ bool readPng(const uint8_t* bytes, size_t size, IntImage* image) {
 
   IntImage decoded;
   std::vector<png_bytep> rows;
-  if (!decodePng(s.png, s.info, outline, decoded, rows)) return false;
+  bool alpha = false, deep = false, interlaced = false;
+  if (!beginPng(s.png, s.info, &alpha, &deep, &interlaced) ||
+      !readWholePng(s.png, s.info, outline, alpha, deep, decoded, rows))
+    return false;
   *image = std::move(decoded);
   return true;
 }
@@ -257,6 +276,46 @@ bool writePng(const std::string& path, const IntImage& image, const ImageSaveOpt
   if (written && closed) return true;
   std::remove(path.c_str());
   return false;
+}
+
+bool readPngRows(const uint8_t* bytes, size_t size, const DecodedRowSink& sink,
+                 int64_t maxWholePixels) {
+  PngOutline outline;
+  if (!outlinePng(bytes, size, &outline)) return false;
+  ReadStructs structs;
+  structs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+  if (!structs.png) return false;
+  structs.info = png_create_info_struct(structs.png);
+  if (!structs.info) return false;
+  MemoryReader reader{bytes, size, 0};
+  png_set_read_fn(structs.png, &reader, readFromMemory);
+  bool alpha = false, deep = false, interlaced = false;
+  if (!beginPng(structs.png, structs.info, &alpha, &deep, &interlaced)) return false;
+  if (interlaced) {
+    // The passes of an interlaced picture fill every row again and again:
+    // only the whole picture gives a row.
+    if (int64_t(outline.width) * outline.height > maxWholePixels) return false;
+    IntImage image;
+    std::vector<png_bytep> rows;
+    if (!readWholePng(structs.png, structs.info, outline, alpha, deep, image, rows)) return false;
+    return deliverImageRows(image, sink);
+  }
+  const int channels = alpha ? 4 : 3;
+  const size_t rowBytes = size_t(outline.width) * size_t(channels) * (deep ? 2 : 1);
+  if (png_get_rowbytes(structs.png, structs.info) != rowBytes) return false;
+  std::vector<uint16_t> row((rowBytes + 1) / 2);  // word-aligned for 16-bit samples
+  DecodedRow delivered;
+  delivered.width = int(outline.width);
+  delivered.height = int(outline.height);
+  delivered.channels = channels;
+  delivered.deep = deep;
+  delivered.samples = row.data();
+  for (uint32_t y = 0; y < outline.height; ++y) {
+    if (!readPngRow(structs.png, reinterpret_cast<png_bytep>(row.data()))) return false;
+    delivered.y = int(y);
+    if (!sink(delivered)) return false;
+  }
+  return true;
 }
 
 }  // namespace qb

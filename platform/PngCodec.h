@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/DecodedRows.h"
+
 class IntImage;
 struct ImageSaveOptions;
 
@@ -18,6 +20,14 @@ namespace qb {
 // limit or larger than its compressed data could hold. Truncated or corrupt
 // data fails. On failure the image is left as it was.
 bool readPng(const uint8_t* bytes, size_t size, IntImage* image);
+
+// The same picture a row at a time, holding one row: the sink gets each row
+// as readPng's image would hold it. An interlaced picture is only whole once
+// its last pass is read, so it is decoded whole when it has at most
+// maxWholePixels pixels and refused otherwise. False for what readPng
+// refuses or when the sink stops.
+bool readPngRows(const uint8_t* bytes, size_t size, const DecodedRowSink& sink,
+                 int64_t maxWholePixels);
 
 // Writes 8- or 16-bit (options asking 9 or more bits) grey, RGB or RGBA as the
 // image has it, straight alpha, the options' ICC profile when it is a valid

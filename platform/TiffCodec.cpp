@@ -314,4 +314,56 @@ bool writeTiff(const std::string& path, const IntImage& image, const ImageSaveOp
   return ok;
 }
 
+bool readTiffRows(const uint8_t* bytes, size_t size, const DecodedRowSink& sink,
+                  int64_t maxWholePixels) {
+  auto options = quietOptions();
+  if (!options) return false;
+  MemoryFile file{bytes, size, 0};
+  TiffHandle tiff(TIFFClientOpenExt("image", "r", &file, readMemory, writeNothing, seekMemory,
+                                    closeMemory, sizeOfMemory, mapMemory, unmapMemory,
+                                    options.get()));
+  if (!tiff) return false;
+  TiffLayout t;
+  if (!readLayout(tiff.get(), size, &t)) return false;
+  if (!t.colorSamples || t.orientation != ORIENTATION_TOPLEFT) {
+    // Tiles, palettes and the other layouts of libtiff's RGBA reader, and
+    // turned pictures, are only whole once read whole.
+    if (int64_t(t.width) * t.height > maxWholePixels) return false;
+    IntImage image;
+    const bool ok = t.colorSamples ? readPlain(tiff.get(), t, image)
+                                   : readThroughRgba(tiff.get(), t, image);
+    return ok && deliverImageRows(image, sink);
+  }
+  const bool deep = t.bitsPerSample == 16;
+  const bool alpha = t.samplesPerPixel > t.colorSamples &&
+                     (t.alpha == EXTRASAMPLE_ASSOCALPHA || t.alpha == EXTRASAMPLE_UNASSALPHA);
+  const uint64_t scanlineBytes = uint64_t(t.width) * t.samplesPerPixel * (deep ? 2 : 1);
+  if (uint64_t(TIFFScanlineSize64(tiff.get())) != scanlineBytes) return false;
+  // Word-aligned rows for 16-bit samples.
+  std::vector<uint16_t> scanline(size_t(scanlineBytes + 1) / 2);
+  std::vector<uint16_t> row(size_t(t.width) * (alpha ? 4 : 3));
+  DecodedRow delivered;
+  delivered.width = int(t.width);
+  delivered.height = int(t.height);
+  delivered.channels = alpha ? 4 : 3;
+  delivered.deep = deep;
+  delivered.samples = row.data();
+  for (uint32_t y = 0; y < t.height; ++y) {
+    if (TIFFReadScanline(tiff.get(), scanline.data(), y, 0) < 0) return false;
+    if (deep) {
+      const auto* in = reinterpret_cast<const uint16_t*>(scanline.data());
+      if (alpha) unpackRow<uint16_t, 4>(in, t, int(t.width), row.data());
+      else unpackRow<uint16_t, 3>(in, t, int(t.width), row.data());
+    } else {
+      const auto* in = reinterpret_cast<const uint8_t*>(scanline.data());
+      auto* out = reinterpret_cast<uint8_t*>(row.data());
+      if (alpha) unpackRow<uint8_t, 4>(in, t, int(t.width), out);
+      else unpackRow<uint8_t, 3>(in, t, int(t.width), out);
+    }
+    delivered.y = int(y);
+    if (!sink(delivered)) return false;
+  }
+  return true;
+}
+
 }  // namespace qb

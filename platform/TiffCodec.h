@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/DecodedRows.h"
+
 class IntImage;
 struct ImageSaveOptions;
 
@@ -20,6 +22,14 @@ namespace qb {
 // largest ratio. Truncated or corrupt data fails; the image is then left as
 // it was.
 bool readTiff(const uint8_t* bytes, size_t size, IntImage* image);
+
+// The same picture a row at a time: grey and RGB strips stored from the top
+// hold one row; other layouts and turned pictures are read whole when they
+// have at most maxWholePixels pixels and refused otherwise. The sink gets
+// each row as readTiff's image would hold it. False for what readTiff
+// refuses or when the sink stops.
+bool readTiffRows(const uint8_t* bytes, size_t size, const DecodedRowSink& sink,
+                  int64_t maxWholePixels);
 
 // Writes grey, RGB or RGBA (unassociated alpha) strips, 16 bits per sample
 // when the options ask for 9 or more, uncompressed, with the options' ICC

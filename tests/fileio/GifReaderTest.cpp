@@ -4,6 +4,8 @@
 
 #include "fileio/GifReader.h"
 #include "fileio/GifTestSupport.h"
+#include "fileio/ImageByteBudget.h"
+#include "support/AllocationMeter.h"
 
 using namespace qbtest;
 
@@ -349,4 +351,107 @@ TEST(GifReaderLzw, CompressedStringsAndTheIndexBufferEnd) {
   const LzwRun clipped = decodeLzw(imageData(2, packed), 4);
   EXPECT_EQ(clipped.result, 1);
   EXPECT_EQ(clipped.indices, (std::vector<uint8_t>{1, 1, 1}));
+}
+
+// The canvases are what a GIF's screen costs: with a budget they are taken
+// before they are allocated, and a 43-byte file announcing a 16384 x 16384
+// screen is refused while the reader holds little.
+TEST(GifReaderMemory, ScreensOverTheBudgetAreRefusedBeforeAllocating) {
+  const Bytes huge = GifBuilder(16384, 16384, {kRed, kBlue}).image(0, 0, 1, 1, {1}).trailer().bytes;
+  EXPECT_LE(huge.size(), 43u);
+  ImageByteBudget budget(uint64_t(256) << 20);
+  AllocationMeter meter;
+  GifReaderState state;
+  state.data = huge.data();
+  state.size = int64_t(huge.size());
+  state.budget = &budget;
+  int delivered = 0;
+  state.callback = [&](unsigned char*, int, int) { ++delivered; };
+  gifReaderLoad(state);
+  EXPECT_EQ(delivered, 0);
+  EXPECT_TRUE(budget.exceeded());
+  EXPECT_EQ(budget.held(), 0u);
+  EXPECT_LT(meter.peak(), uint64_t(1) << 20);
+}
+
+// One canvas when no frame restores the previous picture, two when one
+// does; a caller that keeps every frame pays for each before it gets it, a
+// caller that consumes them one by one does not.
+TEST(GifReaderMemory, CanvasesAndKeptFramesAreCharged) {
+  constexpr int kSide = 512;
+  constexpr uint64_t kCanvas = uint64_t(kSide) * kSide * 4;
+  GifBuilder plain(kSide, kSide, {kRed, kBlue});
+  GifBuilder restoring(kSide, kSide, {kRed, kBlue});
+  for (int i = 0; i < 40; ++i) {
+    plain.control(2, 1).image(i, i, 2, 2, {1, 1, 1, 1});
+    restoring.control(i == 20 ? 3 : 1, 1).image(i, i, 2, 2, {1, 1, 1, 1});
+  }
+  plain.trailer();
+  restoring.trailer();
+
+  struct Case {
+    const char* what;
+    const Bytes* file;
+    bool keeps;
+    uint64_t limit;
+    int delivered;
+    bool exceeded;
+  } cases[] = {
+      {"one canvas", &plain.bytes, false, kCanvas, 40, false},
+      {"two canvases needed", &restoring.bytes, false, kCanvas, 0, true},
+      {"two canvases", &restoring.bytes, false, 2 * kCanvas, 40, false},
+      {"every frame kept", &plain.bytes, true, 41 * kCanvas, 40, false},
+      {"room for three kept frames", &plain.bytes, true, 4 * kCanvas, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageByteBudget budget(c.limit);
+    GifReaderState state;
+    state.data = c.file->data();
+    state.size = int64_t(c.file->size());
+    state.budget = &budget;
+    state.keepsFrames = c.keeps;
+    int delivered = 0;
+    state.callback = [&](unsigned char*, int, int) { ++delivered; };
+    AllocationMeter meter;
+    gifReaderLoad(state);
+    EXPECT_EQ(delivered, c.delivered);
+    EXPECT_EQ(budget.exceeded(), c.exceeded);
+    // What stays taken is the kept frames'; the canvases are given back.
+    EXPECT_EQ(budget.held(), c.keeps ? uint64_t(delivered) * kCanvas : 0u);
+    if (AllocationMeter::available() && !c.exceeded) {
+      const uint64_t canvases = c.file == &plain.bytes ? kCanvas : 2 * kCanvas;
+      EXPECT_LT(meter.peak(), canvases + kCanvas / 4);
+    }
+  }
+}
+
+// Restoring copies only what changed since the canvases last agreed; the
+// pictures are those of a plain full copy (Qt's reader agrees).
+TEST(GifReaderMemory, RestoringAfterManyFramesGivesThePictureBefore) {
+  GifBuilder gif(6, 4, {kRed, kGreen, kBlue, kWhite});
+  gif.control(1, 0).image(0, 0, 6, 4, std::vector<int>(24, 0));
+  gif.control(1, 0).image(1, 1, 2, 2, {1, 1, 1, 1});
+  gif.control(3, 0).image(3, 0, 3, 3, std::vector<int>(9, 2));
+  gif.control(3, 0).image(0, 2, 2, 2, {3, 3, 3, 3});
+  gif.control(1, 0).image(5, 3, 1, 1, {2});
+  gif.trailer();
+  const DecodedGif ours = decodeGif(gif.bytes);
+  const QtDecodedGif qt = decodeWithQt(gif.bytes);
+  ASSERT_EQ(ours.canvases.size(), 5u);
+  ASSERT_EQ(qt.frames.size(), 5u);
+  for (size_t f = 0; f < 5; ++f) {
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const QRgb q = qt.frames[f].pixel(x, y);
+        const uint32_t expected =
+            (uint32_t(qRed(q)) << 24) | (uint32_t(qGreen(q)) << 16) | (uint32_t(qBlue(q)) << 8) | 255;
+        EXPECT_EQ(canvasPixel(ours, f, x, y), expected) << "frame " << f << " at " << x << "," << y;
+      }
+  }
+  // The last frame shows the second frame's picture with its own pixel.
+  EXPECT_EQ(canvasPixel(ours, 4, 1, 1), opaque(kGreen));
+  EXPECT_EQ(canvasPixel(ours, 4, 4, 0), opaque(kRed));
+  EXPECT_EQ(canvasPixel(ours, 4, 0, 3), opaque(kRed));
+  EXPECT_EQ(canvasPixel(ours, 4, 5, 3), opaque(kBlue));
 }

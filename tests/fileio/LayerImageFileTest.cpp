@@ -4,13 +4,17 @@
 // section; Debian's shared library exports them.
 #define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fileio/ImageByteBudget.h"
 #include "fileio/LayerImageFile.h"
+#include "fileio/KfizFixtures.h"
+#include "support/AllocationMeter.h"
 #include "std_core/ImageFile.h"
 #include "std_core/IntImage.h"
 #include "support/ImageTestSupport.h"
@@ -23,13 +27,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes rawHeader(uint32_t width, uint32_t height) {
-  const char tag[] = "RGBA8XXXXXXX";
-  Bytes bytes(tag, tag + 12);
-  for (uint32_t v : {width, height})
-    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-  return bytes;
-}
+Bytes rawHeader(uint32_t width, uint32_t height) { return rawImageHeader(width, height); }
 
 Bytes oneShot(const Bytes& content, int level = 5) {
   Bytes frame(ZSTD_compressBound(content.size()));
@@ -201,7 +199,10 @@ TEST(LayerImageFile, ReadingTakesTheRoadOfTheExtension) {
     EXPECT_NE(entry.path().extension(), ".kfi") << entry.path();
 }
 
-TEST(LayerImageFile, DecodingInPiecesEqualsDecodingTheWholeContent) {
+// Decoding block by block into the image gives what decoding the whole
+// content at once gives, and the content must be exactly the image its
+// header announces: more or fewer bytes are damage.
+TEST(LayerImageFile, TheContentIsExactlyTheImageItAnnounces) {
   const IntImage image = patternImage(16, 5, RGBA, D8);
   const Bytes raw = encodeRawImage(image);
   const Bytes headerOnly(raw.begin(), raw.begin() + 20);
@@ -209,37 +210,85 @@ TEST(LayerImageFile, DecodingInPiecesEqualsDecodingTheWholeContent) {
   Bytes corrupt = streamed(raw, true, true);
   corrupt[corrupt.size() - 1] ^= 0x55;  // the checksum
   const Bytes fewerPixels(raw.begin(), raw.end() - 7);
+  const std::string damage = "error decoding zstd: ";
   const struct Case {
     const char* what;
     Bytes frame;
+    bool loads;
+    std::string printed;  // a line starting with damage stands for any such line
   } cases[] = {
-      {"level 19", oneShot(raw, 19)},
-      {"with a checksum", streamed(raw, true, true)},
-      {"header and pixels in two frames", concat(oneShot(headerOnly), oneShot(pixels))},
-      {"bytes after the pixels", oneShot(concat(raw, Bytes(1000, 9)))},
-      {"missing pixels read as 255", oneShot(fewerPixels)},
-      {"header cut short", oneShot(Bytes(raw.begin(), raw.begin() + 15))},
-      {"wrong tag", oneShot(concat(Bytes{'r'}, Bytes(raw.begin() + 1, raw.end())))},
-      {"zero width", oneShot(rawHeader(0, 3))},
-      {"checksum damaged", corrupt},
-      {"declared size too large", frameDeclaring(raw.size() + 8, raw)},
-      {"declared size too small", frameDeclaring(raw.size() - 8, raw)},
+      {"level 19", oneShot(raw, 19), true, ""},
+      {"with a checksum", streamed(raw, true, true), true, ""},
+      {"header and pixels in two frames", concat(oneShot(headerOnly), oneShot(pixels)), true, ""},
+      {"many small blocks", handMadeFrame(raw.size(), raw, 0), true, ""},
+      {"bytes after the pixels", oneShot(concat(raw, Bytes(1000, 9))), false, damage},
+      {"missing pixels", oneShot(fewerPixels), false, damage},
+      {"header cut short", oneShot(Bytes(raw.begin(), raw.begin() + 15)), false, ""},
+      {"wrong tag", oneShot(concat(Bytes{'r'}, Bytes(raw.begin() + 1, raw.end()))), false, ""},
+      {"zero width", oneShot(rawHeader(0, 3)), false, ""},
+      {"checksum damaged", corrupt, false,
+       damage + ZSTD_getErrorName(size_t(-ZSTD_error_checksum_wrong)) + "\n"},
+      {"declared size too large", frameDeclaring(raw.size() + 8, raw), false, damage},
+      {"declared size too small", frameDeclaring(raw.size() - 8, raw), false, damage},
+      {"file ends inside the frame", Bytes(corrupt.begin(), corrupt.end() - 9), false, damage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome expected = decodedInOnePiece(c.frame);
     const Outcome got = decoded(c.frame);
-    EXPECT_EQ(got.loaded, expected.loaded);
-    EXPECT_EQ(got.printed, expected.printed);
-    if (expected.loaded) {
+    EXPECT_EQ(got.loaded, c.loads);
+    if (c.printed == damage) {
+      EXPECT_EQ(got.printed.rfind(damage, 0), 0u) << got.printed;
+      EXPECT_EQ(got.printed.find('\n'), got.printed.size() - 1) << got.printed;
+    } else {
+      EXPECT_EQ(got.printed, c.printed);
+    }
+    if (c.loads) {
+      const Outcome expected = decodedInOnePiece(c.frame);
+      ASSERT_TRUE(expected.loaded);
       EXPECT_TRUE(sameImage(got.image, expected.image));
+      EXPECT_TRUE(sameImage(got.image, image));
     }
   }
-  // The tolerance of the raw reader holds inside the frame too.
-  const Outcome shortPixels = decoded(oneShot(fewerPixels));
-  ASSERT_TRUE(shortPixels.loaded);
-  EXPECT_EQ(samplesAt(shortPixels.image, 14, 4), (Samples{raw[raw.size() - 8], 255, 255, 255}));
-  EXPECT_EQ(samplesAt(shortPixels.image, 15, 4), (Samples{255, 255, 255, 255}));
+}
+
+// Small files that announce a gigabyte: each is refused while the reader
+// holds little, the content it announces never allocated.
+TEST(LayerImageFile, SmallFilesAnnouncingHugeContentAreRefusedHoldingLittle) {
+  constexpr uint64_t kGiB = uint64_t(1) << 30;
+  const Bytes onePixel = concat(rawHeader(1, 1), Bytes{1, 2, 3, 4});
+  const struct Case {
+    const char* what;
+    Bytes file;
+  } cases[] = {
+      // 32 KB: a 1 x 1 image followed by a gigabyte of repeated bytes.
+      {"1 x 1 image, a gigabyte of content", handMadeFrame(kGiB, onePixel, kGiB - 24)},
+      {"the same with a wrong checksum", handMadeFrame(kGiB, onePixel, kGiB - 24, 255, true)},
+      // 37 bytes announcing a gigabyte its blocks cannot hold.
+      {"a gigabyte announced, the blocks cut off", handMadeFrame(kGiB, onePixel, 0, 255, false, false)},
+      {"a 16384 x 16384 image cut off after its header",
+       handMadeFrame(20 + kGiB, rawHeader(16384, 16384), 0, 255, false, false)},
+      // 24 bytes of content in a frame asking for a 1 GiB window.
+      {"a window larger than the content",
+       concat(Bytes{0x28, 0xB5, 0x2F, 0xFD, 0x80, 20 << 3, 24, 0, 0, 0, 24 << 3 | 1, 0, 0},
+              onePixel)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_LT(c.file.size(), 40000u);
+    AllocationMeter meter;
+    const Outcome got = decoded(c.file);
+    EXPECT_FALSE(got.loaded);
+    EXPECT_EQ(got.printed.rfind("error decoding zstd: ", 0), 0u) << got.printed;
+    EXPECT_LT(meter.peak(), uint64_t(1) << 20);
+    // With a budget, nothing stays taken.
+    ImageByteBudget budget(uint64_t(4) << 30);
+    IntImage ignored;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(decodeCompressedLayerImage(c.file.data(), c.file.size(), &ignored, &budget));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(budget.held(), 0u);
+  }
+  if (!AllocationMeter::available()) GTEST_SKIP() << "no allocation hooks in this build";
 }
 
 TEST(LayerImageFile, FailuresToCompressOrWriteAreReported) {

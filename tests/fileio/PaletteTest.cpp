@@ -3,11 +3,16 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "fileio/GifTestSupport.h"
 #include "fileio/PaletteColors.h"
 #include "fileio/PaletteFile.h"
 #include "fileio/ValueElements.h"
 #include "std_core/ImageFile.h"
 #include "std_core/XmlNode.h"
+#include "support/AllocationMeter.h"
+#include "support/ImageFileWriters.h"
 #include "support/ImageTestSupport.h"
 #include "support/TempFolder.h"
 
@@ -183,6 +188,75 @@ TEST(PaletteColorsTest, PaletteFromAnImageFile) {
   EXPECT_EQ(vectorOf(colors), (Colors{kBlue, kRed}));
   colors = growArrayOf({kGrey});
   EXPECT_FALSE(paletteFromImageFile(folder.path("none.png"), colors));
+  EXPECT_EQ(vectorOf(colors), Colors{kGrey});
+}
+
+// Colours of PNG and TIFF pictures are taken row by row as they decode, and
+// give what the whole loaded picture gives.
+TEST(PaletteColorsTest, RowByRowEqualsTheWholePicture) {
+  TempFolder folder;
+  const IntImage pattern8 = patternImage(37, 23, RGBA, D8, 11);
+  const IntImage pattern16 = patternImage(19, 7, RGB, IntImage::INT_IMG_16, 5);
+  const IntImage small = patternImage(9, 5, RGB, D8, 2);
+  const struct Case {
+    const char* name;
+    const IntImage* image;
+  } cases[] = {
+      {"rgba8.png", &pattern8}, {"rgb16.png", &pattern16}, {"rgba8.tif", &pattern8},
+      {"rgb16.tiff", &pattern16}, {"rgb8.tif", &small},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageSaveOptions deep;
+    deep.bitsPerChannel = c.image->bitDepth == IntImage::INT_IMG_16 ? 16 : 8;
+    const std::string path = folder.path(c.name);
+    ASSERT_TRUE(saveImageFile(path, c.image, &deep, 100.0f));
+    IntImage loaded;
+    ASSERT_TRUE(loadImageFile(path, &loaded));
+    GrowArray<LxRGBColor> expected, got;
+    ASSERT_TRUE(collectImageColors(loaded, expected));
+    ASSERT_TRUE(paletteFromImageFile(path, got));
+    EXPECT_EQ(vectorOf(got), vectorOf(expected));
+  }
+}
+
+// A 16384 x 16384 1-bit PNG of a few dozen kilobytes holds two colours; they
+// are found without the picture ever being held whole.
+TEST(PaletteColorsTest, AHugeOneBitPictureIsReadHoldingOneRow) {
+  TempFolder folder;
+  PngSpec spec;
+  spec.width = spec.height = 16384;
+  spec.colorType = PNG_COLOR_TYPE_GRAY;
+  spec.bitDepth = 1;
+  spec.rows.assign(16384, std::vector<uint8_t>(2048, 0));
+  spec.rows[9000][100] = 0x10;  // one white pixel
+  const std::string path = folder.path("huge.png");
+  ASSERT_TRUE(writePngWithLibpng(path, spec));
+  spec.rows.clear();
+  spec.rows.shrink_to_fit();
+  EXPECT_LT(std::filesystem::file_size(path), 100000u);
+  GrowArray<LxRGBColor> colors;
+  AllocationMeter meter;
+  bool tooLarge = true;
+  ASSERT_TRUE(paletteFromImageFile(path, colors, &tooLarge));
+  EXPECT_LT(meter.peak(), uint64_t(2) << 20);
+  EXPECT_FALSE(tooLarge);
+  EXPECT_EQ(vectorOf(colors), (Colors{kBlack, kWhite}));
+}
+
+// Pictures read whole are refused above the palette's own pixel limit,
+// before they are decoded.
+TEST(PaletteColorsTest, PicturesReadWholeHaveALowerLimit) {
+  TempFolder folder;
+  const Bytes big = GifBuilder(8192, 4096, {0xFF0000, 0x0000FF}).image(0, 0, 1, 1, {1}).trailer().bytes;
+  const std::string path = folder.path("big.gif");
+  writeFileBytes(path, big);
+  GrowArray<LxRGBColor> colors = growArrayOf({kGrey});
+  bool tooLarge = false;
+  AllocationMeter meter;
+  EXPECT_FALSE(paletteFromImageFile(path, colors, &tooLarge));
+  EXPECT_LT(meter.peak(), uint64_t(1) << 20);
+  EXPECT_TRUE(tooLarge);
   EXPECT_EQ(vectorOf(colors), Colors{kGrey});
 }
 
