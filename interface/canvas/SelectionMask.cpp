@@ -33,15 +33,41 @@ struct VertexHit {
 struct Crossing {
   float x;
   int polygon;
-  bool operator<(const Crossing& o) const { return x < o.x; }
+  const MaskEdge* edge;
 };
-
-constexpr int kBandRows = 64;
 
 // The first sample index whose coordinate exceeds v.
 int firstAbove(const std::vector<float>& s, float v) {
   return int(std::upper_bound(s.begin(), s.end(), v) - s.begin());
 }
+
+// The same, starting from a guess by the mean spacing and stepping to the
+// exact index: O(1) for evenly spaced samples, exact for any ascending ones.
+struct SampleIndex {
+  const std::vector<float>& s;
+  float origin = 0.0f, perStep = 0.0f;
+  explicit SampleIndex(const std::vector<float>& samples) : s(samples) {
+    if (s.size() > 1) {
+      origin = s.front();
+      const float span = s.back() - s.front();
+      if (span > 0.0f) perStep = float(s.size() - 1) / span;
+    }
+  }
+  int firstAbove(float v) const {
+    const int n = int(s.size());
+    const float g = (v - origin) * perStep;
+    if (!(g > 0.0f && g < float(n))) return ::firstAbove(s, v);
+    int i = int(g);
+    for (int k = 0; k < 4; ++k) {
+      if (i < n && s[size_t(i)] <= v) ++i;
+      else if (i > 0 && s[size_t(i - 1)] > v) --i;
+      else return i;
+    }
+    return ::firstAbove(s, v);
+  }
+};
+
+constexpr int kBandRows = 64;
 
 }  // namespace
 
@@ -94,6 +120,7 @@ void rasterizeSelectionMask(const PolygonList& polygons, const std::vector<float
     const int b1 = std::min(h, b0 + kBandRows);
     std::vector<const MaskEdge*> active;
     std::vector<Crossing> crossings;
+    const SampleIndex columns(xs);
     size_t next = 0;
     auto hit = std::lower_bound(hits.begin(), hits.end(), VertexHit{b0, 0, 0});
     for (int row = b0; row < b1; ++row) {
@@ -108,18 +135,34 @@ void rasterizeSelectionMask(const PolygonList& polygons, const std::vector<float
                    active.end());
       const float py = ys[row];
       crossings.clear();
+      size_t dropped = 0;
       for (const MaskEdge* e : active) {
         const float xc = e->xi + (e->xj - e->xi) * (py - e->yi) / (e->yj - e->yi);
-        if (xc == xc) crossings.push_back({xc, e->polygon});
+        if (xc == xc)
+          crossings.push_back({xc, e->polygon, e});
+        else
+          active[dropped++] = e;  // NaN: never left of a sample; kept at the front
       }
-      std::sort(crossings.begin(), crossings.end());
+      // The active list stays in the previous row's crossing order, so the
+      // crossings arrive nearly sorted: insertion sort is about linear.
+      for (size_t k = 1; k < crossings.size(); ++k) {
+        const Crossing c = crossings[k];
+        size_t j = k;
+        for (; j > 0 && c.x < crossings[j - 1].x; --j) crossings[j] = crossings[j - 1];
+        crossings[j] = c;
+      }
+      for (size_t k = 0; k < crossings.size(); ++k) active[dropped + k] = crossings[k].edge;
       uint8_t* out = mask.data + size_t(row) * size_t(w);
-      std::memset(out, 0, size_t(w));
+      int done = 0;
       for (size_t k = 0; k < crossings.size(); k += 2) {
-        const int from = firstAbove(xs, crossings[k].x);
-        const int to = k + 1 < crossings.size() ? firstAbove(xs, crossings[k + 1].x) : w;
-        if (to > from) std::memset(out + from, 255, size_t(to - from));
+        const int from = std::max(done, columns.firstAbove(crossings[k].x));
+        const int to = k + 1 < crossings.size() ? columns.firstAbove(crossings[k + 1].x) : w;
+        if (to <= from) continue;
+        std::memset(out + done, 0, size_t(from - done));
+        std::memset(out + from, 255, size_t(to - from));
+        done = to;
       }
+      std::memset(out + done, 0, size_t(w - done));
       for (; hit != hits.end() && hit->row == row; ++hit) {
         const float px = xs[hit->col];
         bool odd = false;

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "document/AppDocument.h"
+#include "interface/canvas/SameColorRegion.h"
+#include "interface/canvas/SelectionMask.h"
 
 namespace {
 
@@ -88,6 +90,15 @@ void qtAreaSelectTool::toolActivated(AppDocument*) { antsTimer.start(); }
 void qtAreaSelectTool::toolDeactivated() {
   areaSelection.setPolygon({});
   antsTimer.stop();
+  releaseBuffers();
+}
+
+void qtAreaSelectTool::releaseBuffers() {
+  gridImage.freePixels();
+  pixelMask.freePixels();
+  std::vector<int32_t>().swap(fillStack);
+  outlineBuffers.release();
+  PolygonList().swap(tracedPolygons);
 }
 
 // ---- Gestures ----
@@ -290,4 +301,123 @@ void qtAreaSelectTool::paintOverlay(QPainter& painter, QPoint cursor) {
 void qtAreaSelectTool::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   paintOverlay(painter, mapFromGlobal(QCursor::pos()));
+}
+
+// ---- Selections made from pixels ----
+
+int qtAreaSelectTool::modeFromModifiers(Qt::KeyboardModifiers modifiers) {
+  if (exactlyShift(modifiers)) return SELECT_ADD;
+  if (exactlyAltShift(modifiers)) return SELECT_SUBTRACT;
+  return SELECT_REPLACE;
+}
+
+bool qtAreaSelectTool::mouseDoubleClickEventCustom(QMouseEvent* event, AppDocument* document,
+                                                   const MatrixOld& view) {
+  PolygonPoint p;
+  if (!document || !documentPoint(view, event->localPos().x(), event->localPos().y(), p))
+    return true;
+  // Toward zero; a point off the int range is off the grid as well.
+  const float limit = 2147483520.0f;
+  if (!(std::fabs(p.x) < limit && std::fabs(p.y) < limit)) return true;
+  selectSameColor(document, static_cast<int32_t>(p.x), static_cast<int32_t>(p.y), false,
+                  modeFromModifiers(event->modifiers()), true);
+  return true;
+}
+
+bool qtAreaSelectTool::gridSize(AppDocument* document, int& width, int& height) const {
+  if (!document) return false;
+  width = document->pixelPreview ? document->pixelWidth : document->width;
+  height = document->pixelPreview ? document->pixelHeight : document->height;
+  return width > 0 && height > 0;
+}
+
+// The layer is drawn at document scale through its own transform; under the
+// pixel preview the grid is smaller by k = grid width / document width, so
+// the layer goes through diag(k, k, 1, 1) as well, the scale a render
+// applies, and its pixels land on the grid cells the render shows them in.
+void qtAreaSelectTool::drawCurrentLayerToGrid(AppDocument* document, int width) {
+  gridImage.fill(DoubleColor{0.0, 0.0, 0.0, 0.0}, false);
+  DocumentLayer* layer = document->currentLayerInTree();
+  if (!layer || layer == &document->master) return;
+  if (width == document->width) {
+    layer->drawFrameImage(&gridImage, -1, nullptr);
+    return;
+  }
+  MatrixOld scale;
+  scale.m[0] = static_cast<float>(width) / static_cast<float>(document->width);
+  scale.m[5] = scale.m[0];
+  layer->drawFrameImage(&gridImage, -1, &scale);
+}
+
+void qtAreaSelectTool::selectSameColor(AppDocument* document, int32_t x, int32_t y,
+                                       bool layerOnly, int32_t mode, bool contiguous) {
+  int w, h;
+  if (!gridSize(document, w, h)) return;
+  const double gx = std::trunc(snapFactor * x);
+  const double gy = std::trunc(snapFactor * y);
+  if (!(gx >= 0 && gx < w && gy >= 0 && gy < h)) return;
+  const int cx = static_cast<int>(gx), cy = static_cast<int>(gy);
+  gridImage.recreate(w, h, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+  document->renderFrame(&gridImage, false, {-1, 0.0f}, nullptr);
+  if (gridImage.width != w || gridImage.height != h) return;
+  uint8_t seed[4];
+  std::memcpy(seed, gridImage.data + gridImage.sampleOffset(cx, cy), 4);
+  if (seed[3] == 0) return;
+  if (layerOnly) drawCurrentLayerToGrid(document, w);
+  if (contiguous)
+    markContiguousColor(gridImage, cx, cy, seed, pixelMask, fillStack);
+  else
+    markMatchingColor(gridImage, seed, pixelMask);
+  selectMask(pixelMask, mode, static_cast<float>(1.0 / snapFactor));
+}
+
+void qtAreaSelectTool::selectFilledLayerPixels(AppDocument* document) {
+  const int mode = modeFromModifiers(QGuiApplication::queryKeyboardModifiers());
+  int w, h;
+  if (!gridSize(document, w, h)) return;
+  gridImage.recreate(w, h, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+  drawCurrentLayerToGrid(document, w);
+  markFilledPixels(gridImage, pixelMask);
+  selectMask(pixelMask, mode, static_cast<float>(1.0 / snapFactor));
+}
+
+void qtAreaSelectTool::invertSelection(AppDocument* document) {
+  int w, h;
+  if (!gridSize(document, w, h)) return;
+  if (areaSelection.hasSelection()) {
+    rasterizeSelectionMask(areaSelection.polygonList,
+                           gridSampleCoordinates(w, snapFactor, double(sampleOffset)),
+                           gridSampleCoordinates(h, snapFactor, double(sampleOffset)), pixelMask);
+    const size_t n = size_t(w) * size_t(h);
+    for (size_t i = 0; i < n; ++i) pixelMask.data[i] = uint8_t(~pixelMask.data[i]);
+  } else {
+    pixelMask.recreate(w, h, IntImage::INT_IMG_MONO, IntImage::INT_IMG_8);
+    std::memset(pixelMask.data, 255, size_t(w) * size_t(h));
+  }
+  selectMask(pixelMask, SELECT_REPLACE, static_cast<float>(1.0 / snapFactor));
+}
+
+void qtAreaSelectTool::selectPixelList(const std::vector<std::pair<int32_t, int32_t>>& pixels,
+                                       int32_t mode, float scale) {
+  int w = 0, h = 0;
+  for (const auto& p : pixels) {
+    if (p.first < 0 || p.second < 0) continue;
+    w = std::max(w, p.first + 1);
+    h = std::max(h, p.second + 1);
+  }
+  pixelMask.recreate(w, h, IntImage::INT_IMG_MONO, IntImage::INT_IMG_8);
+  if (w > 0 && h > 0) std::memset(pixelMask.data, 0, size_t(w) * size_t(h));
+  for (const auto& p : pixels)
+    if (p.first >= 0 && p.second >= 0)
+      pixelMask.data[size_t(p.second) * size_t(w) + size_t(p.first)] = 255;
+  selectMask(pixelMask, mode, scale);
+}
+
+void qtAreaSelectTool::selectMask(const IntImage& mask, int32_t mode, float scale) {
+  traceMaskOutline(mask, scale, tracedPolygons, outlineBuffers);
+  if (mode == SELECT_REPLACE)
+    areaSelection.setPolygons(tracedPolygons);
+  else
+    areaSelection.combine(tracedPolygons, clipTypeForMode(mode));
+  requestOutlineRepaint();
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "interface/canvas/AreaSelection.h"
+#include "interface/canvas/MaskOutline.h"
+#include "std_core/IntImage.h"
 #include "interface/canvas/qtCanvasTool.h"
 
 class QPainter;
@@ -65,6 +67,9 @@ class qtAreaSelectTool : public qtCanvasTool {
                              const MatrixOld& view) override;
   bool mouseReleaseEventCustom(QMouseEvent* event, AppDocument* document,
                                const MatrixOld& view) override;
+  // Selects the contiguous region of the colour under the cursor.
+  bool mouseDoubleClickEventCustom(QMouseEvent* event, AppDocument* document,
+                                   const MatrixOld& view) override;
   bool mouseMoveEventCustom(QMouseEvent* event, AppDocument* document,
                             const MatrixOld& view) override;
   void updateOverlay(AppDocument* document, const MatrixOld& view) override;
@@ -75,6 +80,32 @@ class qtAreaSelectTool : public qtCanvasTool {
   // outline comes back once no button is held, and the dashes move on by one
   // pixel. The timer passes the keyboard and mouse state of the moment.
   void antsTick(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+
+  // The mode of a selection made with these modifiers held: exactly Shift
+  // adds, exactly Alt+Shift subtracts, anything else replaces.
+  static int modeFromModifiers(Qt::KeyboardModifiers modifiers);
+
+  // Selections made from the pixels of the display grid (the pixelized
+  // pixels under the pixel preview, else the document's). Each result
+  // replaces the selection, is added to it or is taken from it by mode.
+  //
+  // The pixels of the colour found at document pixel (x, y) of the rendered
+  // document: its 4-connected region (contiguous) or every pixel of it,
+  // looked for in the rendered document or (layerOnly) in the current layer
+  // alone. Nothing happens outside the grid or on a transparent pixel.
+  void selectSameColor(AppDocument* document, int32_t x, int32_t y, bool layerOnly, int32_t mode,
+                       bool contiguous);
+  // Every pixel of the current layer that is not transparent; the mode
+  // comes from the keyboard modifiers held.
+  void selectFilledLayerPixels(AppDocument* document);
+  // Every grid cell whose sample point is not selected.
+  void invertSelection(AppDocument* document);
+  // The union of the unit squares of the listed grid positions (duplicates
+  // allowed), every coordinate multiplied by scale, applied by mode.
+  void selectPixelList(const std::vector<std::pair<int32_t, int32_t>>& pixels, int32_t mode,
+                       float scale);
+  // The same for the set pixels of a grid-sized 8-bit one-channel mask.
+  void selectMask(const IntImage& mask, int32_t mode, float scale);
 
   // The badge beside cursor (widget coordinates), then the outline.
   void paintOverlay(QPainter& painter, QPoint cursor);
@@ -114,6 +145,20 @@ class qtAreaSelectTool : public qtCanvasTool {
   // The cursor position the badge was last asked to be drawn at.
   QPoint badgePos;
   bool badgeShown = false;
+
+  // Work buffers of the selections made from pixels, kept between calls
+  // (their first touch costs more than the work) and freed on deactivation.
+  IntImage gridImage;
+  IntImage pixelMask;
+  std::vector<int32_t> fillStack;
+  MaskOutlineBuffers outlineBuffers;
+  PolygonList tracedPolygons;
+
+  // The display grid's size; false without a usable one.
+  bool gridSize(AppDocument* document, int& width, int& height) const;
+  // gridImage := the current layer alone on a transparent grid.
+  void drawCurrentLayerToGrid(AppDocument* document, int width);
+  void releaseBuffers();
 
   void ensureOutline();
   // Repaints the outline where it was and where it is now.
