@@ -18,10 +18,10 @@ class AppDocument : public DocumentLayersManager {
  public:
   static constexpr int32_t kFormatVersion = 7;
 
-  // Pixel buffers recycled between image undo steps and frame-record storage
-  // recycled between animation snapshots; declared before the history, so
-  // that they outlive every step.
-  ImageBufferPool imageBuffers;
+  // Frame-record storage recycled between animation snapshots; declared
+  // before the history, so that it outlives every step. (The pixel buffers
+  // recycled between image undo steps and full frame images, imageBuffers,
+  // belong to the base, which outlives every member here.)
   FrameRecordPool frameRecords;
   UndoHistory history;
   // The image step of a pixel edit in progress, handed to the history when
@@ -81,6 +81,13 @@ class AppDocument : public DocumentLayersManager {
   // every layer; effects keyed exactly at index (every effect for frame 0)
   // get a twin keyframe at index + 1. Nothing for an index outside the frames.
   void duplicateFrame(int index);
+  // Moves frame `from` to index `to` of the frames without it, in every
+  // layer holding both, with the effect keyframes of effects keyed at `from`
+  // (every effect when `from` is 0): the moved keyframe, values and enabled
+  // flag, goes to `to`, those between move one frame toward `from`. Whatever
+  // lands on frame 0 keeps what was in force where it came from. One undo
+  // step; nothing for frames outside the document or from == to.
+  void moveFrame(int from, int to);
   // Sets or clears a key of `kind` (DocumentLayer::KEY_...) at the layer's
   // current frame.
   void toggleLayerKeyframe(DocumentLayer* layer, int kind, bool on, bool copyExisting);

@@ -1,4 +1,6 @@
 // The document's timeline edits, each recorded for undo.
+#include <algorithm>
+
 #include "document/AppDocument.h"
 #include "document/LayerTree.h"
 #include "document/undo/LayerUndoRecording.h"
@@ -93,6 +95,66 @@ void AppDocument::duplicateFrame(int index) {
   updateFrameCountFromLayers();
   history.addCommand(step);
   history.endGroup();
+}
+
+namespace {
+
+// Frame k's index after frame `from` moves to index `to` of the others.
+int32_t movedFrameIndex(int32_t k, int from, int to) {
+  if (k == from) return to;
+  if (from < to && k > from && k <= to) return k - 1;
+  if (to < from && k >= to && k < from) return k + 1;
+  return k;
+}
+
+// The effect's keyframes follow their frames; keyframe 0 is kept (from what
+// was in force at old frame 1 when frame 0 moves away alone).
+void moveEffectKeyframes(ImageEffect* effect, int from, int to) {
+  bool keyed = from == 0;
+  for (const EffectKeyframe& k : effect->keyframes) keyed = keyed || k.frame == from;
+  if (!keyed) return;
+  EffectKeyframe first;
+  first.frame = 0;
+  first.enabled = effect->isEnabledAtFrame(1);
+  first.params = effect->getParamsAtFrame(1);
+  for (EffectKeyframe& k : effect->keyframes) k.frame = movedFrameIndex(k.frame, from, to);
+  std::stable_sort(effect->keyframes.begin(), effect->keyframes.end(),
+                   [](const EffectKeyframe& a, const EffectKeyframe& b) { return a.frame < b.frame; });
+  if (effect->keyframes.empty() || effect->keyframes[0].frame != 0) {
+    effect->keyframes.insert(effect->keyframes.begin(), first);
+  }
+}
+
+}  // namespace
+
+void AppDocument::moveFrame(int from, int to) {
+  if (from < 0 || to < 0 || from >= frameCount || to >= frameCount || from == to) return;
+  dropRenderCache();
+  UndoCommandAnimationChange* step = new UndoCommandAnimationChange(this);
+  // The record that lands on frame 0 becomes a key of every kind there.
+  const int toFirst = to == 0 ? from : (from == 0 ? 1 : -1);
+  const GrowArray<DocumentLayer*> all = collectLayerAndDescendants(&master);
+  for (int i = 0; i < all.count; ++i) {
+    DocumentLayer* layer = all[i];
+    if (layer->frames.count <= std::max(from, to)) continue;
+    if (toFirst >= 0) {
+      LayerFrame& record = layer->frames[toFirst];
+      if (!record.keyTransform) record.transform = layer->transformAtFrame(toFirst);
+      if (!record.keyVisibility) record.visible = layer->visibilityInForce(toFirst);
+      if (!record.keyImage && !layer->perFrameImages) {
+        // The record's own image, if any, stays with the snapshot.
+        const FrameImageData* inForce = layer->frameImageInForce(toFirst);
+        record.image = inForce ? inForce->clone(true) : nullptr;
+      }
+      record.keyTransform = record.keyVisibility = record.keyImage = true;
+    }
+    const LayerFrame moved = layer->frames[from];
+    layer->frames.removeAt(from);
+    layer->frames.insert(to, moved);
+    for (int e = 0; e < layer->effects.count; ++e) moveEffectKeyframes(layer->effects[e], from, to);
+    layer->normalizeFrames(false);
+  }
+  history.addCommand(step);
 }
 
 void AppDocument::toggleLayerKeyframe(DocumentLayer* layer, int kind, bool on,

@@ -1,5 +1,7 @@
 #include "document/DocumentLayer.h"
 
+#include "document/FrameImageDataBitmap.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -179,10 +181,15 @@ FrameImageData* DocumentLayer::frameImageInForce(int frame) const {
 }
 
 bool DocumentLayer::visibilityInForce(int frame) const {
-  if (frames.count == 0) return true;
+  const int key = visibilityKeyInForce(frame);
+  return key < 0 ? true : frames[key].visible;
+}
+
+int DocumentLayer::visibilityKeyInForce(int frame) const {
+  if (frames.count == 0) return -1;
   int j = clampFrame(frame);
   while (j > 0 && !frames[j].keyVisibility) --j;
-  return frames[j].visible;
+  return j;
 }
 
 Float3 DocumentLayer::getImageOrigin() const {
@@ -207,6 +214,17 @@ void DocumentLayer::compactFrameImages() {
   }
 }
 
+void DocumentLayer::compactFrameImages(ImageBufferPool* pool) {
+  for (int i = 0; i < frames.count; ++i) {
+    FrameImageData* image = frames[i].image;
+    if (auto* bitmap = dynamic_cast<FrameImageDataBitmap*>(image)) {
+      bitmap->compact(pool);
+    } else if (image) {
+      image->compact();
+    }
+  }
+}
+
 int DocumentLayer::getLayerType() const {
   if (frames.count == 0 || !frames[0].image) return 0;
   return frames[0].image->getType();
@@ -216,12 +234,24 @@ DocumentLayerBase::Pivot DocumentLayer::pivotInForce() const {
   if (customPivot) return pivot;
   const Float3 lo = getContentMin();
   const Float3 hi = getContentMax();
-  if (lo.x == hi.x && lo.y == hi.y && lo.z == hi.z) {
+  // An empty bitmap held compact reports the content (0, 0) to (-1, -1) and
+  // held full -1 everywhere: an image without content takes half its extent
+  // in either state.
+  if (!hasContentInForce() || (lo.x == hi.x && lo.y == hi.y && lo.z == hi.z)) {
     const Float3 size = getImageSize();
     const Float3 origin = getImageOrigin();
     return {(size.x - origin.x) / 2.0f, (size.y - origin.y) / 2.0f};
   }
   return {(lo.x + hi.x) / 2.0f, (lo.y + hi.y) / 2.0f};
+}
+
+MatrixOld DocumentLayer::matrixAtFrame(int frame) const {
+  return matrixFromTransform(transformAtFrame(frame), getImageCenter());
+}
+
+bool DocumentLayer::hasContentInForce() const {
+  const FrameImageData* image = frameImageInForce(currentFrame);
+  return image && image->hasContent();
 }
 
 LayerTransform DocumentLayer::transformAtFrame(int frame) const {
@@ -299,7 +329,7 @@ const FrameImageData* DocumentLayer::frameImageToDraw(int frame, const MatrixOld
   }
   if (!image) return nullptr;
   // The pivot is the centre of the image in force at the current frame.
-  MatrixOld m = matrixFromTransform(transformAtFrame(frame), getImageCenter());
+  MatrixOld m = matrixAtFrame(frame);
   if (parentMatrix) {
     MatrixOld withParent = *parentMatrix;
     withParent.multiply(m);
@@ -386,12 +416,12 @@ void DocumentLayer::setScaleAroundPoint(const float scale[3], const float anchor
   // With M0 the matrix before and M1 the one after the change of scale, the
   // anchor lands at M1 a + d once the offset grows by d; d = M0 a - M1 a
   // keeps it at M0 a.
-  const Float3 before = mapPoint3(matrixFromTransform(transformAtFrame(f), getImageCenter()), anchor);
+  const Float3 before = mapPoint3(matrixAtFrame(f), anchor);
   setKeyframe(KEY_TRANSFORM, true, f, true);
   frames[f].transform.scaleX = scale[0];
   frames[f].transform.scaleY = scale[1];
   frames[f].transform.scaleZ = scale[2];
-  const Float3 after = mapPoint3(matrixFromTransform(transformAtFrame(f), getImageCenter()), anchor);
+  const Float3 after = mapPoint3(matrixAtFrame(f), anchor);
   setKeyframe(KEY_TRANSFORM, true, f, true);
   LayerTransform& t = frames[f].transform;
   t.offsetX += before.x - after.x;

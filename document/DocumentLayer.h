@@ -12,6 +12,8 @@
 #include "std_core/IntImage.h"
 #include "std_core/MatrixOld.h"
 
+class ImageBufferPool;
+
 // One layer of a document: its effect stack, its children, one frame record
 // per document frame and its settings. A layer owns its effects, its frame
 // images and its children: destroying it destroys the whole subtree, so code
@@ -89,6 +91,9 @@ class DocumentLayer : public DocumentLayerBase {
   // The pivot of the layer's matrix when it is drawn.
   virtual Float3 getImageCenter() const;
   virtual void compactFrameImages();
+  // compactFrameImages(), handing the buffers of the bitmap frames' full
+  // images to pool instead of freeing them.
+  void compactFrameImages(ImageBufferPool* pool);
   // TYPE_BITMAP or TYPE_VECTOR from frame 0's image (0 without one),
   // TYPE_MASTER for the master.
   virtual int getLayerType() const;
@@ -119,8 +124,15 @@ class DocumentLayer : public DocumentLayerBase {
   // line between the keys while the layer turns and scales about its centre.
   LayerTransform transformAtFrame(int frame) const;
   // The stored pivot when customPivot is set, else the centre of the content
-  // in force, or half the image's extent when there is no content.
+  // in force, or half the image's extent when the image in force reports no
+  // content (or none at all, or a content box of one point).
   Pivot pivotInForce() const;
+  // The layer matrix at `frame` (-1 = current): the transform there about the
+  // centre of the image in force at the current frame. It maps the layer's
+  // image coordinates into document coordinates.
+  MatrixOld matrixAtFrame(int frame) const;
+  // Whether the frame image in force at the current frame reports content.
+  bool hasContentInForce() const;
   // A new in-between image for `frame` (-1 = current), owned by the caller,
   // or null.
   FrameImageData* createTweenedImage(int frame) const;
@@ -129,6 +141,8 @@ class DocumentLayer : public DocumentLayerBase {
   FrameImageData* frameImageInForce(int frame) const;
   // The visible flag of the last visibility key at or before the clamped frame.
   bool visibilityInForce(int frame) const;
+  // The index of that key (frame 0 when none is set later); -1 without records.
+  int visibilityKeyInForce(int frame) const;
 
   // The effect list becomes a copy of `newEffects`; the previous list is
   // returned. No effect is copied or deleted: the caller takes over the

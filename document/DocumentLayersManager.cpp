@@ -13,7 +13,7 @@ namespace {
 
 // A path names at most this many indices; deeper trees from files would
 // overflow the stack of the recursive walks.
-constexpr int kMaxLayerPathIndices = 256;
+constexpr int kMaxLayerPathIndices = DocumentLayersManager::kMaxLayerDepth;
 
 int32_t pixelizedSide(int32_t side, int32_t longSide) {
   const float scaled = static_cast<float>(side) * 32.0f / static_cast<float>(longSide);
@@ -148,7 +148,7 @@ void DocumentLayersManager::setCurrentLayer(DocumentLayer* layer) {
     if (layer && all[i] == layer) currentLayer = layer;
   }
   for (int i = 0; i < all.count; ++i) {
-    if (all[i] != currentLayer) all[i]->compactFrameImages();
+    if (all[i] != currentLayer) all[i]->compactFrameImages(&imageBuffers);
   }
 }
 

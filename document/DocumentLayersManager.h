@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "document/DocumentLayer.h"
+#include "document/undo/ImageBufferPool.h"
 #include "std_core/GrowArray.h"
 #include "std_core/GrowString.h"
 #include "std_core/IntImage.h"
@@ -27,6 +28,9 @@ struct LayerSubstitute {
 class DocumentLayersManager {
  public:
   static constexpr int kPixelizedLongSide = 32;
+  // The most indices a layer path holds: no layer lies deeper below the
+  // master, or its path could not be read back by undo steps and files.
+  static constexpr int kMaxLayerDepth = 256;
 
   // The document's sizes and palette as a render sees them.
   struct DocumentParameters {
@@ -41,6 +45,10 @@ class DocumentLayersManager {
   IntImage* renderCache = nullptr;        // owned; nothing fills it yet
   int32_t renderCacheFrame = -1;
   int32_t lastRenderedFrame = -1;
+  // Pixel buffers of full frame images recycled between image undo steps,
+  // compacting and rebuilding (at most ImageBufferPool::kMaxBuffers held).
+  // Declared before the tree's master, so that it outlives every layer.
+  ImageBufferPool imageBuffers;
   DocumentLayerMaster master;
   GrowArray<LayerSubstitute> previewSubstitutes;
   int32_t frameCount = 1;
@@ -86,7 +94,7 @@ class DocumentLayersManager {
   // it is.
   DocumentLayer* removeLayer(DocumentLayer* layer);
   // The layer when it is in the tree, else the master; every other layer
-  // compacts its frame images.
+  // compacts its frame images (their buffers go to imageBuffers).
   void setCurrentLayer(DocumentLayer* layer);
 
   // frameCount = the largest frame count of the layers; every layer is then

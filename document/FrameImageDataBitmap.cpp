@@ -1,6 +1,48 @@
 #include "document/FrameImageDataBitmap.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "document/undo/ImageBufferPool.h"
+#include "platform/ParallelFor.h"
 #include "std_core/QbAssert.h"
+
+namespace {
+
+// Frees the image, or keeps its buffer in pool for a later take.
+void releaseImage(IntImage* image, ImageBufferPool* pool) {
+  if (pool) {
+    pool->give(image);
+  } else {
+    delete image;
+  }
+}
+
+size_t bytesPerPixel(const IntImage& image) {
+  return static_cast<size_t>(image.channels) * (image.bitDepth == IntImage::INT_IMG_8 ? 1 : 2);
+}
+
+// Sets every pixel of image outside the rectangle x0 .. x1 - 1, y0 .. y1 - 1
+// (clipped to the image) to zero on all channels, rows in parallel.
+void clearOutside(IntImage& image, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  if (!image.data || image.width < 1 || image.height < 1) return;
+  const int w = image.width;
+  const int left = static_cast<int>(std::min<int64_t>(std::max<int64_t>(x0, 0), w));
+  const int right = static_cast<int>(std::min<int64_t>(std::max<int64_t>(x1, left), w));
+  const int64_t top = std::max<int64_t>(y0, 0), bottom = std::min<int64_t>(y1, image.height);
+  const size_t pixel = bytesPerPixel(image);
+  qb::parallelForRows(image.height, [&](int y) {
+    uint8_t* row = image.data + static_cast<size_t>(y) * static_cast<size_t>(w) * pixel;
+    if (y < top || y >= bottom || left >= right) {
+      std::memset(row, 0, static_cast<size_t>(w) * pixel);
+      return;
+    }
+    std::memset(row, 0, static_cast<size_t>(left) * pixel);
+    std::memset(row + static_cast<size_t>(right) * pixel, 0, static_cast<size_t>(w - right) * pixel);
+  });
+}
+
+}  // namespace
 
 FrameImageDataBitmap::FrameImageDataBitmap(const IntImage* image) {
   if (!image) return;
@@ -71,13 +113,18 @@ void FrameImageDataBitmap::makeEmpty(int width, int height, int format, int bitD
   maxY = -1;
 }
 
-void FrameImageDataBitmap::compact() {
+void FrameImageDataBitmap::compact() { compact(nullptr); }
+
+void FrameImageDataBitmap::compact(ImageBufferPool* pool) {
   if (compactImage || !fullImage) return;
   setBoundsFromScan(*fullImage);
   const int w = fullImage->width;
   const int h = fullImage->height;
   if (maxX < 0 || maxY < 0 || w < 1 || h < 1) {
-    makeEmpty(w, h, fullImage->pixelFormat, fullImage->bitDepth);
+    IntImage* full = fullImage;
+    fullImage = nullptr;
+    makeEmpty(w, h, full->pixelFormat, full->bitDepth);
+    releaseImage(full, pool);
     return;
   }
   if (minX == 0 && maxX >= w - 1 && minY == 0 && maxY >= h - 1) return;
@@ -89,22 +136,60 @@ void FrameImageDataBitmap::compact() {
   compactY = minY;
   fullWidth = w;
   fullHeight = h;
-  delete fullImage;
+  releaseImage(fullImage, pool);
   fullImage = nullptr;
 }
 
-void FrameImageDataBitmap::rebuildFullImage() {
+void FrameImageDataBitmap::rebuildFullImage(ImageBufferPool* pool) {
   if (!compactImage) return;
   delete fullImage;
   fullImage = nullptr;
-  IntImage* rebuilt =
-      new IntImage(fullWidth, fullHeight, compactImage->pixelFormat, compactImage->bitDepth);
-  rebuilt->fill(DoubleColor(0.0, 0.0, 0.0, 0.0), false);
+  const int format = compactImage->pixelFormat, depth = compactImage->bitDepth;
+  IntImage* rebuilt = nullptr;
+  if (pool) {
+    // A recycled buffer holds old pixels: everything the paste below does not
+    // write is cleared (the paste writes every pixel of the compact
+    // rectangle inside the image, in the same format).
+    rebuilt = pool->take(fullWidth, fullHeight, format, depth);
+    if (compactImage->data) {
+      clearOutside(*rebuilt, compactX, compactY, int64_t(compactX) + compactImage->width,
+                   int64_t(compactY) + compactImage->height);
+    } else {
+      clearOutside(*rebuilt, 0, 0, 0, 0);
+    }
+  } else {
+    rebuilt = new IntImage(fullWidth, fullHeight, format, depth);
+    rebuilt->fill(DoubleColor(0.0, 0.0, 0.0, 0.0), false);
+  }
   rebuilt->paste(*compactImage, compactX, compactY);
   fullImage = rebuilt;
   delete compactImage;
   compactImage = nullptr;
   compactX = compactY = fullWidth = fullHeight = -1;
+}
+
+int FrameImageDataBitmap::alphaAt(int x, int y) const {
+  const IntImage* source = fullImage ? fullImage : compactImage;
+  if (!source || !source->data) return 0;
+  if (!fullImage) {
+    // Every pixel of the full image outside the compact rectangle is
+    // transparent, and so is every pixel outside the full size. The
+    // subtractions are in 64 bits: x may be anywhere in int32.
+    if (x < 0 || y < 0 || x >= fullWidth || y >= fullHeight) return 0;
+    const int64_t cx = int64_t(x) - compactX;
+    const int64_t cy = int64_t(y) - compactY;
+    if (cx < 0 || cy < 0 || cx >= source->width || cy >= source->height) return 0;
+    x = int(cx);
+    y = int(cy);
+  } else if (x < 0 || y < 0 || x >= source->width || y >= source->height) {
+    return 0;
+  }
+  if (source->channels == 4 && source->bitDepth == IntImage::INT_IMG_8) {
+    return source->data[source->sampleOffset(x, y) + 3];
+  }
+  uint16_t wide[4];
+  source->getPixelWide(x, y, wide);
+  return source->bitDepth == IntImage::INT_IMG_8 ? wide[3] >> 8 : wide[3];
 }
 
 Float3 FrameImageDataBitmap::getSize() const {

@@ -6,6 +6,8 @@
 #include "document/FrameImageData.h"
 #include "std_core/IntImage.h"
 
+class ImageBufferPool;
+
 // The pixel content of one frame of one layer: a document-size RGBA 8-bit
 // image. While its layer is not being worked on the image is compacted to the
 // rectangle of its non-transparent pixels and rebuilt on demand.
@@ -51,6 +53,10 @@ class FrameImageDataBitmap : public FrameImageData {
   // bytes; no blending. target must be RGBA 8-bit.
   void draw(IntImage* target, const MatrixOld* matrix) const override;
   void compact() override;
+  // compact(), handing the full image's buffer to pool (when not null)
+  // instead of freeing it, so that a later rebuildFullImage(pool) finds warm
+  // pages.
+  void compact(ImageBufferPool* pool);
   int getType() const override { return TYPE_BITMAP; }
   Float3 getSize() const override;
   Float3 getOrigin() const override { return {}; }
@@ -66,10 +72,19 @@ class FrameImageDataBitmap : public FrameImageData {
   void makeEmpty(int width, int height, int format, int bitDepth);
   // Compact to full: a zero-filled fullWidth x fullHeight image with the
   // compact pixels pasted in place (rows in parallel); the bounds are kept.
-  // Nothing without compactImage.
-  void rebuildFullImage();
+  // Nothing without compactImage. With a pool, the full image's buffer comes
+  // from it (a recycled buffer of the same shape when one is held): only the
+  // pixels outside the compact rectangle are cleared, the rest are written
+  // by the paste.
+  void rebuildFullImage(ImageBufferPool* pool = nullptr);
   // Bounds from the content scan of fullImage (all -1 without pixels).
   void updateContentBounds();
+  // The alpha sample of pixel (x, y) of the image as a full image, in the
+  // image's own depth (a format without alpha answers the largest sample),
+  // read without rebuilding: from fullImage when held, else from
+  // compactImage at (x - compactX, y - compactY); 0 outside the image, for
+  // every pixel outside the compact rectangle and for a blank frame.
+  int alphaAt(int x, int y) const;
   // How draw() maps into a target of that size (see BitmapDrawPlan).
   BitmapDrawPlan drawPlan(int targetWidth, int targetHeight, const MatrixOld* matrix) const;
 

@@ -18,6 +18,17 @@ GrowArray<int> getLayerIndexPath(const DocumentLayer* parent, const DocumentLaye
   return path;
 }
 
+GrowArray<DocumentLayer*> findLayerAncestors(DocumentLayer* root, const DocumentLayer* target) {
+  const GrowArray<int> path = getLayerIndexPath(root, target);
+  GrowArray<DocumentLayer*> chain;
+  DocumentLayer* layer = root;
+  for (int i = 0; i < path.count; ++i) {
+    chain.add(layer);
+    layer = layer->children[path[i]];
+  }
+  return chain;
+}
+
 DocumentLayer* removeChildRecursive(DocumentLayer* parent, DocumentLayer* layer) {
   DocumentLayer* removed = nullptr;
   const int before = parent->children.count;

@@ -11,6 +11,10 @@
 // Child indices from parent down to layer (depth first, first match), empty
 // when layer is not below parent.
 GrowArray<int> getLayerIndexPath(const DocumentLayer* parent, const DocumentLayer* layer);
+// The layers from root down to target's parent, root first (the chain along
+// getLayerIndexPath); empty when target is root or not below it. Its count is
+// target's depth below root.
+GrowArray<DocumentLayer*> findLayerAncestors(DocumentLayer* root, const DocumentLayer* target);
 // Removes every occurrence of layer below parent (with its own subtree);
 // returns layer when it was removed anywhere, else null.
 DocumentLayer* removeChildRecursive(DocumentLayer* parent, DocumentLayer* layer);

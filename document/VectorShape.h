@@ -4,17 +4,13 @@
 #include <vector>
 
 #include "std_core/DoubleColor.h"
+#include "std_core/FloatPoint.h"
 
 // The content of a vector frame: curves of cubic Bezier segments drawn
 // together as one shape, with a fill and a one-pixel stroke.
 
 // A position in frame-image coordinates.
-struct VectorPoint {
-  float x = 0.0f;
-  float y = 0.0f;
-  bool operator==(const VectorPoint& o) const { return x == o.x && y == o.y; }
-  bool operator!=(const VectorPoint& o) const { return !(*this == o); }
-};
+using VectorPoint = FloatPoint;
 
 // One node of a curve. The handles are absolute positions; a handle equal to
 // pos is absent. continuity is the handle mode for editing (0 sharp,

@@ -282,10 +282,13 @@ int ImageEffect::addImageParam(const std::string& key, const std::string& label,
   return addTypedParam(key, label, value, LxParameter::TYPE_IMAGE, 0);
 }
 
+void ImageEffect::copySettings(const ImageEffect&) {}
+
 ImageEffect* copyEffect(const ImageEffect& effect) {
   ImageEffect* copy = effect.createNew();
   copy->keyframes = effect.keyframes;
   copy->version = effect.version;
   copy->collapsed = effect.collapsed;
+  copy->copySettings(effect);
   return copy;
 }

@@ -69,6 +69,11 @@ class ImageEffect {
   // flag of this effect's keyframe in force at frame 0. Nothing else is
   // carried over: copyEffect() copies the rest.
   virtual ImageEffect* createNew() const = 0;
+  // Takes the settings a class keeps in plain fields rather than in its
+  // keyframes from `from`, an effect of the same class (others are ignored).
+  // copyEffect() calls it, so that copies (undo steps, layer copies, pasting)
+  // keep them. The base has none.
+  virtual void copySettings(const ImageEffect& from);
 
   // ---- keyframes -------------------------------------------------------
 
@@ -152,7 +157,8 @@ class ImageEffect {
 };
 
 // A new effect equal to `effect`: createNew(), then the keyframes (every
-// parameter value), the version and the collapsed flag. Every copy of an
+// parameter value), the version, the collapsed flag and the settings of
+// plain fields (copySettings). Every copy of an
 // effect (layer copies, undo steps, pasting) goes through this. Owned by the
 // caller.
 ImageEffect* copyEffect(const ImageEffect& effect);

@@ -399,6 +399,25 @@ ImageEffect* ImageEffectParticles::createNew() const {
   return new ImageEffectParticles(isEnabledAtFrame(0));
 }
 
+void ImageEffectParticles::copySettings(const ImageEffect& from) {
+  const auto* source = dynamic_cast<const ImageEffectParticles*>(&from);
+  if (!source) return;
+  using P = ImageEffectParticles;
+  pNumParticles = source->pNumParticles;
+  pRandomSeed = source->pRandomSeed;
+  pParticleType = source->pParticleType;
+  pDirection = source->pDirection;
+  for (float P::*field :
+       {&P::pLifetime, &P::pStartTime, &P::pEmitterRandomness, &P::pDirectionRange, &P::pSpeed,
+        &P::pSpeedRange, &P::pScaleStartRange, &P::pScaleSpeed, &P::pScaleSpeedRange,
+        &P::pRotationStartRange, &P::pRotationSpeed, &P::pRotationSpeedRange, &P::pWobbleWidth,
+        &P::pWobbleSpeed, &P::pWobbleRandomness, &P::pFlickerOnTime, &P::pFlickerOffTime,
+        &P::pFlickerRandomness, &P::pOpacitySpeed, &P::pOpacityStartAmt,
+        &P::pOpacityStartAmtRange, &P::pOpacityDelayTime, &P::pOpacityDelayRange}) {
+    this->*field = source->*field;
+  }
+}
+
 void ImageEffectParticles::applyEffectInternal(IntImage* image,
                                                const EffectApplyParameters* params) {
   lastCounts = Counts();

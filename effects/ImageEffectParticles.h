@@ -128,6 +128,7 @@ class ImageEffectParticles : public ImageEffect {
   int getTypeId() const override;
   void applyEffectInternal(IntImage* image, const EffectApplyParameters* params) override;
   ImageEffect* createNew() const override;
+  void copySettings(const ImageEffect& from) override;
 
   // One draw of the random chain (see ParticleRandomChain), from and into
   // randomState.

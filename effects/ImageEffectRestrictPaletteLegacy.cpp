@@ -20,6 +20,14 @@ ImageEffect* ImageEffectRestrictPaletteLegacy::createNew() const {
   return new ImageEffectRestrictPaletteLegacy(isEnabledAtFrame(0));
 }
 
+void ImageEffectRestrictPaletteLegacy::copySettings(const ImageEffect& from) {
+  const auto* source = dynamic_cast<const ImageEffectRestrictPaletteLegacy*>(&from);
+  if (!source) return;
+  mainColors = source->mainColors;
+  remapColors = source->remapColors;
+  doRemap = source->doRemap;
+}
+
 void ImageEffectRestrictPaletteLegacy::applyEffectInternal(IntImage* image,
                                                           const EffectApplyParameters* params) {
   if (!image || !params || !isEnabledAtFrame(params->frame.frame)) return;

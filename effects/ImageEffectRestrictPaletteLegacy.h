@@ -34,4 +34,5 @@ class ImageEffectRestrictPaletteLegacy : public ImageEffect {
   void applyEffectInternal(IntImage* image, const EffectApplyParameters* params) override;
   // Default fields: callers copy the three fields themselves.
   ImageEffect* createNew() const override;
+  void copySettings(const ImageEffect& from) override;
 };

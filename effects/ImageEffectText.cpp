@@ -32,6 +32,19 @@ int ImageEffectText::getTypeId() const { return kTypeId; }
 
 ImageEffect* ImageEffectText::createNew() const { return new ImageEffectText(isEnabledAtFrame(0)); }
 
+void ImageEffectText::copySettings(const ImageEffect& from) {
+  const auto* source = dynamic_cast<const ImageEffectText*>(&from);
+  if (!source) return;
+  fontSize = source->fontSize;
+  displayText = source->displayText;
+  alignment = source->alignment;
+  color = source->color;
+  opacity = source->opacity;
+  fontIndex = source->fontIndex;
+  lineHeight = source->lineHeight;
+  antiAliasing = source->antiAliasing;
+}
+
 int ImageEffectText::fontIndexOfName(const std::string& name) const {
   for (int i = 0; i < fontNames.count; ++i)
     if (name == fontNames[i].getCString()) return i;

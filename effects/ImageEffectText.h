@@ -53,6 +53,7 @@ class ImageEffectText : public ImageEffect {
   int getTypeId() const override;
   void applyEffectInternal(IntImage* image, const EffectApplyParameters* params) override;
   ImageEffect* createNew() const override;
+  void copySettings(const ImageEffect& from) override;
 
   // The index of the first font whose display name equals `name`; -1 when
   // none does (a reader then keeps fontIndex).

@@ -53,9 +53,12 @@ VectorNode readNode(const XmlNode& element) {
       node.continuity = 0;
     } else if (name == "continuity") {
       node.continuity = static_cast<uint32_t>(qb::readIntText(value, 0));
-      if (node.continuity == 1) alignSmoothHandles(node);
     }
   }
+  // A smooth node's handles are lined up once the node is complete: done
+  // where "continuity" stands, a "pos" after it would leave them off the
+  // node's line.
+  if (node.continuity == 1) alignSmoothHandles(node);
   return node;
 }
 

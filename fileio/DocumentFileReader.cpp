@@ -97,6 +97,13 @@ int countChildren(const XmlNode& element, const char* name) {
 }
 
 constexpr float kMinFramesPerSecond = 0.01f;
+// A rate stays finite: a tiny stored duration would give an unbounded one,
+// written back as "inf".
+constexpr float kMaxFramesPerSecond = 1000.0f;
+
+float clampedRate(float rate) {
+  return std::min(std::max(rate, kMinFramesPerSecond), kMaxFramesPerSecond);
+}
 constexpr int kBlendModeCount = 12;
 constexpr int kAnimationStyleCount = 3;
 
@@ -283,7 +290,7 @@ class DocumentReader {
 
     if (duration_ > 0.0f) {
       document_->framesPerSecond =
-          std::max(static_cast<float>(document_->frameCount) / duration_, kMinFramesPerSecond);
+          clampedRate(static_cast<float>(document_->frameCount) / duration_);
     }
     document_->setCurrentFrame(0);
     document_->setCurrentLayer(&document_->master);
@@ -312,10 +319,9 @@ class DocumentReader {
     float rate = 0.0f;
     float seconds = 0.0f;
     if (readFloat(dimensions, "framespersecond", rate)) {
-      document_->framesPerSecond = std::max(rate, kMinFramesPerSecond);
-    } else if (readFloat(dimensions, "frameduration", seconds) && seconds != 0.0f &&
-               std::isfinite(1.0f / seconds)) {
-      document_->framesPerSecond = std::max(1.0f / seconds, kMinFramesPerSecond);
+      document_->framesPerSecond = clampedRate(rate);
+    } else if (readFloat(dimensions, "frameduration", seconds) && seconds != 0.0f) {
+      document_->framesPerSecond = clampedRate(1.0f / seconds);
     } else {
       readFloat(dimensions, "duration", duration_);
     }
@@ -350,6 +356,9 @@ class DocumentReader {
       layer = &document_->master;
       for (int i = 0; i < layer->effects.count; ++i) delete layer->effects[i];
       layer->effects.clear();
+      // Its frame-0 state (offset, visibility, custom pivot) is written like
+      // any layer's and read back the same way.
+      readLayerTransformAttributes(element, layer);
     } else if (type == "vector" || type == "bitmap") {
       if (++layerCount_ > kMaxDocumentLayers) {
         failed_ = true;
@@ -455,6 +464,9 @@ class DocumentReader {
       target->computeBounds();
       return;
     }
+    // An empty "bezierimage" is how an empty shape is written (a group's
+    // own frame): it splits nothing and leaves the layer's switch as stored.
+    if (shapes.empty()) return;
     layer->fxToChildren = true;
     const LayerTransform transform = layer->transformAtFrame(-1);
     for (size_t i = shapes.size(); i-- > 0;) {

@@ -182,7 +182,7 @@ class DocumentWriter {
 
 bool DocumentWriter::writeImageFile(const std::string& folder, const ImageFileJob& job) const {
   FrameImageDataBitmap* bitmap = static_cast<FrameImageDataBitmap*>(job.image);
-  bitmap->rebuildFullImage();
+  bitmap->rebuildFullImage(&document_->imageBuffers);
   IntImage stored;
   const IntImage* image = bitmap->fullImage;
   if (!image) {

@@ -271,8 +271,10 @@ void readTextField(ImageEffectText& e, const std::string& key, const XmlNode& ch
   if (key == "color") {
     const GrowArray<LxRGBColor> list = readColorListElement(child);
     if (list.count > 0) {
-      constexpr float kScale = 1.0f / 255.0f;
-      e.color = DoubleColor(list[0].r * kScale, list[0].g * kScale, list[0].b * kScale, 1.0);
+      // Divided in double precision: written again, each component gives
+      // back the stored float, so saving does not drift the colour.
+      e.color = DoubleColor(double(list[0].r) / 255.0, double(list[0].g) / 255.0,
+                            double(list[0].b) / 255.0, 1.0);
     }
   } else if (key == "fontSize") {
     e.fontSize = readFloatElement(child);

@@ -81,7 +81,15 @@ void GifLzwEncoder::encode(const uint8_t* indices, int64_t count, std::vector<ui
     }
     current = index;
   }
-  if (current >= 0) packer.put(uint32_t(current), codeSize);
+  if (current >= 0) {
+    packer.put(uint32_t(current), codeSize);
+    // A reader adds a table entry for this last code too (one numbered
+    // highest + 1, counting the entry a reader makes for the first code after
+    // a clear), and grows its code size once that entry is 2^size - 1: the
+    // clear code that follows is read at the grown size, so it is written at
+    // it.
+    if (highest == (1 << codeSize) - 1 && highest != kLastCode) ++codeSize;
+  }
   packer.put(kClearCode, codeSize);
   packer.put(kEndCode, kInitialCodeSize);
   packer.flush();

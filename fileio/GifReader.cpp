@@ -379,9 +379,13 @@ void gifReaderComposeFrame(GifReaderState& state, const GifFrameInfo& frame) {
 
   if (state.callback) state.callback(state.canvas.data(), int(screenWidth), int(screenHeight));
 
+  // The background index names an entry of the global table; only a file
+  // without one takes it from the frame's table.
   uint8_t fill[4] = {0, 0, 0, 0};
-  if (frame.transparentIndex < 0 && frame.backgroundIndex < frame.colorCount) {
-    std::memcpy(fill, frame.colorTable + frame.backgroundIndex * 3, 3);
+  const uint8_t* backgroundTable = frame.globalColorTable ? frame.globalColorTable : frame.colorTable;
+  const int64_t backgroundEntries = frame.globalColorTable ? frame.globalColorCount : frame.colorCount;
+  if (frame.transparentIndex < 0 && frame.backgroundIndex < backgroundEntries) {
+    std::memcpy(fill, backgroundTable + frame.backgroundIndex * 3, 3);
     fill[3] = 255;
   }
   const bool keepsSaved = !state.savedCanvas.empty();
@@ -472,8 +476,21 @@ void loadFrames(GifReaderState& state) {
     int64_t decoded = 0;
     const int64_t result =
         gifReaderDecodeLzw(cursor, remaining, work.indices(), work.indicesEnd(), &decoded);
-    if (result < 0) break;
     pos = cursor - data;
+    if (result == -1) {
+      // Sub-blocks after the end-of-information code: other decoders show
+      // the frame and step over them to the block terminator. The decoder
+      // stopped past the size byte of the first of them.
+      --pos;
+      if (!skipSubBlocks(data, size, pos)) pos = size;
+    } else if (result == -4 && frame.width * frame.height > 0 &&
+               decoded >= frame.width * frame.height) {
+      // The file ends after a frame whose every pixel arrived: shown, and
+      // the walk ends.
+      pos = size;
+    } else if (result < 0) {
+      break;
+    }
 
     frame.transparentIndex = control.transparentIndex;
     frame.delay = control.delay;
@@ -483,6 +500,8 @@ void loadFrames(GifReaderState& state) {
     frame.frameCount = layout.frameCount;
     frame.indices = work.indices();
     frame.decodedCount = decoded;
+    frame.globalColorTable = layout.globalTable;
+    frame.globalColorCount = layout.globalEntries;
     // The canvases are allocated once the first frame has decoded, and a
     // frame the caller keeps is charged before it is handed out.
     if (state.framesDelivered == 0 &&

@@ -36,6 +36,10 @@ struct GifFrameInfo {
   const uint8_t* indices = nullptr;
   const uint8_t* colorTable = nullptr;  // R, G, B per entry
   int64_t decodedCount = 0;  // indices the data held, at most width x height
+  // The file's global table (null without one): its entry at the background
+  // index is what disposal 2 fills with.
+  const uint8_t* globalColorTable = nullptr;
+  int64_t globalColorCount = 0;
 };
 
 // Everything one decoding of one file needs. The caller fills data, size and

@@ -17,6 +17,27 @@ Images:
   color_dropper_up.png     36 x 36  the colour chooser's pipette button (2x pixels)
   color_dropper_down.png   36 x 36  the same, pressed: highlighted
   button_palette_add_up.png 30 x 30 the palette's add button: a "+" on a swatch (2x pixels)
+  button_layer_visible_up.png   44 x 44 visibility toggle off: a closed eye (2x pixels)
+  button_layer_visible_down.png 44 x 44 visibility toggle on: an open eye
+  button_layer_collapse_up.png  26 x 26 a collapsed group: arrow pointing right (2x pixels)
+  button_layer_collapse_down.png 26 x 26 an expanded group: arrow pointing down
+  button_layer_copy_*.png       44 x 44 duplicate: two overlapping sheets (up/down, 2x pixels)
+  button_layer_delete_*.png     44 x 44 delete: a bin
+  button_layer_add_*.png        44 x 44 new layer: a sheet with a "+"
+  button_layer_add_px_*.png     44 x 44 new pixelized layer: a pixel block with a "+"
+  button_layer_add_vec_*.png    44 x 44 new vector layer: a curve between two nodes with a "+"
+  button_play_*.png             44 x 44 play: a triangle pointing right
+  button_settings_*.png         44 x 44 settings: a gear
+  layer_editor_layer_bg.png     60 x 40 a layer row's rounded dark tile
+The "down" variants of the push buttons sit on the accent colour.
+  button_color_blank.png        52 x 52 a white rounded square; colour swatches tint it,
+                                        only its alpha shape matters (2x pixels)
+  button_add_color_up.png       52 x 52 a colour list's add button: "+" (2x pixels)
+  button_add_color_down.png     52 x 52 the same, pressed
+  button_menu_color_up.png      52 x 52 a colour list's menu button: three lines (2x pixels)
+  button_menu_color_down.png    52 x 52 the same, pressed
+  button_color_selector.png     60 x 60 the ring around the selected swatch, its centre
+                                        transparent (2x pixels)
   button_<tool>_up.png      60 x 60 the tools panel's buttons, released: a light glyph on a
   button_<tool>_down.png    60 x 60 dark rounded square, and selected: a white glyph on the
                                     accent colour (2x pixels). <tool> is one of pointer, area,
@@ -26,6 +47,17 @@ Images:
                                     transparency, drawn over a button that has pop-ups
   button_paint_color.png    60 x 60 the background-colour swatch: a rounded square in opaque
                                     white on transparency; the panel tints its RGB
+  button_checkbox_off.png       64 x 44 an effect's enable box, empty (2x pixels)
+  button_checkbox_on.png        64 x 44 the same, ticked
+  button_close_x_up.png         44 x 44 an effect's delete button: an "x" (2x pixels)
+  button_close_x_down.png       44 x 44 the same, pressed
+  button_fx_collapse_up.png     44 x 44 an effect's fold button, folded: arrow right (2x pixels)
+  button_fx_collapse_down.png   44 x 44 the same, unfolded: arrow down
+  button_keyframe_off.png       44 x 44 an effect's keyframe button: a hollow diamond (2x pixels)
+  button_keyframe_on.png        44 x 44 the same, keyed: a filled diamond
+  button_layer_<t>_up.png       60 x 60 the layer panel's toggles in the tool-button look,
+  button_layer_<t>_down.png     60 x 60 off and on; <t> is fxchild (effects to children),
+                                        mask (mask to parent) or reference (2x pixels)
 The button backgrounds keep their rounded corners inside 8 pixels, so they can be
 used as 8-pixel nine-slice border images.
 """
@@ -205,6 +237,34 @@ def palette_add(size):
     ])
 
 
+def swatch_button(size, rim, body, mark):
+    """A rounded square button; mark(x, y, c) tells the pixels of its symbol."""
+    c = size / 2.0
+    return layered(size, size, [
+        (lambda x, y: in_rounded_rect(x, y, 1, 1, size - 1, size - 1, 8), rim),
+        (lambda x, y: in_rounded_rect(x, y, 3, 3, size - 3, size - 3, 6), body),
+        (lambda x, y: mark(x, y, c), hex_colour("#e0e0e0")),
+    ])
+
+
+def plus_mark(x, y, c):
+    return (abs(x - c) <= 2.5 and abs(y - c) <= 12) or (abs(y - c) <= 2.5 and abs(x - c) <= 12)
+
+
+def lines_mark(x, y, c):
+    return abs(x - c) <= 12 and any(abs(y - (c + d)) <= 2 for d in (-8, 0, 8))
+
+
+def selector_ring(size):
+    """A light rounded ring 3 pixels wide with a dark inner edge; the centre is clear."""
+    return layered(size, size, [
+        (lambda x, y: in_rounded_rect(x, y, 0, 0, size, size, 10) and
+         not in_rounded_rect(x, y, 4, 4, size - 4, size - 4, 7), hex_colour("#f0f0f0")),
+        (lambda x, y: in_rounded_rect(x, y, 3, 3, size - 3, size - 3, 8) and
+         not in_rounded_rect(x, y, 4, 4, size - 4, size - 4, 7), hex_colour("#202020")),
+    ])
+
+
 def in_polygon(x, y, points):
     """Even-odd test of (x, y) against the closed polygon of points."""
     inside = False
@@ -217,6 +277,159 @@ def in_polygon(x, y, points):
             if x < cross:
                 inside = not inside
     return inside
+
+
+def in_circle(x, y, cx, cy, r):
+    return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def in_circle_ring(x, y, cx, cy, inner, outer):
+    d = (x - cx) ** 2 + (y - cy) ** 2
+    return inner * inner <= d <= outer * outer
+
+
+LIGHT = "#d0d0d0"
+DIM = "#7c7c7c"
+ACCENT = "#4f9ccc"
+
+
+def eye(size, is_open):
+    """An open eye (lids, iris, pupil) or a closed one (a lid line with lashes)."""
+    c = size / 2.0
+    if is_open:
+        colour = hex_colour(LIGHT)
+        # The almond between two circles, minus a slightly smaller almond.
+        def almond(x, y, shrink):
+            r = 21.0 - shrink
+            return in_circle(x, y, c, c + 13.0, r) and in_circle(x, y, c, c - 13.0, r)
+        return layered(size, size, [
+            (lambda x, y: almond(x, y, 0.0) and not almond(x, y, 2.5), colour),
+            (lambda x, y: in_circle_ring(x, y, c, c, 4.0, 6.5), colour),
+            (lambda x, y: in_circle(x, y, c, c, 2.5), colour),
+        ])
+    colour = hex_colour(DIM)
+    def lid(x, y):
+        # The lower arc of a circle above the centre.
+        return in_circle_ring(x, y, c, c - 12.0, 16.5, 19.0) and y > c - 2.0
+    def lashes(x, y):
+        return (in_capsule(x, y, c, c + 7.0, c, c + 11.0, 1.2) or
+                in_capsule(x, y, c - 8.0, c + 5.0, c - 11.0, c + 8.5, 1.2) or
+                in_capsule(x, y, c + 8.0, c + 5.0, c + 11.0, c + 8.5, 1.2))
+    return layered(size, size, [(lid, colour), (lashes, colour)])
+
+
+def arrow(size, pointing_down):
+    c = size / 2.0
+    if pointing_down:
+        points = [(c - 7, c - 4), (c + 7, c - 4), (c, c + 5)]
+    else:
+        points = [(c - 4, c - 7), (c - 4, c + 7), (c + 5, c)]
+    return layered(size, size, [(lambda x, y: in_polygon(x, y, points), hex_colour(LIGHT))])
+
+
+def icon_button(size, down, icon):
+    """A push button of the layer bar: a rounded square (accent when down) under an
+    icon given as (inside(x, y), colour) layers."""
+    back = hex_colour(ACCENT) if down else hex_colour("#454545")
+    layers = [(lambda x, y: in_rounded_rect(x, y, 2, 2, size - 2, size - 2, 7), back)]
+    return layered(size, size, layers + icon)
+
+
+def sheet(x0, y0, x1, y1):
+    return lambda x, y: in_rounded_rect(x, y, x0, y0, x1, y1, 2.5)
+
+
+def plus(cx, cy, half, thick):
+    return lambda x, y: ((abs(x - cx) <= thick and abs(y - cy) <= half) or
+                         (abs(y - cy) <= thick and abs(x - cx) <= half))
+
+
+def copy_icon():
+    light, back = hex_colour(LIGHT), hex_colour("#2a2a2a")
+    return [
+        (sheet(10, 8, 28, 28), light),
+        (sheet(12.5, 10.5, 25.5, 25.5), back),
+        (sheet(16, 15, 34, 35), light),
+        (sheet(18.5, 17.5, 31.5, 32.5), back),
+    ]
+
+
+def delete_icon():
+    light = hex_colour(LIGHT)
+    return [
+        (lambda x, y: in_rounded_rect(x, y, 11, 12, 33, 15, 1), light),
+        (lambda x, y: in_rounded_rect(x, y, 18, 9, 26, 13, 1), light),
+        (lambda x, y: in_polygon(x, y, [(13, 17), (31, 17), (29, 35), (15, 35)]) and
+         not (abs(x - 19) <= 0.9 or abs(x - 25) <= 0.9) or
+         (in_polygon(x, y, [(13, 17), (31, 17), (29, 35), (15, 35)]) and (y < 20 or y > 32)),
+         light),
+    ]
+
+
+def add_icon():
+    light, back = hex_colour(LIGHT), hex_colour("#2a2a2a")
+    return [
+        (sheet(11, 9, 33, 35), light),
+        (sheet(13.5, 11.5, 30.5, 32.5), back),
+        (plus(22, 22, 6.5, 1.5), light),
+    ]
+
+
+def add_px_icon():
+    light, mid = hex_colour(LIGHT), hex_colour("#8a8a8a")
+    cells = []
+    for j in range(3):
+        for i in range(3):
+            colour = light if (i + j) % 2 == 0 else mid
+            x0, y0 = 9 + 6 * i, 9 + 6 * j
+            cells.append((lambda x, y, x0=x0, y0=y0: x0 <= x < x0 + 6 and y0 <= y < y0 + 6,
+                          colour))
+    return cells + [(plus(29, 29, 6.5, 1.5), light)]
+
+
+def add_vec_icon():
+    light = hex_colour(LIGHT)
+    def curve(x, y):
+        # A quarter ring from the lower left node to the upper right one.
+        return in_circle_ring(x, y, 28, 31, 15.5, 17.5) and x <= 28 and y <= 31
+    return [
+        (curve, light),
+        (lambda x, y: abs(x - 12) <= 3 and abs(y - 31) <= 3, light),
+        (lambda x, y: abs(x - 28) <= 3 and abs(y - 15) <= 3, light),
+        (plus(31, 31, 5.5, 1.5), light),
+    ]
+
+
+def play_icon():
+    return [(lambda x, y: in_polygon(x, y, [(15, 11), (15, 33), (33, 22)]), hex_colour(LIGHT))]
+
+
+def gear_icon():
+    import math
+    c = 22.0
+    def gear(x, y):
+        dx, dy = x - c, y - c
+        r = math.hypot(dx, dy)
+        if r <= 3.5:
+            return False
+        if r <= 9.5:
+            return True
+        # Eight teeth out to radius 13.
+        angle = math.atan2(dy, dx)
+        step = math.pi / 4.0
+        nearest = round(angle / step) * step
+        across = abs(r * math.sin(angle - nearest))
+        return r <= 13.0 and across <= 2.6
+    return [(gear, hex_colour(LIGHT))]
+
+
+def layer_tile(width, height):
+    """The row tile: a rounded dark square with a faint rim, corners within 8 pixels."""
+    return layered(width, height, [
+        (lambda x, y: in_rounded_rect(x, y, 0, 0, width, height, 6), hex_colour("#3a3a3a")),
+        (lambda x, y: in_rounded_rect(x, y, 1, 1, width - 1, height - 1, 5),
+         hex_colour("#343434")),
+    ])
 
 
 def in_ring(x, y, left, top, right, bottom, radius, width):
@@ -322,13 +535,29 @@ TOOL_BUTTONS = ["pointer", "area", "transform", "pencil", "paint", "mask_paint",
                 "draw_grids"]
 
 
-def tool_button(name, down):
+def tool_button(name, down, shapes=None):
+    """The tools panel's button look; shapes (inside(x, y) tests) default to the tool's glyph."""
     size = 60
     background = hex_colour("#3b7fab") if down else hex_colour("#3a3a3a")
     glyph = hex_colour("#ffffff") if down else hex_colour("#c8c8c8")
     layers = [(lambda x, y: in_rounded_rect(x, y, 2, 2, size - 2, size - 2, 9), background)]
-    layers += [(inside, glyph) for inside in tool_glyph(name)]
+    layers += [(inside, glyph) for inside in (shapes if shapes is not None else tool_glyph(name))]
     return layered(size, size, layers)
+
+
+def layer_toggle_glyph(name):
+    """The glyphs of the layer panel's three toggles on the 60 x 60 image."""
+    if name == "fxchild":  # a parent bar with a child hanging below it
+        return [lambda x, y: in_rounded_rect(x, y, 12, 12, 48, 24, 3),
+                lambda x, y: in_polyline(x, y, [(19, 24), (19, 41), (27, 41)], 2),
+                lambda x, y: in_rounded_rect(x, y, 27, 35, 48, 47, 3)]
+    if name == "mask":  # a frame with a disc cut to it
+        return [lambda x, y: in_ring(x, y, 12, 12, 48, 48, 5, 3),
+                lambda x, y: in_ellipse(x, y, 30, 30, 11, 11)]
+    # reference: a picture frame with a mountain
+    return [lambda x, y: in_ring(x, y, 11, 15, 49, 45, 3, 3),
+            lambda x, y: in_polygon(x, y, [(16, 41), (27, 26), (34, 35), (38, 30), (45, 41)]),
+            lambda x, y: in_ellipse(x, y, 40, 22, 3, 3)]
 
 
 def dropdown_overlay(size):
@@ -342,6 +571,60 @@ def color_swatch(size):
     return layered(size, size, [
         (lambda x, y: in_rounded_rect(x, y, 8, 8, size - 8, size - 8, 7), hex_colour("#ffffff")),
     ])
+def checkbox(width, height, ticked):
+    """A rounded box centred in the image, with a tick when ticked."""
+    side = 28
+    left, top = (width - side) / 2.0, (height - side) / 2.0
+    layers = [
+        (lambda x, y: in_rounded_rect(x, y, left, top, left + side, top + side, 6),
+         hex_colour("#8a8a8a")),
+        (lambda x, y: in_rounded_rect(x, y, left + 3, top + 3, left + side - 3, top + side - 3, 4),
+         hex_colour("#4f9ccc") if ticked else hex_colour("#2a2a2a")),
+    ]
+    if ticked:
+        layers += [
+            (lambda x, y: in_capsule(x, y, left + 7, top + 14, left + 12, top + 20, 2.2),
+             hex_colour("#ffffff")),
+            (lambda x, y: in_capsule(x, y, left + 12, top + 20, left + 21, top + 8, 2.2),
+             hex_colour("#ffffff")),
+        ]
+    return layered(width, height, layers)
+
+
+def cross(size, colour):
+    """An "x" of two round-ended strokes."""
+    a, b = size * 0.3, size * 0.7
+    return layered(size, size, [
+        (lambda x, y: in_capsule(x, y, a, a, b, b, 2.2), colour),
+        (lambda x, y: in_capsule(x, y, a, b, b, a, 2.2), colour),
+    ])
+
+
+def collapse_arrow(size, colour, pointing_down):
+    """A solid triangle pointing right, or down."""
+    c = size / 2.0
+    half = size * 0.22
+
+    def inside(x, y):
+        if pointing_down:
+            x, y = y, x
+        # Right-pointing: base at c - half, apex at c + half.
+        if x < c - half or x > c + half:
+            return False
+        return abs(y - c) <= half * (1 - (x - (c - half)) / (2 * half)) * 1.2
+
+    return layered(size, size, [(inside, colour)])
+
+
+def diamond(size, filled):
+    """A filled diamond, or its outline 4 pixels wide with a clear centre."""
+    c = size / 2.0
+    r = size * 0.3
+    colour = hex_colour("#d0d0d0")
+    outer = coverage(size, size, lambda x, y: abs(x - c) + abs(y - c) <= r)
+    inner = coverage(size, size, lambda x, y: not filled and abs(x - c) + abs(y - c) <= r - 4)
+    return [[to_bytes(colour[:3] + (max(0.0, outer[y][x] - inner[y][x]),))
+             for x in range(size)] for y in range(size)]
 
 
 def main():
@@ -364,12 +647,50 @@ def main():
     write_png(os.path.join(out, "color_dropper_down.png"), 36, 36,
               pipette(36, hex_colour("#ffffff"), hex_colour("#3b7fab")))
     write_png(os.path.join(out, "button_palette_add_up.png"), 30, 30, palette_add(30))
+    write_png(os.path.join(out, "button_layer_visible_up.png"), 44, 44, eye(44, False))
+    write_png(os.path.join(out, "button_layer_visible_down.png"), 44, 44, eye(44, True))
+    write_png(os.path.join(out, "button_layer_collapse_up.png"), 26, 26, arrow(26, False))
+    write_png(os.path.join(out, "button_layer_collapse_down.png"), 26, 26, arrow(26, True))
+    icons = [("layer_copy", copy_icon()), ("layer_delete", delete_icon()),
+             ("layer_add", add_icon()), ("layer_add_px", add_px_icon()),
+             ("layer_add_vec", add_vec_icon()), ("play", play_icon()),
+             ("settings", gear_icon())]
+    for name, icon in icons:
+        for state in ("up", "down"):
+            write_png(os.path.join(out, "button_%s_%s.png" % (name, state)), 44, 44,
+                      icon_button(44, state == "down", icon))
+    write_png(os.path.join(out, "layer_editor_layer_bg.png"), 60, 40, layer_tile(60, 40))
+    write_png(os.path.join(out, "button_color_blank.png"), 52, 52, layered(52, 52, [
+        (lambda x, y: in_rounded_rect(x, y, 1, 1, 51, 51, 8), hex_colour("#ffffff"))]))
+    write_png(os.path.join(out, "button_add_color_up.png"), 52, 52,
+              swatch_button(52, hex_colour("#6a6a6a"), hex_colour("#454545"), plus_mark))
+    write_png(os.path.join(out, "button_add_color_down.png"), 52, 52,
+              swatch_button(52, hex_colour("#4f9ccc"), hex_colour("#2f6c93"), plus_mark))
+    write_png(os.path.join(out, "button_menu_color_up.png"), 52, 52,
+              swatch_button(52, hex_colour("#6a6a6a"), hex_colour("#454545"), lines_mark))
+    write_png(os.path.join(out, "button_menu_color_down.png"), 52, 52,
+              swatch_button(52, hex_colour("#4f9ccc"), hex_colour("#2f6c93"), lines_mark))
+    write_png(os.path.join(out, "button_color_selector.png"), 60, 60, selector_ring(60))
     for name in TOOL_BUTTONS:
         for state, down in (("up", False), ("down", True)):
             write_png(os.path.join(out, "button_%s_%s.png" % (name, state)), 60, 60,
                       tool_button(name, down))
+    for name in ("fxchild", "mask", "reference"):
+        for state, down in (("up", False), ("down", True)):
+            write_png(os.path.join(out, "button_layer_%s_%s.png" % (name, state)), 60, 60,
+                      tool_button(name, down, layer_toggle_glyph(name)))
     write_png(os.path.join(out, "button_dropdown_overlay.png"), 60, 60, dropdown_overlay(60))
     write_png(os.path.join(out, "button_paint_color.png"), 60, 60, color_swatch(60))
+    write_png(os.path.join(out, "button_checkbox_off.png"), 64, 44, checkbox(64, 44, False))
+    write_png(os.path.join(out, "button_checkbox_on.png"), 64, 44, checkbox(64, 44, True))
+    write_png(os.path.join(out, "button_close_x_up.png"), 44, 44, cross(44, hex_colour("#a0a0a0")))
+    write_png(os.path.join(out, "button_close_x_down.png"), 44, 44, cross(44, hex_colour("#4f9ccc")))
+    write_png(os.path.join(out, "button_fx_collapse_up.png"), 44, 44,
+              collapse_arrow(44, hex_colour("#c0c0c0"), False))
+    write_png(os.path.join(out, "button_fx_collapse_down.png"), 44, 44,
+              collapse_arrow(44, hex_colour("#c0c0c0"), True))
+    write_png(os.path.join(out, "button_keyframe_off.png"), 44, 44, diamond(44, False))
+    write_png(os.path.join(out, "button_keyframe_on.png"), 44, 44, diamond(44, True))
 
 
 if __name__ == "__main__":

@@ -30,6 +30,9 @@ class ColorProfileManager {
 
   int getProfileId() const { return profileId; }
   bool isValid() const { return valid; }
+  // Changes with every rebuild of the transforms: two conversions with the
+  // same serial (and id) gave the same colours.
+  uint64_t getSerial() const { return serial; }
   const std::vector<uint8_t>& getDisplayIcc() const { return displayIcc; }
   const std::vector<uint8_t>& getWorkingIcc() const { return workingIcc; }
 

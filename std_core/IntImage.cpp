@@ -1,4 +1,5 @@
 #include "std_core/IntImage.h"
+#include "std_core/IntImageBlockCopy.h"
 
 #include "platform/ParallelFor.h"
 
@@ -310,19 +311,42 @@ void rowToArgb(const T* s, int width, uint32_t* out) {
   }
 }
 
+// Straight RGBA bytes to ARGB words (B, G, R, A in memory): red and blue
+// trade places in each 32-bit pixel, four pixels at a time.
+void rgba8RowToArgb(const uint8_t* s, int width, uint32_t* out) {
+  int x = 0;
+  const __m128i greenAlpha = _mm_set1_epi32(int(0xFF00FF00u));
+  const __m128i low = _mm_set1_epi32(0xFF);
+  for (; x + 4 <= width; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + size_t(x) * 4));
+    const __m128i ga = _mm_and_si128(v, greenAlpha);
+    const __m128i blue = _mm_and_si128(_mm_srli_epi32(v, 16), low);
+    const __m128i red = _mm_slli_epi32(_mm_and_si128(v, low), 16);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     _mm_or_si128(ga, _mm_or_si128(blue, red)));
+  }
+  for (; x < width; ++x) {
+    const uint8_t* p = s + size_t(x) * 4;
+    out[x] = argbWord(p[0], p[1], p[2], p[3]);
+  }
+}
+
+// Rows of the image from (sx, sy), w x h pixels, into the ARGB rows of bits
+// from (dx, dy). Rows in parallel.
 template <typename T, int C>
-void imageToArgb(const IntImage& image, uchar* bits, qsizetype bytesPerLine, bool parallel) {
+void imageToArgb(const IntImage& image, int sx, int sy, int w, int h, uchar* bits,
+                 qsizetype bytesPerLine, int dx, int dy) {
   const T* samples = reinterpret_cast<const T*>(image.data);
   const size_t rowSamples = static_cast<size_t>(image.width) * C;
-  auto row = [&](int y) {
-    rowToArgb<T, C>(samples + static_cast<size_t>(y) * rowSamples, image.width,
-                    reinterpret_cast<uint32_t*>(bits + static_cast<qsizetype>(y) * bytesPerLine));
-  };
-  if (parallel) {
-    qb::parallelForRows(image.height, row);
-  } else {
-    for (int y = 0; y < image.height; ++y) row(y);
-  }
+  qb::parallelForRows(h, [&](int row) {
+    const T* from = samples + static_cast<size_t>(sy + row) * rowSamples + static_cast<size_t>(sx) * C;
+    uint32_t* to = reinterpret_cast<uint32_t*>(bits + static_cast<qsizetype>(dy + row) * bytesPerLine) + dx;
+    if constexpr (sizeof(T) == 1 && C == 4) {
+      rgba8RowToArgb(from, w, to);
+    } else {
+      rowToArgb<T, C>(from, w, to);
+    }
+  });
 }
 
 // The setPixel rule for a row of ARGB words: C samples stored, 16-bit as b x 257.
@@ -608,22 +632,35 @@ void copyToQImage(QImage& qimage, const IntImage& image) {
   } else if (qimage.width() != w || qimage.height() != h) {
     qimage = QImage(w, h, qimage.format());
   }
-  if (!image.data || qimage.isNull()) return;
+  copyToQImage(qimage, image, 0, 0);
+}
+
+void copyToQImage(QImage& qimage, const IntImage& image, int x, int y) {
+  if (!image.data || qimage.isNull() || !holdsArgbWords(qimage.format())) return;
+  // The overlap of the image placed at (x, y) and the QImage, in 64 bits so
+  // that no offset overflows.
+  const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+  const int64_t right = std::min<int64_t>(int64_t(x) + image.width, qimage.width());
+  const int64_t bottom = std::min<int64_t>(int64_t(y) + image.height, qimage.height());
+  if (left >= right || top >= bottom) return;
+  const int sx = int(left - x), sy = int(top - y);
+  const int w = int(right - left), h = int(bottom - top);
+  const int dx = int(left), dy = int(top);
 
   // bits() detaches once here, so the row tasks below only write.
   uchar* bits = qimage.bits();
   const qsizetype bpl = qimage.bytesPerLine();
   if (image.bitDepth == IntImage::INT_IMG_8) {
     switch (image.channels) {
-      case 4: imageToArgb<uint8_t, 4>(image, bits, bpl, false); break;
-      case 1: imageToArgb<uint8_t, 1>(image, bits, bpl, true); break;
-      default: imageToArgb<uint8_t, 3>(image, bits, bpl, false); break;
+      case 4: imageToArgb<uint8_t, 4>(image, sx, sy, w, h, bits, bpl, dx, dy); break;
+      case 1: imageToArgb<uint8_t, 1>(image, sx, sy, w, h, bits, bpl, dx, dy); break;
+      default: imageToArgb<uint8_t, 3>(image, sx, sy, w, h, bits, bpl, dx, dy); break;
     }
   } else {
     switch (image.channels) {
-      case 4: imageToArgb<uint16_t, 4>(image, bits, bpl, true); break;
-      case 1: imageToArgb<uint16_t, 1>(image, bits, bpl, true); break;
-      default: imageToArgb<uint16_t, 3>(image, bits, bpl, true); break;
+      case 4: imageToArgb<uint16_t, 4>(image, sx, sy, w, h, bits, bpl, dx, dy); break;
+      case 1: imageToArgb<uint16_t, 1>(image, sx, sy, w, h, bits, bpl, dx, dy); break;
+      default: imageToArgb<uint16_t, 3>(image, sx, sy, w, h, bits, bpl, dx, dy); break;
     }
   }
 }

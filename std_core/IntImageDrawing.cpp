@@ -251,28 +251,10 @@ void IntImage::calculateDistanceField(std::vector<float>& field, bool invertFiel
 }
 
 void getCirclePixels(int cx, int cy, int radius, std::vector<int>& points) {
-  if (radius < -1) return;
-  int x = 0;
-  int y = radius + 1;
-  int d = 0;
-  do {
-    const int X = std::min(x, radius);
-    const int Y = std::min(y, radius);
-    const int step[16] = {cx + Y, cy + X, cx + X, cy + Y, cx - X, cy + Y, cx - Y, cy + X,
-                          cx - Y, cy - X, cx - X, cy - Y, cx + X, cy - Y, cx + Y, cy - X};
-    points.insert(points.end(), step, step + 16);
-    int e = d;
-    if (d < 1) {
-      ++x;
-      e = d + 2 * x + 1;
-    }
-    if (e > 0) {
-      --y;
-      d = e - 2 * y - 1;
-    } else {
-      d = e;
-    }
-  } while (y >= x);
+  forEachCirclePixel(cx, cy, radius, [&points](int x, int y) {
+    points.push_back(x);
+    points.push_back(y);
+  });
 }
 
 void getLinePixels(std::vector<int>& points, float x0, float y0, float x1, float y1) {

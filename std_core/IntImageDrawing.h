@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,10 @@
 // step of the walk, duplicates included (radius 0 gives the centre eight
 // times, radius -1 the four diagonal neighbours twice, radius < -1 nothing).
 void getCirclePixels(int cx, int cy, int radius, std::vector<int>& points);
+// Calls visit(x, y) for each point getCirclePixels lists for the same circle,
+// in the same order, for callers that take the points one at a time.
+template <typename Emit>
+void forEachCirclePixel(int cx, int cy, int radius, Emit&& visit);
 
 // Appends the pixels of the line between the two positions (floored):
 // max(|dx|, |dy|) + 1 points from the end with the smaller major coordinate.
@@ -62,6 +67,43 @@ void walkLine(int major, int minor, int end, int majorDelta, int minorDelta, int
 }
 
 }  // namespace line_walk_detail
+
+// The midpoint walk over one octant, from (radius, 0) to the diagonal: x
+// counts up from 0 and y down from radius + 1 (both clamped to radius when
+// visited); d is the integer error term, so x advances while d < 1 and y drops
+// whenever the advanced error is positive, keeping the points within about a
+// pixel of the circle. Each step visits its point in all eight octants,
+// starting at (+Y, +X).
+template <typename Emit>
+void forEachCirclePixel(int cx, int cy, int radius, Emit&& visit) {
+  if (radius < -1) return;
+  int x = 0;
+  int y = radius + 1;
+  int d = 0;
+  do {
+    const int X = std::min(x, radius);
+    const int Y = std::min(y, radius);
+    visit(cx + Y, cy + X);
+    visit(cx + X, cy + Y);
+    visit(cx - X, cy + Y);
+    visit(cx - Y, cy + X);
+    visit(cx - Y, cy - X);
+    visit(cx - X, cy - Y);
+    visit(cx + X, cy - Y);
+    visit(cx + Y, cy - X);
+    int e = d;
+    if (d < 1) {
+      ++x;
+      e = d + 2 * x + 1;
+    }
+    if (e > 0) {
+      --y;
+      d = e - 2 * y - 1;
+    } else {
+      d = e;
+    }
+  } while (y >= x);
+}
 
 template <typename Emit>
 void forEachLinePixel(float x0, float y0, float x1, float y1, Emit&& visit) {

@@ -61,8 +61,15 @@ bool readHexDouble(std::string_view number, double& value, const char*& end) {
   if (number.size() < i + 2 || number[i] != '0' || (number[i + 1] != 'x' && number[i + 1] != 'X'))
     return false;
   i += 2;
-  // from_chars would take a sign of its own here ("0x-1"); strtod does not.
-  if (i < number.size() && (number[i] == '-' || number[i] == '+')) return false;
+  // The digits must start at once: a hex digit, or a point and a hex digit.
+  // from_chars would take a sign of its own here ("0x-1") and read "inf" and
+  // "nan" in any format ("0xinf"); strtod takes none of them after "0x".
+  const auto isHexDigit = [&number](size_t at) {
+    if (at >= number.size()) return false;
+    const char c = number[at];
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  if (!isHexDigit(i) && !(i < number.size() && number[i] == '.' && isHexDigit(i + 1))) return false;
   double parsed = 0.0;
   const auto result = std::from_chars(number.data() + i, number.data() + number.size(), parsed,
                                       std::chars_format::hex);

@@ -376,6 +376,15 @@ bool FrameRenderer::effectsRun(const DocumentLayer* layer, int32_t) const {
   return layerEffectsRun(context_, layer);
 }
 
+bool FrameRenderer::visitsAsFusedLeaf(DocumentLayer* child, const MatrixOld& parentMatrix,
+                                      int depth) const {
+  // The conditions under which visit() hands a fused child to fusedLeaf.
+  if (isolatedContainer(child, depth) || isolatedLayer(child, depth)) return false;
+  if (child->children.count > 0) return false;
+  const int32_t f = layerRenderFrame(child, context_.frame.frame);
+  return !effectsRun(child, f) && drawMatrices(child, f, &parentMatrix).size() == 1;
+}
+
 DocumentLayer* FrameRenderer::imageSource(DocumentLayer* layer) const {
   const int32_t requested = context_.frame.frame;
   if (requested == -1 || requested == layer->currentFrame) {
@@ -519,8 +528,14 @@ void FrameRenderer::compositeChildren(DocumentLayer* layer, WorkImage& image,
     fuse.mask = masked ? snapshot : nullptr;
     fuse.mode = mode;
     const bool told = pathChild >= 0 && i <= pathChild;
-    if (matrices.size() == 1 && !changesUnderTransparent(mode) && !told) {
+    // A childless child above the path child is kept by the capture as it
+    // is sampled onto the parent.
+    const bool kept = told && i != pathChild && matrices.size() == 1 &&
+                      !changesUnderTransparent(mode) &&
+                      visitsAsFusedLeaf(child, matrices[0], depth + 1);
+    if (matrices.size() == 1 && !changesUnderTransparent(mode) && (!told || kept)) {
       // One visit into a cleared child image: it goes straight to the parent.
+      if (kept) fuse.keepDepth = depth;
       visit(child, nullptr, &matrices[0], depth + 1, 0, &fuse);
       continue;
     }
@@ -562,6 +577,11 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
     return;
   }
   const float opacity = layer->opacity;
+  // Where the capture keeps the finished pixels of rect, if it does.
+  auto keeper = [&](const PixelRect& rect, size_t* stride) -> uint8_t* {
+    if (fuse.keepDepth < 0 || !capture_) return nullptr;
+    return capture_->keepChild(fuse.keepDepth, rect, fuse.mode, fuse.mask != nullptr, stride);
+  };
   if (const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(image)) {
     BitmapDrawPlan plan = bitmap->drawPlan(outWidth_, outHeight_, &drawMatrix);
     limitRows(plan);
@@ -569,8 +589,10 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
       const int n = plan.c1 - plan.c0 + 1;
       // A band of rows at a time: a rotated source is read tile by tile.
       const int band = plan.axisAligned() ? 1 : BitmapDrawPlan::kBandRows;
-      const size_t stride = static_cast<size_t>(n) * 4;
-      const bool plain = opacity >= 1.0f && !fuse.mask;
+      size_t keptStride = 0;
+      uint8_t* kept = keeper({plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1}, &keptStride);
+      const size_t stride = kept ? keptStride : static_cast<size_t>(n) * 4;
+      const bool plain = opacity >= 1.0f && !fuse.mask && !kept;
       qb::parallelForRows((plan.r1 - plan.r0 + band) / band, [&](int b) {
         const int rBegin = plan.r0 + b * band;
         int runBegin = 0, runEnd = 0;
@@ -583,7 +605,10 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
           return;
         }
         const int rEnd = std::min(plan.r1 + 1, rBegin + band);
-        uint8_t* buffer = rowBuffer(static_cast<size_t>(n) * static_cast<size_t>(band));
+        // The rows are finished in place where the capture keeps them.
+        uint8_t* buffer =
+            kept ? kept + static_cast<size_t>(rBegin - plan.r0) * stride
+                 : rowBuffer(static_cast<size_t>(n) * static_cast<size_t>(band));
         plan.sampleRows(rBegin, rEnd, buffer, stride, true);
         for (int y = rBegin; y < rEnd; ++y) {
           fuseRow(buffer + static_cast<size_t>(y - rBegin) * stride, plan.c0, n, y, opacity, fuse);
@@ -596,9 +621,13 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
     WorkImage& own = acquire(level(depth).layer);
     image->draw(own.image, &drawMatrix);
     own.dirty.add(wholeOf(*own.image));
+    size_t keptStride = 0;
+    uint8_t* kept = keeper(wholeOf(*own.image), &keptStride);
     forEachRow(own.dirty, [&](const PixelRect& r, int y) {
       const int n = r.x1 - r.x0;
-      uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
+      uint8_t* buffer = kept ? kept + static_cast<size_t>(y) * keptStride +
+                                   static_cast<size_t>(r.x0) * 4
+                             : rowBuffer(static_cast<size_t>(n));
       std::memcpy(buffer, pixelAt(*own.image, r.x0, y), static_cast<size_t>(n) * 4);
       fuseRow(buffer, r.x0, n, y, opacity, fuse);
     });

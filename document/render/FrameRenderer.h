@@ -69,6 +69,19 @@ class RenderCapture {
   virtual void child(int depth, bool onPath, const IntImage& image, const RenderRegion& region,
                      int mode, bool masked) = 0;
   virtual void levelEnd(int depth, const IntImage& image, const RenderRegion& region) = 0;
+  // For a childless child above the path child that the render composites
+  // straight onto the layer's image (one draw matrix, no effect running, a
+  // mode other than Darken, Lighten and Opacity Mask), in place of child():
+  // where to keep its finished pixels inside rect, the box of everything it
+  // writes (rows `*stride` bytes apart, rect's top-left pixel first). The
+  // render writes every pixel of rect there, as child() would have shown
+  // them, except that pixels of alpha 0 may hold any colour bytes. Null: the
+  // child is composited without being kept (what is kept is then spoiled).
+  virtual uint8_t* keepChild(int depth, const PixelRect& rect, int mode, bool masked,
+                             size_t* stride) {
+    (void)depth, (void)rect, (void)mode, (void)masked, (void)stride;
+    return nullptr;
+  }
 };
 
 // Composites a document's layer tree into one image (DocumentLayersManager::
@@ -151,6 +164,9 @@ class FrameRenderer {
     WorkImage* parent = nullptr;
     const WorkImage* mask = nullptr;
     int mode = 0;
+    // The depth of the parent when the capture keeps the finished pixels
+    // (RenderCapture::keepChild), else -1.
+    int keepDepth = -1;
   };
 
   std::vector<std::unique_ptr<Level>> levels_;
@@ -201,6 +217,9 @@ class FrameRenderer {
   std::vector<MatrixOld> drawMatrices(DocumentLayer* layer, int32_t f,
                                       const MatrixOld* parentMatrix) const;
   bool effectsRun(const DocumentLayer* layer, int32_t f) const;
+  // Whether visiting the child (at depth, with one parent matrix, fused)
+  // samples it straight into its parent (fusedLeaf).
+  bool visitsAsFusedLeaf(DocumentLayer* child, const MatrixOld& parentMatrix, int depth) const;
   DocumentLayer* imageSource(DocumentLayer* layer) const;
   void drawLayerImage(DocumentLayer* source, const MatrixOld& m, WorkImage& into);
   void compositeChildren(DocumentLayer* layer, WorkImage& image,

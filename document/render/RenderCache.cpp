@@ -6,6 +6,7 @@
 
 #include "document/render/FrameRenderer.h"
 #include "document/LayerTree.h"
+#include "document/render/LeafPixelKernels.h"
 #include "platform/ParallelFor.h"
 #include "std_core/AlphaScale.h"
 #include "std_core/CompositeKernels.h"
@@ -113,6 +114,36 @@ uint8_t* rowBuffer(int slot, int pixels) {
 }
 
 
+// Raises each of n class bytes to what the pixel of a child composited above
+// the branch says there: fixed where it is opaque and composited at
+// "Standard", fold where it is not transparent, pass elsewhere.
+void raiseClasses(uint8_t* __restrict classes, const uint8_t* __restrict pixels, int n,
+                  bool standard) {
+  const uint8_t fixedValue = standard ? kFixed : kFold;
+  for (int x = 0; x < n; ++x) {
+    const uint8_t a = pixels[4 * x + 3];
+    const uint8_t v = a == 255 ? fixedValue : (a != 0 ? kFold : kPass);
+    classes[x] = classes[x] > v ? classes[x] : v;
+  }
+}
+
+// The end of the run of bytes equal to row[from] in row[from .. to), eight
+// bytes at a time.
+int runEnd(const uint8_t* row, int from, int to) {
+  const uint8_t c = row[from];
+  const uint64_t pattern = 0x0101010101010101ull * c;
+  int x = from + 1;
+  while (x + 8 <= to) {
+    uint64_t word;
+    std::memcpy(&word, row + x, 8);
+    const uint64_t differ = word ^ pattern;
+    if (differ) return x + __builtin_ctzll(differ) / 8;
+    x += 8;
+  }
+  while (x < to && row[x] == c) ++x;
+  return x;
+}
+
 bool sameMatrix(const MatrixOld& a, const MatrixOld& b) {
   return std::memcmp(a.m, b.m, sizeof(a.m)) == 0;
 }
@@ -169,6 +200,27 @@ class RenderCache::Recorder : public RenderCapture {
     lv->siblings.emplace_back();
     lv->siblings.back().mode = mode;
     copy(lv->siblings.back().image, image, region);
+  }
+
+  uint8_t* keepChild(int depth, const PixelRect& rect, int mode, bool, size_t* stride) override {
+    Level* lv = levelAt(depth);
+    if (!lv) return nullptr;
+    const PixelRect r = intersect(rect, {0, 0, cache_.key_.outWidth, cache_.key_.outHeight});
+    // Only a rectangle inside the output is ever asked for; anything else is
+    // not kept, and the capture is given up.
+    if (r.empty() || r.x0 != rect.x0 || r.y0 != rect.y0 || r.x1 != rect.x1 || r.y1 != rect.y1) {
+      failed = true;
+      return nullptr;
+    }
+    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    if (!charge(imageBytes(w, h))) return nullptr;
+    lv->siblings.emplace_back();
+    Sibling& sib = lv->siblings.back();
+    sib.mode = mode;
+    sib.image.rect = r;
+    sib.image.pixels = cache_.takeImage(w, h);
+    *stride = imageBytes(w, 1);
+    return sib.image.pixels.data;
   }
 
   void levelEnd(int depth, const IntImage& image, const RenderRegion&) override {
@@ -282,9 +334,11 @@ void RenderCache::clear(bool keepBuffers) {
       for (Crop* c : {&lv->start, &lv->below}) spares_.push_back(std::move(c->pixels));
       for (Sibling& sib : lv->siblings) spares_.push_back(std::move(sib.image.pixels));
       spares_.push_back(std::move(lv->final));
+      if (lv->classes.capacity() > spareClasses_.capacity()) spareClasses_.swap(lv->classes);
     }
   } else {
     spares_.clear();
+    std::vector<uint8_t>().swap(spareClasses_);
     branch_ = IntImage();
     effectsScratch_ = IntImage();
   }
@@ -428,7 +482,9 @@ void RenderCache::renderFromScratch(DocumentLayersManager& document,
   document.renderer().render(document, out, true, key.applyEffects, parameters, frame, key.only,
                              false, &recorder);
   spares_.clear();
-  if (!finishCapture(recorder, *out)) {
+  const bool captured = finishCapture(recorder, *out);
+  std::vector<uint8_t>().swap(spareClasses_);
+  if (!captured) {
     clear(false);
     refused_ = true;
     return;
@@ -465,23 +521,30 @@ bool RenderCache::finishCapture(Recorder& recorder, const IntImage& out) {
     lv.classRect = intersect(k, whole);
     if (lv.classRect.empty()) continue;
     const int w = lv.classRect.x1 - lv.classRect.x0, h = lv.classRect.y1 - lv.classRect.y0;
+    // The largest class table of the last capture is reused (its pages
+    // are warm).
+    if (spareClasses_.capacity() > lv.classes.capacity()) lv.classes.swap(spareClasses_);
     lv.classes.assign(static_cast<size_t>(w) * static_cast<size_t>(h),
                       lv.underTransparent ? kFold : kPass);
     bytes_ += lv.classes.size();
+    for (Sibling& sib : lv.siblings) {
+      sib.spans.assign(static_cast<size_t>(sib.image.rect.y1 - sib.image.rect.y0), Span());
+      bytes_ += sib.spans.size() * sizeof(Span);
+    }
     qb::parallelForRows(h, [&](int i) {
       const int y = lv.classRect.y0 + i;
       uint8_t* row = lv.classes.data() + static_cast<size_t>(i) * static_cast<size_t>(w);
-      for (const Sibling& s : lv.siblings) {
+      for (Sibling& s : lv.siblings) {
         const PixelRect& r = s.image.rect;
         if (y < r.y0 || y >= r.y1) continue;
+        const int n = r.x1 - r.x0;
         const uint8_t* px = s.image.row(r.x0, y);
-        const bool standard = s.mode == 0;
-        uint8_t* c = row + (r.x0 - lv.classRect.x0);
-        for (int x = r.x0; x < r.x1; ++x, px += 4, ++c) {
-          const uint8_t a = px[3];
-          const uint8_t v = (standard && a == 255) ? kFixed : (a != 0 ? kFold : kPass);
-          *c = std::max(*c, v);
-        }
+        raiseClasses(row + (r.x0 - lv.classRect.x0), px, n, s.mode == 0);
+        Span& span = s.spans[static_cast<size_t>(y - r.y0)];
+        int first = 0, last = n;
+        while (first < n && px[4 * first + 3] == 0) ++first;
+        while (last > first && px[4 * (last - 1) + 3] == 0) --last;
+        span = {r.x0 + first, r.x0 + last};
       }
     });
   }
@@ -548,32 +611,42 @@ bool RenderCache::regionOf(DocumentLayersManager& document,
 // The classes of row y of a level within region: value holds below with the
 // branch blended on; pass pixels take it, fixed ones keep the final, fold
 // ones blend the children above over it first. Runs of one class are done
-// together, each child over the whole run in turn (a child's pixels outside
-// what it holds are (0, 0, 0, 0)).
+// together, each child in turn over the part of the run its pixels of that
+// row that are not transparent span (outside it the child is (0, 0, 0, 0),
+// which changes nothing in its mode); a child composited with Darken, Lighten
+// or Opacity Mask over the whole run, (0, 0, 0, 0) outside what it holds.
 void RenderCache::foldRow(const Level& lv, const std::vector<qb::BlendRowRGBA8>& siblingBlend,
-                    const PixelRect& region, int y, uint8_t* value, uint8_t* finalRow) {
+                          const PixelRect& region, int y, uint8_t* value, uint8_t* finalRow) {
   const int cw = lv.classRect.x1 - lv.classRect.x0;
   const uint8_t* classRow =
-      lv.classes.data() + static_cast<size_t>(y - lv.classRect.y0) * static_cast<size_t>(cw);
-  auto classAt = [&](int x) {
-    return (x >= lv.classRect.x0 && x < lv.classRect.x1) ? classRow[x - lv.classRect.x0]
-                                                         : kPass;
-  };
+      lv.classes.data() + static_cast<size_t>(y - lv.classRect.y0) * static_cast<size_t>(cw) -
+      lv.classRect.x0;  // indexed by column
   int x = region.x0;
   while (x < region.x1) {
-    const uint8_t c = classAt(x);
-    int end = x + 1;
-    while (end < region.x1 && classAt(end) == c) ++end;
+    uint8_t c = kPass;
+    int end = region.x1;
+    if (x < lv.classRect.x0) {
+      end = std::min(region.x1, lv.classRect.x0);
+    } else if (x < lv.classRect.x1) {
+      c = classRow[x];
+      end = runEnd(classRow, x, std::min(region.x1, lv.classRect.x1));
+    }
     uint8_t* v = value + 4 * (x - region.x0);
     if (c == kFold) {
       for (size_t k = 0; k < lv.siblings.size(); ++k) {
         const Sibling& sib = lv.siblings[k];
         const PixelRect& r = sib.image.rect;
         const bool rowInside = y >= r.y0 && y < r.y1;
+        if (!changesUnderTransparent(sib.mode)) {
+          if (!rowInside) continue;
+          const Span& span = sib.spans[static_cast<size_t>(y - r.y0)];
+          const int a0 = std::max(x, span.x0), a1 = std::min(end, span.x1);
+          if (a0 < a1) siblingBlend[k](value + 4 * (a0 - region.x0), sib.image.row(a0, y), a1 - a0);
+          continue;
+        }
         const int a0 = rowInside ? std::max(x, r.x0) : end;
         const int a1 = rowInside ? std::min(end, r.x1) : end;
         if (a0 < a1) siblingBlend[k](value + 4 * (a0 - region.x0), sib.image.row(a0, y), a1 - a0);
-        if (!changesUnderTransparent(sib.mode)) continue;
         uint8_t* zeros = rowBuffer(2, end - x);
         std::memset(zeros, 0, imageBytes(end - x, 1));
         if (a0 >= a1) {
@@ -661,6 +734,12 @@ void RenderCache::rerender(DocumentLayersManager& document,
       row = scaled;
     }
     uint8_t* target = pixelAt(*out, x0, y);
+    if (master.blendMode == 0) {
+      // "Standard" onto the cleared output, in place.
+      if (row != target) std::memcpy(target, row, imageBytes(n, 1));
+      standardOntoClearedRow(kernels, target, n);
+      return;
+    }
     std::memset(target, 0, imageBytes(n, 1));
     blendMaster(target, row, n);
   };
@@ -673,7 +752,6 @@ void RenderCache::rerender(DocumentLayersManager& document,
     if (!region.empty()) {
       const int n = region.x1 - region.x0;
       const qb::BlendRowRGBA8 blendChild = qb::compositeRowRGBA8(kernels, lv.childMode);
-      const qb::BlendRowRGBA8 standard = qb::compositeRowRGBA8(kernels, 0);
       std::vector<qb::BlendRowRGBA8> siblingBlend;
       for (const Sibling& s : lv.siblings) {
         siblingBlend.push_back(qb::compositeRowRGBA8(kernels, s.mode));
@@ -716,10 +794,7 @@ void RenderCache::rerender(DocumentLayersManager& document,
                 finishedRow[4 * x + 3] = qb::scaledAlpha(finishedRow[4 * x + 3], childOpacity);
               }
             }
-            uint8_t* cleared = rowBuffer(2, n);
-            std::memset(cleared, 0, imageBytes(n, 1));
-            standard(cleared, finishedRow, n);
-            std::memcpy(finishedRow, cleared, imageBytes(n, 1));
+            standardOntoClearedRow(kernels, finishedRow, n);
           }
           if (lv.childMasked) {
             uint8_t* masked = rowBuffer(1, n);

@@ -29,9 +29,10 @@
 //    frames, the preview window, exports and every other render go without
 //    one (a render without a cache behaves as it always did).
 //  - invalidateAll() after any change the owner cannot name: every tool,
-//    panel and command other than the paint tool's painting moves. The canvas
-//    calls it whenever it updates its display for a change that was not
-//    declared to touch the current layer only.
+//    panel and command other than those that declare their change (the paint
+//    tool's painting moves, the shapes tool's drawing, the transform tool's
+//    moves). The canvas calls it whenever it updates its display for a change
+//    that was not declared to touch the current layer only.
 //  - invalidateFocus() when only the current layer or something below it
 //    changed (pixels, shape, transform, opacity, blend mode, flags, keys,
 //    effects); invalidateFocus(rect) when only the current layer's own pixels
@@ -50,9 +51,11 @@
 // substitute other than one for the focus gives a render from scratch that
 // leaves the cache as it was.
 //
-// Memory: at most eight output-size images in all; beyond that, or when there
-// is nothing to reuse (a hidden ancestor, an ancestor drawn more than once),
-// it keeps nothing and every render is from scratch.
+// Memory: at most eight output-size images in all, counting the per-pixel
+// classes and the per-row spans of the siblings (8 bytes a row) with them
+// (128 MiB at 2048 x 2048, 512 MiB at 4096 x 4096); beyond that, or when
+// there is nothing to reuse (a hidden ancestor, an ancestor drawn more than
+// once), it keeps nothing and every render is from scratch.
 class RenderCache {
  public:
   RenderCache();
@@ -92,9 +95,16 @@ class RenderCache {
       return pixels.data + pixels.sampleOffset(x - rect.x0, y - rect.y0);
     }
   };
+  // Columns x0 .. x1 - 1 of one row; empty when x1 <= x0.
+  struct Span {
+    int32_t x0 = 0, x1 = 0;
+  };
   struct Sibling {
     Crop image;
     int mode = 0;
+    // Per row of the crop: the columns from its first to its last pixel that
+    // is not transparent.
+    std::vector<Span> spans;
   };
   // One layer of the path from the master down to the focus's parent.
   struct Level {
@@ -152,6 +162,9 @@ class RenderCache {
   bool outHolds_ = false;
   size_t bytes_ = 0;
   std::vector<IntImage> spares_;  // only during a capture
+  // The largest class table of the last capture, for the next one; only
+  // during a capture.
+  std::vector<uint8_t> spareClasses_;
 
   bool pendingAll_ = true;
   bool pendingFocus_ = false;

@@ -126,7 +126,7 @@ FrameImageDataBitmap* UndoCommandDocumentLayerImage::frameImage() const {
   if (!layer || layer->getLayerType() != DocumentLayer::TYPE_BITMAP) return nullptr;
   auto* bitmap = dynamic_cast<FrameImageDataBitmap*>(layer->frameImageInForce(frame));
   if (!bitmap) return nullptr;
-  bitmap->rebuildFullImage();
+  bitmap->rebuildFullImage(&document->imageBuffers);
   return bitmap->fullImage && bitmap->fullImage->data ? bitmap : nullptr;
 }
 

@@ -1,7 +1,5 @@
 #include "document/undo/UndoCommandDocumentLayerVisibility.h"
 
-#include <algorithm>
-
 #include "document/AppDocument.h"
 
 UndoCommandDocumentLayerVisibility::UndoCommandDocumentLayerVisibility(bool flag,
@@ -11,9 +9,8 @@ UndoCommandDocumentLayerVisibility::UndoCommandDocumentLayerVisibility(bool flag
 
 bool UndoCommandDocumentLayerVisibility::undo() {
   DocumentLayer* layer = layerFromPath(document, layerPath);
-  if (!layer || layer->frames.count == 0) return true;
-  int key = std::min(std::max(layer->currentFrame, 0), layer->frames.count - 1);
-  while (key > 0 && !layer->frames[key].keyVisibility) --key;
+  const int key = layer ? layer->visibilityKeyInForce(layer->currentFrame) : -1;
+  if (key < 0) return true;
   layer->frames[key].visible = visible;
   document->setCurrentLayer(layer);
   visible = !visible;

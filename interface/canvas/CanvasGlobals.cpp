@@ -2,3 +2,6 @@
 
 int32_t gridLineSpacing = 1;
 float gridLineAlpha = 0.5f;
+int32_t tileMode = 0;
+LxRGBColor currentPaintColor;
+qtColorChooser* mainColorChooser = nullptr;

@@ -4,9 +4,16 @@
 
 #include "interface/canvas/CanvasToolLook.h"
 #include "interface/canvas/qtCanvasTool.h"
+#include "interface/canvas/qtLayerPointerTool.h"
 
 qtToolManager::qtToolManager(QWidget* canvas) : QWidget(canvas) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  pointerTool = new qtLayerPointerTool(this);
+  connect(pointerTool, &qtLayerPointerTool::changedDrawing, this, &qtToolManager::changedDrawing);
+  connect(pointerTool, &qtLayerPointerTool::changedCurrentLayer, this,
+          &qtToolManager::changedCurrentLayer);
+  pointerTool->show();
+  currentTool = pointerTool;
   setStyleSheet(kTransparentBackgroundStyle);
 }
 

@@ -6,6 +6,7 @@
 class AppDocument;
 class QResizeEvent;
 class qtCanvasTool;
+class qtLayerPointerTool;
 
 // Holds the tools laid over the canvas and switches between them. It covers
 // the canvas, lets the mouse through to it and relays the tools' signals to
@@ -16,6 +17,9 @@ class qtToolManager : public QWidget {
  public:
   // The tool that is shown and receives the canvas's input; may be null.
   qtCanvasTool* currentTool = nullptr;
+  // The select tool, current from construction (shown without an
+  // activation).
+  qtLayerPointerTool* pointerTool = nullptr;
   // The document handed to a tool when it is activated.
   AppDocument* document = nullptr;
 
@@ -34,6 +38,10 @@ class qtToolManager : public QWidget {
   void changedDrawingRect(QRect subRect);
   void startingPaintStroke();
   void changedTransform();
+  // Sent by a tool just before its changedDrawingRect or changedDrawing when
+  // only the current layer changed since the last render (and, with a
+  // non-null rectangle, only those pixels of its frame image in force).
+  void changedCurrentLayerOnly(QRect imageRect);
 
  protected:
   // Keeps the current tool the manager's size.

@@ -9,16 +9,38 @@
 #include "interface/widgets/NumericLineEdit.h"
 #include "std_core/QbAssert.h"
 
-void qtStackableWidgetDropdown::layoutForWidth(int width) {
-  QB_ASSERT(combo && label);
-  setFixedWidth(width);
-  const int rowHeight = std::max(combo->height(), label->height());
-  label->adjustSize();
-  label->move(0, (rowHeight - label->height()) / 2);
-  const int comboX = label->width() + gap;
+void layoutCaptionAndCombo(QWidget* row, QLabel* caption, QComboBox* combo, int gap, int width) {
+  row->setFixedWidth(width);
+  const int rowHeight = std::max(combo->height(), caption->height());
+  caption->adjustSize();
+  caption->move(0, (rowHeight - caption->height()) / 2);
+  const int comboX = caption->width() + gap;
   combo->move(comboX, (rowHeight - combo->height()) / 2);
   combo->resize(width - comboX - 1, combo->height());
-  setFixedHeight(rowHeight);
+  row->setFixedHeight(rowHeight);
+}
+
+void layoutCaptionAndFields(QWidget* row, QLabel* caption, const GrowArray<QLineEdit*>& fields,
+                            int gap, int maxFieldsWidth, int width) {
+  QB_ASSERT(fields.count > 0);
+  row->setFixedWidth(width);
+  const int rowHeight = std::max(fields.data[0]->height(), caption->height());
+  caption->adjustSize();
+  caption->move(0, (rowHeight - caption->height()) / 2);
+
+  const int n = fields.count;
+  int fieldWidth = (width - caption->width() - n * gap) / n;
+  if ((fieldWidth + gap) * n > maxFieldsWidth) fieldWidth = maxFieldsWidth / n - gap;
+  for (int i = 0; i < n; ++i) {
+    fields.data[i]->resize(fieldWidth, 26);
+    fields.data[i]->move(width - (n - i) * fieldWidth - (n - i - 1) * gap, (rowHeight - 26) / 2);
+  }
+  row->setFixedHeight(rowHeight);
+}
+
+void qtStackableWidgetDropdown::layoutForWidth(int width) {
+  QB_ASSERT(combo && label);
+  layoutCaptionAndCombo(this, label, combo, gap, width);
 }
 
 qtStackableWidgetInput::qtStackableWidgetInput(QWidget* parent, const char* labelText,
@@ -34,21 +56,6 @@ qtStackableWidgetInput::qtStackableWidgetInput(QWidget* parent, const char* labe
   label->setStyleSheet(QStringLiteral("background:transparent;"));
 }
 
-// The fields share what the label leaves, (width - label - n x gap) / n each,
-// but take no more than maxFieldsWidth together with their gaps; they end at
-// the row's right edge with `gap` pixels between them.
 void qtStackableWidgetInput::layoutForWidth(int width) {
-  setFixedWidth(width);
-  const int rowHeight = std::max(fields.data[0]->height(), label->height());
-  label->adjustSize();
-  label->move(0, (rowHeight - label->height()) / 2);
-
-  const int n = fields.count;
-  int fieldWidth = (width - label->width() - n * gap) / n;
-  if ((fieldWidth + gap) * n > maxFieldsWidth) fieldWidth = maxFieldsWidth / n - gap;
-  for (int i = 0; i < n; ++i) {
-    fields.data[i]->resize(fieldWidth, 26);
-    fields.data[i]->move(width - (n - i) * fieldWidth - (n - i - 1) * gap, (rowHeight - 26) / 2);
-  }
-  setFixedHeight(rowHeight);
+  layoutCaptionAndFields(this, label, fields, gap, maxFieldsWidth, width);
 }

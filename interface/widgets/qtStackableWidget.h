@@ -8,6 +8,21 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
+// The layouts of the caption-and-control rows, shared by every row family
+// that has them. Both fix the row's width first and its height last, at the
+// taller of the control and the caption, reading the caption's height before
+// resizing it to its text (so a caption never sized counts with Qt's default
+// 30 pixels); halves truncate.
+//
+// Caption at the left, then the fields, right-aligned, 26 high: each takes
+// (width - caption - n x gap) / n, but the fields with their gaps take no more
+// than maxFieldsWidth. There is at least one field.
+void layoutCaptionAndFields(QWidget* row, QLabel* caption, const GrowArray<QLineEdit*>& fields,
+                            int gap, int maxFieldsWidth, int width);
+// Caption at the left, the combo box `gap` to its right reaching to one pixel
+// before the row's right edge.
+void layoutCaptionAndCombo(QWidget* row, QLabel* caption, QComboBox* combo, int gap, int width);
+
 // A label-and-control line that a panel stacks with others: the owner calls
 // layoutForWidth with the width to fill and stacks the rows by their heights.
 class qtStackableWidget : public QWidget {

@@ -134,6 +134,30 @@ TEST(DocumentTreeTest, PathsNameLayers) {
   EXPECT_EQ(parseLayerPath(&t.doc, GrowString(deep.c_str())).count, 0);
 }
 
+TEST(DocumentTreeTest, AncestorChainsFollowTheIndexPath) {
+  SmallTree t;
+  DocumentLayer* a1child = bitmapLayer("a1x");
+  t.a1->children.add(a1child);
+  DocumentLayer detached(GrowString("loose"));
+  const std::vector<std::pair<const DocumentLayer*, std::vector<DocumentLayer*>>> cases = {
+      {&t.doc.master, {}},
+      {t.b, {&t.doc.master}},
+      {t.a2, {&t.doc.master, t.a}},
+      {a1child, {&t.doc.master, t.a, t.a1}},
+      {&detached, {}}};
+  for (const auto& [target, expected] : cases) {
+    const GrowArray<DocumentLayer*> chain = findLayerAncestors(&t.doc.master, target);
+    std::vector<DocumentLayer*> got(chain.data, chain.data + chain.count);
+    EXPECT_EQ(got, expected) << target->name.getCString();
+  }
+  // Below another root the chain starts there.
+  const GrowArray<DocumentLayer*> fromA = findLayerAncestors(t.a, a1child);
+  ASSERT_EQ(fromA.count, 2);
+  EXPECT_EQ(fromA[0], t.a);
+  EXPECT_EQ(fromA[1], t.a1);
+  EXPECT_EQ(findLayerAncestors(t.a, t.b).count, 0);
+}
+
 TEST(DocumentTreeTest, InsertRemoveAndCopyLayers) {
   SmallTree t;
   // Path 5 among 3 children appends; 9 0 names no parent: index 0 of the

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
 
 #include "document/FrameImageDataBitmap.h"
+#include "document/undo/ImageBufferPool.h"
 #include "support/ImageTestSupport.h"
 
 using qbtest::D8;
@@ -170,6 +172,50 @@ TEST(FrameImageDataBitmapTest, ContentScanCompactAndRebuild) {
     f.rebuildFullImage();
     // Transparent pixels come back as (0, 0, 0, 0) only outside the region.
     EXPECT_TRUE(sameImage(*f.fullImage, framed));
+  }
+}
+
+// Compacting into a pool hands the full image's buffer over, and rebuilding
+// from a pool reuses a buffer full of old pixels: the rebuilt image equals
+// the one rebuilt into fresh memory, for content in the middle, at each
+// edge, nearly everywhere and nowhere.
+TEST(FrameImageDataBitmapTest, PooledCompactAndRebuildMatchThePlainOnes) {
+  struct Case {
+    const char* name;
+    int x, y, w, h;  // the content rectangle (w 0: no content)
+  };
+  const Case cases[] = {{"middle", 11, 4, 9, 7},      {"top left", 0, 0, 5, 3},
+                        {"bottom right", 25, 17, 5, 3}, {"left column", 0, 2, 1, 15},
+                        {"nearly all", 0, 0, 30, 19},   {"empty", 0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IntImage framed = clearImage(30, 20);
+    if (c.w > 0) framed.paste(qbtest::randomImage(c.w, c.h, RGBA, D8, 7), c.x, c.y);
+    ImageBufferPool pool;
+    FrameImageDataBitmap pooled(&framed);
+    const IntImage* buffer = pooled.fullImage;
+    pooled.compact(&pool);
+    ASSERT_NE(pooled.compactImage, nullptr);
+    ASSERT_EQ(pool.heldCount(), 1);
+    FrameImageDataBitmap plain(&framed);
+    plain.compact();
+    // The buffer held now carries stale pixels everywhere.
+    IntImage* stale = pool.take(30, 20, RGBA, D8);
+    EXPECT_EQ(stale, buffer);
+    const IntImage noise = qbtest::randomImage(30, 20, RGBA, D8, 99);
+    std::memcpy(stale->data, noise.data, size_t(30) * 20 * 4);
+    pool.give(stale);
+    pooled.rebuildFullImage(&pool);
+    plain.rebuildFullImage();
+    EXPECT_EQ(pool.heldCount(), 0);
+    EXPECT_EQ(pooled.fullImage, buffer);
+    ASSERT_NE(pooled.fullImage, nullptr);
+    EXPECT_TRUE(sameImage(*pooled.fullImage, *plain.fullImage));
+    EXPECT_TRUE(sameImage(*pooled.fullImage, framed));
+    expectBounds(pooled, boundsOf(plain));
+    EXPECT_EQ(pooled.compactImage, nullptr);
+    EXPECT_EQ(pooled.compactX, -1);
+    EXPECT_EQ(pooled.fullWidth, -1);
   }
 }
 
@@ -449,5 +495,66 @@ TEST(FrameImageDataBitmapTest, VectorSamplingMatchesPlainSampling) {
     const IntImage plain = sampled(qb::KernelLevel::Portable);
     const IntImage vectors = sampled(qb::KernelLevel::Avx2Fma);
     EXPECT_TRUE(sameImage(vectors, plain)) << "trial " << trial;
+  }
+}
+
+// alphaAt answers what reading the alpha after rebuilding the full image
+// answers, for every pixel of the image and a margin around it, in each
+// state, and leaves the state as it was.
+TEST(FrameImageDataBitmapTest, AlphaAtAgreesWithRebuildThenRead) {
+  IntImage sprite = qbtest::randomImage(7, 5, RGBA, D8, 11);
+  setSamples(sprite, 0, 0, {1, 1, 1, 255});
+  setSamples(sprite, 6, 4, {1, 1, 1, 1});
+  setSamples(sprite, 3, 2, {9, 9, 9, 0});
+  IntImage framed = clearImage(19, 13);
+  framed.paste(sprite, 9, 6);
+  IntImage edgeToEdge = qbtest::randomImage(6, 4, RGBA, D8, 12);
+  setSamples(edgeToEdge, 0, 0, {1, 1, 1, 255});
+  setSamples(edgeToEdge, 5, 3, {1, 1, 1, 255});
+  const IntImage empty = clearImage(10, 8);
+
+  // alpha of (x, y) after rebuilding a copy: 0 outside the image.
+  auto rebuiltAlpha = [](const FrameImageDataBitmap& f, int x, int y) {
+    std::unique_ptr<FrameImageData> copy(f.clone(true));
+    auto* b = static_cast<FrameImageDataBitmap*>(copy.get());
+    b->rebuildFullImage();
+    if (!b->fullImage || x < 0 || y < 0 || x >= b->fullImage->width || y >= b->fullImage->height)
+      return 0;
+    return int(samplesAt(*b->fullImage, x, y)[3]);
+  };
+  struct Case {
+    const char* name;
+    const IntImage* image;  // null: blank
+    bool compact;
+  };
+  const Case cases[] = {{"full", &framed, false},          {"compact", &framed, true},
+                        {"edge to edge", &edgeToEdge, true}, {"empty full", &empty, false},
+                        {"empty compact", &empty, true},   {"blank", nullptr, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameImageDataBitmap f(c.image);
+    if (c.compact) f.compact();
+    const IntImage* heldFull = f.fullImage;
+    const IntImage* heldCompact = f.compactImage;
+    const int w = c.image ? c.image->width : 0, h = c.image ? c.image->height : 0;
+    int opaque = 0;
+    for (int y = -2; y < h + 2; ++y)
+      for (int x = -2; x < w + 2; ++x) {
+        const int a = f.alphaAt(x, y);
+        ASSERT_EQ(a, rebuiltAlpha(f, x, y)) << x << "," << y;
+        opaque += a != 0;
+      }
+    EXPECT_EQ(f.fullImage, heldFull);
+    EXPECT_EQ(f.compactImage, heldCompact);
+    if (c.image == &framed) {
+      EXPECT_GT(opaque, 10);
+    }
+  }
+  FrameImageDataBitmap far(&framed);
+  far.compact();
+  const int extremes[] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+  for (int v : extremes) {
+    EXPECT_EQ(far.alphaAt(v, 7), 0);
+    EXPECT_EQ(far.alphaAt(10, v), 0);
   }
 }

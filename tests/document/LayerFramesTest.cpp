@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "document/AppDocument.h"
+#include "document/FrameImageDataBitmap.h"
 #include "document/LayerTransform.h"
 #include "support/StubEffect.h"
 #include "support/StubFrameImage.h"
@@ -157,6 +158,9 @@ TEST(LayerFramesTest, SetKeyframe) {
   EXPECT_TRUE(layer->frames[3].keyVisibility);
   EXPECT_FALSE(layer->frames[3].visible);
   EXPECT_FALSE(layer->visibilityInForce(4));
+  // The key in force: the last visibility key at or before the clamped frame.
+  const std::vector<std::pair<int, int>> keys = {{-3, 0}, {0, 0}, {2, 0}, {3, 3}, {4, 3}, {99, 3}};
+  for (const auto& [frame, key] : keys) EXPECT_EQ(layer->visibilityKeyInForce(frame), key) << frame;
 
   // Image keys: on gives an empty image (or a copy) of the previous key image;
   // off hands the image to the caller.
@@ -341,4 +345,38 @@ TEST(LayerFramesTest, SetFramesTakesTheRecords) {
   EXPECT_EQ(layer->frames[0].image, a.image);
   EXPECT_TRUE(layer->frames[0].keyTransform);
   EXPECT_FALSE(layer->perFrameImages);
+}
+
+// Without content the pivot is half the image's extent, whether the empty
+// bitmap is held full or compact; so is the travelling pivot between
+// transform keys.
+TEST(LayerFramesTest, EmptyBitmapPivotDoesNotDependOnCompaction) {
+  IntImage clear(20, 10, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+  clear.fill(DoubleColor(0.0, 0.0, 0.0, 0.0), false);
+  LayerTransform turned = rotation(90.0f);
+  turned.offsetX = 7.0f;
+  LayerTransform results[2];
+  for (bool compact : {false, true}) {
+    SCOPED_TRACE(compact ? "compact" : "full");
+    DocumentLayer layer(new FrameImageDataBitmap(&clear), GrowString("empty"));
+    while (layer.frames.count < 3) layer.insertFrame(-1);
+    keyTransform(layer, 2, turned);
+    if (compact) layer.compactFrameImages();
+    EXPECT_FALSE(layer.hasContentInForce());
+    const DocumentLayerBase::Pivot p = layer.pivotInForce();
+    EXPECT_EQ(p.x, 10.0f);
+    EXPECT_EQ(p.y, 5.0f);
+    results[compact] = layer.transformAtFrame(1);
+  }
+  EXPECT_EQ(results[0].offsetX, results[1].offsetX);
+  EXPECT_EQ(results[0].offsetY, results[1].offsetY);
+  EXPECT_EQ(results[0].rotation, 45.0f);
+  // With content the centre of the content, as before.
+  IntImage dot = clear;
+  const uint8_t opaque[4] = {1, 2, 3, 255};
+  dot.setPixel(3, 4, opaque);
+  DocumentLayer layer(new FrameImageDataBitmap(&dot), GrowString("dot"));
+  layer.compactFrameImages();
+  EXPECT_EQ(layer.pivotInForce().x, 3.5f);
+  EXPECT_EQ(layer.pivotInForce().y, 4.5f);
 }

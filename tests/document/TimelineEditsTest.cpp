@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
@@ -262,3 +264,113 @@ TEST(TimelineEdits, ToggleEffectsKeyRecordsTheCurrentLayersEffects) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stub effect on `layer` keyed at the given frames with TEXT = 10 + frame
+// (keyframe 0 keeps "a"; texts are not interpolated); `disabled` switches
+// one keyframe off.
+StubEffect* keyedEffect(DocumentLayer* layer, std::vector<int> frames, int disabled = -1) {
+  auto* effect = new StubEffect();
+  for (int f : frames)
+    if (f != 0) effect->setKeyframe(f, true, {});
+  for (EffectKeyframe& k : effect->keyframes) {
+    if (k.frame != 0) k.params[StubEffect::TEXT].value = std::to_string(10 + k.frame);
+    if (k.frame == disabled) k.enabled = false;
+  }
+  layer->effects.add(effect);
+  return effect;
+}
+
+// Frame, TEXT and enabled of every keyframe, as "frame:text[off]" joined by blanks.
+std::string keyframesText(const ImageEffect* effect) {
+  std::string text;
+  for (const EffectKeyframe& k : effect->keyframes) {
+    if (!text.empty()) text += " ";
+    text += std::to_string(k.frame) + ":" + k.params[StubEffect::TEXT].getStringVal();
+    if (!k.enabled) text += "off";
+  }
+  return text;
+}
+
+std::string tagsOf(const DocumentLayer* layer) {
+  std::string text;
+  for (int f = 0; f < layer->frames.count; ++f) text += std::to_string(tagAt(layer, f)) + " ";
+  return text;
+}
+
+}  // namespace
+
+TEST(TimelineEdits, MoveFrameCarriesRecordsAndEffectKeyframes) {
+  struct Case {
+    int from, to;
+    std::string tags;       // A's images after the move
+    std::string keyedAt13;  // an effect keyed at 0, 1 (off) and 3
+    std::string keyedAt03;  // an effect keyed at 0 and 3
+    std::string keyedAt2;   // an effect keyed at 0 and 2
+  };
+  const std::vector<Case> cases = {
+      {1, 3, "100 102 103 101 ", "0:a 2:13 3:11off", "0:a 3:13", "0:a 2:12"},
+      {3, 1, "100 103 101 102 ", "0:a 1:13 2:11off", "0:a 1:13", "0:a 2:12"},
+      // From frame 0: keyframe 0 moves too; what reaches frame 0 is old frame 1
+      // (or, without a keyframe there, what was in force at old frame 1).
+      {0, 2, "101 102 100 103 ", "0:11off 2:a 3:13", "0:a 2:a 3:13", "0:a 1:12 2:a"},
+      // Onto frame 0: only effects keyed at the moved frame follow it.
+      {2, 0, "102 100 101 103 ", "0:a 1:11off 3:13", "0:a 3:13", "0:12 1:a"},
+      {3, 0, "103 100 101 102 ", "0:13 1:a 2:11off", "0:13 1:a", "0:a 2:12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+    Timeline t(4);
+    StubEffect* e13 = keyedEffect(t.A, {1, 3}, 1);
+    StubEffect* e03 = keyedEffect(t.A, {3});
+    StubEffect* e2 = keyedEffect(t.A, {2});
+    t.doc.setCurrentFrame(1);
+    const std::string before = dumpDocument(t.doc);
+    t.doc.moveFrame(c.from, c.to);
+    EXPECT_EQ(tagsOf(t.A), c.tags);
+    EXPECT_EQ(keyframesText(e13), c.keyedAt13);
+    EXPECT_EQ(keyframesText(e03), c.keyedAt03);
+    EXPECT_EQ(keyframesText(e2), c.keyedAt2);
+    t.expectCounts(4);
+    EXPECT_EQ(t.doc.currentFrame, 1);
+    EXPECT_EQ(t.doc.history.undoList.count, 1);
+    expectUndoRedo(t.doc, before, dumpDocument(t.doc));
+  }
+  // Outside the frames, or onto itself: nothing, nothing recorded.
+  Timeline t(4);
+  const std::string before = dumpDocument(t.doc);
+  for (auto [from, to] : std::vector<std::pair<int, int>>{{1, 1}, {-1, 2}, {1, 4}, {4, 0}}) {
+    t.doc.moveFrame(from, to);
+  }
+  EXPECT_EQ(dumpDocument(t.doc), before);
+  EXPECT_EQ(t.doc.history.undoList.count, 0);
+}
+
+// A record that was no key lands on frame 0 with what was in force at its
+// old place: the layer shows the same there.
+TEST(TimelineEdits, MoveFrameKeepsWhatLandsOnFrameZero) {
+  for (auto [from, to] : std::vector<std::pair<int, int>>{{1, 0}, {0, 2}}) {
+    SCOPED_TRACE(testing::Message() << from << " -> " << to);
+    Timeline t(4);
+    DocumentLayer* B = t.B;
+    B->frames[0].transform.offsetX = 10.0f;
+    B->frames[0].visible = false;
+    B->frames[2].keyTransform = true;
+    B->frames[2].transform.offsetX = 30.0f;
+    const LayerTransform transformAt1 = B->transformAtFrame(1);
+    ASSERT_FLOAT_EQ(transformAt1.offsetX, 20.0f);
+    const std::string before = dumpDocument(t.doc);
+    t.doc.moveFrame(from, to);
+    const LayerFrame& first = B->frames[0];
+    EXPECT_TRUE(first.keyTransform && first.keyVisibility && first.keyImage);
+    EXPECT_FLOAT_EQ(B->transformAtFrame(0).offsetX, 20.0f);
+    EXPECT_FALSE(B->visibilityInForce(0));
+    EXPECT_EQ(tagAt(B, 0), 200);
+    // Its own copy of the image.
+    const int moved = from == 0 ? to : 1;
+    EXPECT_NE(B->frames[0].image, B->frames[moved].image);
+    EXPECT_EQ(tagAt(B, moved), 200);
+    expectUndoRedo(t.doc, before, dumpDocument(t.doc));
+  }
+}

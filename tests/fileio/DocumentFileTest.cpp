@@ -648,8 +648,54 @@ TEST_F(DocumentFileFixture, SeveralShapesSplitIntoChildLayers) {
                                             "<frame index=\"0\"><bezierimage/></frame>")),
                     empty),
             1);
-  EXPECT_TRUE(empty.master.children[0]->fxToChildren);
+  // An empty "bezierimage" is an empty shape (a group's own frame): the
+  // layer keeps the switch it stored, and nothing splits.
+  EXPECT_FALSE(empty.master.children[0]->fxToChildren);
   EXPECT_EQ(empty.master.children[0]->children.count, 0);
+}
+
+// What a file stores reads back as stored: a smooth node lined up once all
+// its attributes are read, the master's frame-0 state, a rate held finite.
+TEST_F(DocumentFileFixture, StoredStateReadsBackAsStored) {
+  AppDocument nodes(1000, 1000);
+  ASSERT_EQ(readXml(documentXml("7", "",
+                                vectorLayer("", "<frame index=\"0\"><bezierimage><shape><curve>"
+                                                "<node inhandle=\"-1 5\" outhandle=\"0 7\" "
+                                                "continuity=\"1\" pos=\"0 5\"/>"
+                                                "</curve></shape></bezierimage></frame>")),
+                    nodes),
+            1);
+  const auto* image =
+      static_cast<const FrameImageDataVector*>(nodes.master.children[0]->frames[0].image);
+  ASSERT_EQ(image->shape.curves.size(), 1u);
+  const VectorNode& n = image->shape.curves[0].nodes.at(0);
+  // Aligned about pos (0, 5): lengths 1 and 2 along (0.7071, 0.7071).
+  EXPECT_NEAR(n.inHandle.x, -0.70710678f, 1e-5f);
+  EXPECT_NEAR(n.inHandle.y, 5.0f - 0.70710678f, 1e-5f);
+  EXPECT_NEAR(n.outHandle.x, 1.41421356f, 1e-5f);
+  EXPECT_NEAR(n.outHandle.y, 5.0f + 1.41421356f, 1e-5f);
+
+  AppDocument master(1000, 1000);
+  ASSERT_EQ(readXml(documentXml("7", "",
+                                "<layer name=\"Master\" path=\"Master\" type=\"master\" "
+                                "offsetx=\"7.000000\" offsety=\"-3.000000\" visible=\"0\" "
+                                "pivotx=\"2.000000\" pivoty=\"4.000000\"><keyframes "
+                                "perframeimages=\"0\"><frame index=\"0\"/></keyframes></layer>"),
+                    master),
+            1);
+  EXPECT_FLOAT_EQ(master.master.frames[0].transform.offsetX, 7.0f);
+  EXPECT_FLOAT_EQ(master.master.frames[0].transform.offsetY, -3.0f);
+  EXPECT_FALSE(master.master.frames[0].visible);
+  EXPECT_TRUE(master.master.customPivot);
+  EXPECT_FLOAT_EQ(master.master.pivot.y, 4.0f);
+
+  for (const char* rate : {"duration=\"1e-40\"", "frameduration=\"1e-40\"",
+                           "framespersecond=\"1e30\""}) {
+    SCOPED_TRACE(rate);
+    AppDocument fast(1000, 1000);
+    ASSERT_EQ(readXml(documentXml("7", rate, ""), fast), 1);
+    EXPECT_EQ(fast.framesPerSecond, 1000.0f);
+  }
 }
 
 namespace {

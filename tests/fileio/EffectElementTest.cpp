@@ -471,8 +471,33 @@ TEST(EffectElementReaderTest, PlainFieldEffectsRoundTrip) {
   auto* t = dynamic_cast<ImageEffectText*>(readText.get());
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->fontIndex, text.fontIndex);
-  // Colour components times 1/255 in single precision, alpha always 1.
-  EXPECT_EQ(t->color, DoubleColor(1.0, 127.5f * (1.0f / 255.0f), 51.0f * (1.0f / 255.0f), 1.0));
+  // Colour components divided by 255 in double precision, alpha always 1.
+  EXPECT_EQ(t->color, DoubleColor(1.0, 127.5 / 255.0, 51.0 / 255.0, 1.0));
+  // Saved again and again, the colour does not drift.
+  {
+    ImageEffectText drifting(true);
+    drifting.color = DoubleColor(0.123456789, 0.987654321, 0.333333333, 1.0);
+    XmlNode first;
+    writeEffectElement(&drifting, first, 0);
+    std::unique_ptr<ImageEffect> again(readEffectElement(first.children[0], ""));
+    XmlNode second;
+    writeEffectElement(again.get(), second, 0);
+    const DoubleColor once = dynamic_cast<ImageEffectText*>(again.get())->color;
+    for (int round = 0; round < 5; ++round) {
+      std::unique_ptr<ImageEffect> more(readEffectElement(second.children[0], ""));
+      XmlNode next;
+      writeEffectElement(more.get(), next, 0);
+      EXPECT_EQ(dynamic_cast<ImageEffectText*>(more.get())->color, once) << round;
+      ASSERT_EQ(next.children[0].children.size(), second.children[0].children.size());
+      for (size_t c = 0; c < next.children[0].children.size(); ++c) {
+        const XmlNode& a = next.children[0].children[c];
+        const XmlNode& b = second.children[0].children[c];
+        EXPECT_EQ(a.attributeValues, b.attributeValues);
+        for (size_t k = 0; k < a.children.size() && k < b.children.size(); ++k)
+          EXPECT_EQ(a.children[k].attributeValues, b.children[k].attributeValues);
+      }
+    }
+  }
   EXPECT_EQ(t->fontSize, 12.5f);
   EXPECT_EQ(t->lineHeight, 1.5f);
   EXPECT_EQ(t->opacity, 0.25f);

@@ -4,6 +4,7 @@
 
 #include "fileio/GifReader.h"
 #include "fileio/GifTestSupport.h"
+#include "fileio/GiflibDecoder.h"
 #include "fileio/ImageByteBudget.h"
 #include "support/AllocationMeter.h"
 
@@ -190,12 +191,55 @@ TEST(GifReader, EndOfDataDecidesWhetherAFrameIsDelivered) {
   noEnd.descriptor(0, 0, 2, 1).append({2}).append(subBlocks(literalLzwCodes({0, 1}, 2, false)));
   EXPECT_EQ(decodeGif(noEnd.trailer().bytes).canvases.size(), 1u);
 
-  // An end code followed by more data sub-blocks is not.
+  // An end code followed by more data sub-blocks is delivered too, as other
+  // decoders show it: the extra sub-blocks are stepped over, and the frame
+  // after them follows.
   GifBuilder moreData(2, 1, kTable);
   Bytes blocks = subBlocks(literalLzwCodes({0, 1}, 2, true), 255, false);
-  blocks.insert(blocks.end(), {1, 0x55, 0});
+  blocks.insert(blocks.end(), {1, 0x55, 2, 0x66, 0x77, 0});
   moreData.descriptor(0, 0, 2, 1).append({2}).append(blocks);
-  EXPECT_TRUE(decodeGif(moreData.trailer().bytes).canvases.empty());
+  moreData.image(0, 0, 2, 1, {2, 3});
+  const DecodedGif extra = decodeGif(moreData.trailer().bytes);
+  ASSERT_EQ(extra.canvases.size(), 2u);
+  EXPECT_EQ(canvasPixel(extra, 0, 0, 0), opaque(kRed));
+  EXPECT_EQ(canvasPixel(extra, 0, 1, 0), opaque(kGreen));
+  EXPECT_EQ(canvasPixel(extra, 1, 1, 0), opaque(kWhite));
+  const GiflibDecoded theirs = decodeWithGiflib(moreData.bytes);
+  EXPECT_EQ(theirs.frames.size(), 2u);
+}
+
+// Files that end without their trailer, or even without the last block
+// terminator, still show every frame whose pixels all arrived.
+TEST(GifReader, FilesEndingEarlyShowEveryCompleteFrame) {
+  GifBuilder builder(2, 1, kTable);
+  builder.control(0, 5).image(0, 0, 2, 1, {0, 1}).control(0, 5).image(0, 0, 2, 1, {2, 3});
+  const Bytes noTrailer = builder.bytes;
+  const Bytes noTerminator(noTrailer.begin(), noTrailer.end() - 1);
+  for (const Bytes* file : {&noTrailer, &noTerminator}) {
+    const DecodedGif gif = decodeGif(*file);
+    ASSERT_EQ(gif.canvases.size(), 2u);
+    EXPECT_EQ(canvasPixel(gif, 1, 0, 0), opaque(kBlue));
+    EXPECT_EQ(canvasPixel(gif, 1, 1, 0), opaque(kWhite));
+    EXPECT_DOUBLE_EQ(gif.time, 0.1);
+  }
+}
+
+// Disposal 2 fills with the background entry of the global table, which
+// the screen's background index names, not with the frame's own table.
+TEST(GifReader, DisposalTwoFillsWithTheGlobalBackground) {
+  const std::vector<uint32_t> local = {kBlue, kWhite, kBlue, kWhite};
+  GifBuilder gif(2, 1, kTable, 1);  // background: green of the global table
+  gif.control(2, 0).image(0, 0, 1, 1, {0}, local).control(0, 0).image(1, 0, 1, 1, {3});
+  const DecodedGif decoded = decodeGif(gif.trailer().bytes);
+  ASSERT_EQ(decoded.canvases.size(), 2u);
+  EXPECT_EQ(canvasPixel(decoded, 0, 0, 0), opaque(kBlue));
+  EXPECT_EQ(canvasPixel(decoded, 1, 0, 0), opaque(kGreen));
+  // Without a global table the frame's table still gives the colour.
+  GifBuilder noGlobal(2, 1, {}, 1);
+  noGlobal.control(2, 0).image(0, 0, 1, 1, {0}, local).control(0, 0).image(1, 0, 1, 1, {3}, local);
+  const DecodedGif second = decodeGif(noGlobal.trailer().bytes);
+  ASSERT_EQ(second.canvases.size(), 2u);
+  EXPECT_EQ(canvasPixel(second, 1, 0, 0), opaque(kWhite));
 }
 
 TEST(GifReader, TruncatedFileDeliversTheFramesBeforeTheCut) {

@@ -16,17 +16,7 @@ namespace {
 
 // The content box read pixel by pixel.
 IntImage::Bounds plainBounds(const IntImage& img) {
-  int minX = img.width, maxX = -1, minY = img.height, maxY = -1;
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x)
-      if (samplesAt(img, x, y)[3] != 0) {
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-      }
-  if (maxX < 0) return {};
-  return {minX, minY, maxX - minX + 1, maxY - minY + 1};
+  return boxWhere(img.width, img.height, [&](int x, int y) { return samplesAt(img, x, y)[3] != 0; });
 }
 
 // The row scan reads several pixels at a time from both ends: every width

@@ -9,6 +9,7 @@
 
 #include "std_core/ImageLimits.h"
 #include "std_core/IntImage.h"
+#include "std_core/IntImageBlockCopy.h"
 #include "support/ImageTestSupport.h"
 
 using namespace qbtest;
@@ -427,6 +428,39 @@ TEST(IntImage, CopyToQImageKeepsOrReplacesTheTarget) {
       EXPECT_NE(shared.constBits(), c.target.constBits());
     }
   }
+}
+
+TEST(IntImage, CopyToQImageAtAnOffsetWritesOnlyTheOverlap) {
+  struct Case {
+    int format, depth, x, y;
+  } cases[] = {
+      {RGBA, D8, 2, 1},  {RGBA, D8, -3, 4}, {RGBA, D8, 8, -2}, {RGBA, D8, 40, 0},
+      {RGB, D8, 1, 1},   {MONO, D16, -1, -1}, {RGBA, D16, 3, 3},
+  };
+  for (const Case& c : cases) {
+    // Odd widths reach the pixels after the last group of four.
+    const IntImage block = positionPatternImage(11, 5, c.format, c.depth);
+    QImage whole;
+    copyToQImage(whole, block);
+    QImage target(13, 9, QImage::Format_ARGB32);
+    target.fill(0xDEADBEEFu);
+    copyToQImage(target, block, c.x, c.y);
+    ASSERT_EQ(target.size(), QSize(13, 9));
+    ASSERT_EQ(target.format(), QImage::Format_ARGB32);
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < 13; ++x) {
+        const int bx = x - c.x, by = y - c.y;
+        const bool inside = bx >= 0 && by >= 0 && bx < 11 && by < 5;
+        ASSERT_EQ(target.pixel(x, y), inside ? whole.pixel(bx, by) : 0xDEADBEEFu)
+            << c.format << "/" << c.depth << " at " << c.x << "," << c.y << ": " << x << "," << y;
+      }
+  }
+  // A QImage of another kind is left alone.
+  QImage grey(4, 4, QImage::Format_Grayscale8);
+  grey.fill(7);
+  copyToQImage(grey, filledImage(2, 2, RGBA, D8, {1, 2, 3, 4}), 0, 0);
+  EXPECT_EQ(grey.format(), QImage::Format_Grayscale8);
+  EXPECT_EQ(grey.pixelColor(0, 0).red(), 7);
 }
 
 TEST(IntImage, CopyFromQImage) {

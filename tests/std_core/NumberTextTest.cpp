@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -107,6 +108,27 @@ TEST(NumberTextTest, ParsesFloatingPointWithAPointWhateverTheLocale) {
     EXPECT_TRUE(qb::parseDouble("nan", value));
     EXPECT_TRUE(std::isnan(value));
   });
+}
+
+// Hexadecimal text gives exactly strtod's answer (in the C locale) wherever
+// strtod finds a finite number: after "0x" only a hex digit, or a point and
+// a hex digit, starts the digits; "inf" and "nan" there are not numbers, so
+// the "0" before them is read.
+TEST(NumberTextTest, HexadecimalTextReadsAsStrtodReadsIt) {
+  const char* texts[] = {"0xinf", "0xINF", "-0xinfinity", "0xnan", "0XNaN(1)", "0x", "0x.",
+                         "0x.8", "0x.p1", "0x1p", "0x1p+", "0x1P-2", " +0x1.8p1", "0xg",
+                         "0x-1", "0x+1", "-0x0.0000000000001p-1022", "0x1.fffffffffffffp1023",
+                         "0x10.8", "0x.1", "0xABCDEFp-4x"};
+  for (const char* text : texts) {
+    char* end = nullptr;
+    const double expected = std::strtod(text, &end);
+    ASSERT_TRUE(std::isfinite(expected)) << text;
+    double value = -12345.0;
+    EXPECT_EQ(qb::parseDouble(text, value), end != text) << text;
+    if (end != text) {
+      EXPECT_EQ(value, expected) << text;
+    }
+  }
 }
 
 TEST(NumberTextTest, WholeTextNumbers) {

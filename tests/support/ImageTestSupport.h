@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -111,6 +112,23 @@ inline IntImage randomImage(int w, int h, int format, int depth, unsigned seed) 
       setSamples(img, x, y, s);
     }
   return img;
+}
+
+// The smallest box holding every (x, y) of a w x h grid where pred(x, y)
+// holds; all zero when there is none.
+template <typename Pred>
+IntImage::Bounds boxWhere(int w, int h, Pred&& pred) {
+  int minX = w, maxX = -1, minY = h, maxY = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (pred(x, y)) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+      }
+  if (maxX < 0) return {};
+  return {minX, minY, maxX - minX + 1, maxY - minY + 1};
 }
 
 // An image converted to another format and depth through the wide pixel.

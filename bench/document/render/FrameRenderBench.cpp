@@ -22,6 +22,7 @@
 #include "bench/support/RenderDocumentFixtures.h"
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
+#include "document/undo/ImageBufferPool.h"
 #include "effects/ImageEffectOutline.h"
 #include "platform/ParallelFor.h"
 
@@ -283,23 +284,36 @@ IntImage spriteFrame4096() {
 }
 
 // compact() of a 4096 x 4096 frame holding a 100 x 100 sprite; time per pixel.
+// Arguments: threads, pooled (1: the full image's buffer goes to the
+// document's pool, as setCurrentLayer does; 0: it is freed). Targets (pooled):
+// at most 0.35 ns per pixel on 1 thread, at most 0.6 x that on 2.
 void BM_BitmapCompact(benchmark::State& state) {
   const IntImage source = spriteFrame4096();
-  tbb::task_arena arena(1);
+  const bool pooled = state.range(1) != 0;
+  ImageBufferPool pool;
+  BenchThreads threads(state);
   for (auto _ : state) {
     state.PauseTiming();
-    FrameImageDataBitmap frame(&source);
+    FrameImageDataBitmap frame;
+    frame.fullImage = pool.take(source.width, source.height, RGBA, D8);
+    std::memcpy(frame.fullImage->data, source.data, size_t(4096) * 4096 * 4);
     state.ResumeTiming();
-    arena.execute([&] { frame.compact(); });
+    threads.run([&] { frame.compact(pooled ? &pool : nullptr); });
     benchmark::DoNotOptimize(frame.compactImage);
   }
   state.counters["per_pixel"] = benchmark::Counter(
       4096.0 * 4096.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BitmapCompact)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BitmapCompact)
+    ->ArgNames({"threads", "pooled"})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // rebuildFullImage() of that frame beside allocating and zero-filling an image
-// of the same size (target: at most 1.3 x the latter).
+// of the same size.
 void BM_BitmapRebuild(benchmark::State& state) {
   const IntImage source = spriteFrame4096();
   FrameImageDataBitmap frame(&source);
@@ -313,6 +327,52 @@ void BM_BitmapRebuild(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BitmapRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// rebuildFullImage(pool) of that frame with the buffer compact() gave the
+// pool, as a press on a compacted layer does. Argument: threads. Target: at
+// most 1.3 x BM_WarmCopy4096 at the same thread count.
+void BM_BitmapRebuildPooled(benchmark::State& state) {
+  const IntImage source = spriteFrame4096();
+  ImageBufferPool pool;
+  FrameImageDataBitmap frame(&source);
+  BenchThreads threads(state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    frame.compact(&pool);
+    state.ResumeTiming();
+    threads.run([&] { frame.rebuildFullImage(&pool); });
+    benchmark::DoNotOptimize(frame.fullImage);
+  }
+}
+BENCHMARK(BM_BitmapRebuildPooled)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The anchor: a copy of a whole 4096 x 4096 image between two buffers that
+// have been touched before, rows in parallel. Argument: threads.
+void BM_WarmCopy4096(benchmark::State& state) {
+  const IntImage source = spriteFrame4096();
+  IntImage target = source;
+  const size_t row = size_t(4096) * 4;
+  BenchThreads threads(state);
+  for (auto _ : state) {
+    threads.run([&] {
+      qb::parallelForRows(4096, [&](int y) {
+        std::memcpy(target.data + row * size_t(y), source.data + row * size_t(y), row);
+      });
+    });
+    benchmark::DoNotOptimize(target.data);
+  }
+}
+BENCHMARK(BM_WarmCopy4096)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_AllocateAndZero4096(benchmark::State& state) {
   tbb::task_arena arena(1);

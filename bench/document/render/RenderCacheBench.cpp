@@ -118,13 +118,17 @@ void BM_FocusOnlyDocument(benchmark::State& state) {
 }
 
 // A render from scratch through the cache (what it keeps is rebuilt each
-// time), beside the plain full render (BM_RenderPlain20).
+// time), beside the plain full render (BM_RenderPlain20). Target: at most
+// 1.5 x the plain render, focus bottom, middle and top, 1 and 2 threads.
 void BM_CacheFullRender(benchmark::State& state) {
   AppDocument& doc = plainDocument();
   doc.setCurrentLayer(focusOf(doc, state.range(1)));
   IntImage out(doc.width, doc.height, RGBA, D8);
   RenderCache cache;
   BenchThreads threads(state);
+  // The first capture meets fresh memory; every later one reuses the images
+  // of the capture before it.
+  threads.run([&] { doc.renderFrame(&out, false, {0, 0.0f}, nullptr, &cache); });
   for (auto _ : state) {
     cache.invalidateAll();
     threads.run([&] { doc.renderFrame(&out, false, {0, 0.0f}, nullptr, &cache); });

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "document/AppDocument.h"
@@ -68,37 +69,6 @@ bool sameOutside(const IntImage& a, const IntImage& b, const PixelRect& r) {
       if (samplesAt(a, x, y) != samplesAt(b, x, y)) return false;
     }
   return true;
-}
-
-FrameImageDataBitmap* bitmapInForce(DocumentLayer* layer, int frame) {
-  return dynamic_cast<FrameImageDataBitmap*>(
-      layer->frameImageInForce(layerRenderFrame(layer, frame)));
-}
-
-// Paints random pixels (opaque, half and fully transparent among them) into
-// a rectangle of the bitmap in force; returns the rectangle.
-IntImage::Bounds paint(FrameImageDataBitmap* image, std::mt19937& rng, bool rescan) {
-  // Mostly inside the content, where the drawing sees it.
-  const bool within = rng() % 4 != 0;
-  const int minX = image->minX, minY = image->minY;
-  const int spanX = image->maxX - minX + 1, spanY = image->maxY - minY + 1;
-  image->rebuildFullImage();
-  IntImage& full = *image->fullImage;
-  IntImage::Bounds r;
-  r.width = 1 + int(rng() % 4);
-  r.height = 1 + int(rng() % 4);
-  r.x = within ? minX + int(rng() % unsigned(spanX)) : int(rng() % unsigned(full.width));
-  r.y = within ? minY + int(rng() % unsigned(spanY)) : int(rng() % unsigned(full.height));
-  r.width = std::min(r.width, full.width - r.x);
-  r.height = std::min(r.height, full.height - r.y);
-  for (int y = r.y; y < r.y + r.height; ++y)
-    for (int x = r.x; x < r.x + r.width; ++x) {
-      const int alphas[] = {0, 255, 255, 128, 7};
-      setSamples(full, x, y,
-                 {int(rng() % 256), int(rng() % 256), int(rng() % 256), alphas[rng() % 5]});
-    }
-  if (rescan) image->updateContentBounds();
-  return r;
 }
 
 // The focus of a random document: a layer in the tree, sometimes given a
@@ -309,6 +279,177 @@ TEST(RenderCacheTest, CachedRendersMatchFreshOnesOnRandomEdits) {
   // The cache did its work on most documents.
   EXPECT_GT(served, 150);
   EXPECT_GT(regionServed, 20);
+}
+
+namespace {
+
+// Pixel art of w x h: 2 x 2 blocks, a quarter transparent, some partly
+// transparent, the rest opaque.
+IntImage blockSprite(int w, int h, std::mt19937& rng) {
+  IntImage img = filledImage(w, h, RGBA, D8, {0, 0, 0, 0});
+  for (int by = 0; by < h; by += 2)
+    for (int bx = 0; bx < w; bx += 2) {
+      const int kind = int(rng() % 8);
+      if (kind < 2) continue;
+      const Samples px{int(rng() % 256), int(rng() % 256), int(rng() % 256),
+                       kind == 2 ? 1 + int(rng() % 254) : 255};
+      for (int y = by; y < std::min(h, by + 2); ++y)
+        for (int x = bx; x < std::min(w, bx + 2); ++x) setSamples(img, x, y, px);
+    }
+  return img;
+}
+
+// 20 sprite layers in one stack (under the master, or in a group), mostly
+// "Standard" with a few other modes (Darken, Lighten and Opacity Mask now
+// and then), some at partial opacity, one masked, one rotated. The focus is
+// the layer at `focusIndex` of the stack, under that many siblings.
+struct SiblingStack {
+  std::unique_ptr<AppDocument> doc;
+  std::vector<DocumentLayer*> layers;  // the stack, index 0 on top
+  DocumentLayer* focus = nullptr;
+};
+
+SiblingStack siblingStack(unsigned seed, int focusIndex) {
+  std::mt19937 rng(seed);
+  SiblingStack st;
+  const int w = 40 + int(rng() % 24), h = 30 + int(rng() % 20);
+  st.doc.reset(new AppDocument(w, h));
+  AppDocument& doc = *st.doc;
+  doc.frameCount = 2;
+  DocumentLayer* parent = &doc.master;
+  if (seed % 3 == 0) {
+    DocumentLayer* group = bitmapLayer(rectImage(w, h, 3, 3, w / 2, h / 2, kRed), "group");
+    group->opacity = 0.75f;
+    doc.master.insertChild(group, 0);
+    parent = group;
+  }
+  for (int i = 0; i < 20; ++i) {
+    IntImage full = filledImage(w, h, RGBA, D8, {0, 0, 0, 0});
+    const int sw = 6 + int(rng() % unsigned(w - 6)), sh = 6 + int(rng() % unsigned(h - 6));
+    full.paste(blockSprite(sw, sh, rng), int(rng() % unsigned(w - sw + 1)),
+               int(rng() % unsigned(h - sh + 1)));
+    DocumentLayer* layer = bitmapLayer(full);
+    const int modes[] = {0, 0, 0, 0, 0, 1, 2, 5, 6, 10, 8, 9, 11};
+    layer->blendMode = modes[rng() % (seed % 2 ? 13u : 10u)];
+    if (rng() % 4 == 0) layer->opacity = 0.5f;
+    layer->parentMasked = i == 7 && parent != &doc.master;
+    if (i == 3) layer->frames[0].transform.rotation = 30.0f;
+    if (rng() % 2) layer->compactFrameImages();
+    parent->insertChild(layer, parent->children.count);
+    st.layers.push_back(layer);
+  }
+  doc.bringLayersToFrameCount();
+  st.focus = st.layers[size_t(focusIndex)];
+  st.focus->blendMode = 0;
+  st.focus->opacity = 1.0f;
+  doc.setCurrentLayer(st.focus);
+  return st;
+}
+
+}  // namespace
+
+// The focus under 1, 5 and 19 siblings, HD and pixelized: each kind of
+// change the owner cannot name (another layer's pixels, its opacity or mode,
+// a frame change, another current layer and back, a layer taken out and put
+// back) is followed by a capture, and the edits of the focus after it are
+// served from what the capture kept; every render equals a fresh one byte
+// for byte.
+TEST(RenderCacheTest, CapturesAfterUndeclaredChangesServeDeepStacks) {
+  int served = 0, captures = 0;
+  for (const int focusIndex : {1, 5, 19}) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+      SiblingStack st = siblingStack(seed * 7 + unsigned(focusIndex), focusIndex);
+      AppDocument& doc = *st.doc;
+      std::mt19937 rng(seed * 3 + unsigned(focusIndex));
+      const bool pixelized = seed % 2 == 0;
+      CachedView view(doc, pixelized, {seed % 3 == 0 ? -1 : 0, 0.0f});
+      std::unique_ptr<DocumentLayer> hover(
+          bitmapLayer(rectImage(doc.width, doc.height, 2, 1, doc.width / 2, doc.height - 3, kBlue)));
+      view.render();
+      ASSERT_TRUE(sameImage(view.out, view.fresh())) << "seed " << seed;
+      for (int step = 0; step < 16; ++step) {
+        std::string where = "focus " + std::to_string(focusIndex) + " seed " +
+                            std::to_string(seed) + " step " + std::to_string(step);
+        const bool undeclared = step % 4 == 0;
+        const uint64_t fullBefore = view.cache.fullRenders();
+        const bool held = view.cache.holdsRender();
+        DocumentLayer* other = st.layers[rng() % st.layers.size()];
+        if (other == st.focus) other = st.layers[0];
+        if (undeclared) {
+          switch ((step / 4 + seed) % 5) {
+            case 0:
+              paint(bitmapInForce(other, 0), rng, true);
+              break;
+            case 1:
+              other->opacity = float(rng() % 101) / 100.0f;
+              other->blendMode = int(rng() % 12);
+              break;
+            case 2:
+              doc.setCurrentFrame(1 - doc.currentFrame);
+              break;
+            case 3:
+              doc.setCurrentLayer(other);
+              view.render();
+              ASSERT_TRUE(sameImage(view.out, view.fresh())) << where;
+              doc.setCurrentLayer(st.focus);
+              break;
+            default: {
+              DocumentLayer* parent = findParentLayer(&doc.master, other);
+              int index = 0;
+              while (parent->children[index] != other) ++index;
+              doc.removeLayer(other);
+              view.render();
+              ASSERT_TRUE(sameImage(view.out, view.fresh())) << where;
+              parent->insertChild(other, index);
+              doc.dropRenderCache();
+              break;
+            }
+          }
+          view.cache.invalidateAll();
+        } else {
+          const unsigned kind = rng() % 4;
+          where += " kind " + std::to_string(kind);
+          switch (kind) {
+            case 0:
+            case 1: {
+              // The bounds are scanned again, as the paint tool does when a
+              // stroke ends, so that no earlier pixel outside them appears.
+              FrameImageDataBitmap* image = bitmapInForce(st.focus, view.frame.frame);
+              const IntImage::Bounds rect = paint(image, rng, true);
+              if (rng() % 2) {
+                where += " rect " + std::to_string(rect.x) + "," + std::to_string(rect.y) + " " +
+                         std::to_string(rect.width) + "x" + std::to_string(rect.height);
+                view.cache.invalidateFocus(rect);
+              } else {
+                view.cache.invalidateFocus();
+              }
+              break;
+            }
+            case 2:
+              st.focus->opacity = rng() % 2 ? 1.0f : 0.4f;
+              view.cache.invalidateFocus();
+              break;
+            default:
+              doc.previewSubstitutes.add({hover.get(), st.focus});
+              break;
+          }
+        }
+        view.render();
+        const IntImage want = view.fresh();
+        doc.previewSubstitutes.clear();
+        ASSERT_TRUE(sameImage(view.out, want)) << where;
+        if (undeclared) {
+          EXPECT_GT(view.cache.fullRenders(), fullBefore) << where;
+          ++captures;
+        } else if (held) {
+          EXPECT_EQ(view.cache.fullRenders(), fullBefore) << where;
+          ++served;
+        }
+      }
+    }
+  }
+  EXPECT_GT(captures, 60);
+  EXPECT_GT(served, 100);
 }
 
 // Each change the cache can see itself leads to a render from scratch; a

@@ -1,6 +1,7 @@
 #pragma once
 // Effects and document builders for the renderer's tests.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
+#include "document/render/FrameRenderer.h"
 #include "effects/ImageEffect.h"
 #include "support/ImageTestSupport.h"
 
@@ -128,6 +130,39 @@ inline IntImage renderOf(AppDocument& doc, bool pixelized = false, int frame = 0
   doc.renderFrame(&out, pixelized, {frame, 0.0f}, only);
   doc.pixelPreview = preview;
   return out;
+}
+
+// The bitmap a render of `frame` (-1: the layer's own) draws for the layer,
+// or null.
+inline FrameImageDataBitmap* bitmapInForce(DocumentLayer* layer, int frame) {
+  return dynamic_cast<FrameImageDataBitmap*>(
+      layer->frameImageInForce(layerRenderFrame(layer, frame)));
+}
+
+// Paints random pixels (opaque, half and fully transparent among them) into
+// a rectangle of the bitmap in force; returns the rectangle.
+inline IntImage::Bounds paint(FrameImageDataBitmap* image, std::mt19937& rng, bool rescan) {
+  // Mostly inside the content, where the drawing sees it.
+  const bool within = rng() % 4 != 0;
+  const int minX = image->minX, minY = image->minY;
+  const int spanX = image->maxX - minX + 1, spanY = image->maxY - minY + 1;
+  image->rebuildFullImage();
+  IntImage& full = *image->fullImage;
+  IntImage::Bounds r;
+  r.width = 1 + int(rng() % 4);
+  r.height = 1 + int(rng() % 4);
+  r.x = within ? minX + int(rng() % unsigned(spanX)) : int(rng() % unsigned(full.width));
+  r.y = within ? minY + int(rng() % unsigned(spanY)) : int(rng() % unsigned(full.height));
+  r.width = std::min(r.width, full.width - r.x);
+  r.height = std::min(r.height, full.height - r.y);
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x) {
+      const int alphas[] = {0, 255, 255, 128, 7};
+      setSamples(full, x, y,
+                 {int(rng() % 256), int(rng() % 256), int(rng() % 256), alphas[rng() % 5]});
+    }
+  if (rescan) image->updateContentBounds();
+  return r;
 }
 
 // A random document: a tree of bitmap layers with every mode, opacities,

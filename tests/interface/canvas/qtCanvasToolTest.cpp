@@ -10,6 +10,7 @@
 
 #include "document/AppDocument.h"
 #include "interface/canvas/qtCanvasTool.h"
+#include "interface/canvas/qtLayerPointerTool.h"
 #include "interface/canvas/qtToolManager.h"
 
 namespace {
@@ -105,7 +106,11 @@ TEST(qtToolManagerTest, CoversTheCanvasAndSwitchesTools) {
   qtToolManager manager(&canvas);
   EXPECT_TRUE(manager.testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_EQ(manager.styleSheet(), QString("background-color: rgba(0,0,0,0);"));
-  EXPECT_EQ(manager.currentTool, nullptr);
+  // The select tool is current and shown from the start.
+  ASSERT_NE(manager.pointerTool, nullptr);
+  EXPECT_EQ(manager.currentTool, manager.pointerTool);
+  EXPECT_FALSE(manager.pointerTool->isHidden());
+  EXPECT_EQ(manager.pointerTool->parentWidget(), &manager);
   EXPECT_EQ(manager.document, nullptr);
   manager.resize(120, 90);
   canvas.show();
@@ -122,6 +127,7 @@ TEST(qtToolManagerTest, CoversTheCanvasAndSwitchesTools) {
   EXPECT_TRUE(first->isVisible());
   EXPECT_EQ(first->activatedWith, &document);
   EXPECT_EQ(first->calls, std::vector<std::string>({"activated"}));
+  EXPECT_TRUE(manager.pointerTool->isHidden());
 
   // Choosing the current tool again activates it again, without a
   // deactivation.

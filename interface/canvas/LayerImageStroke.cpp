@@ -1,0 +1,56 @@
+#include "interface/canvas/LayerImageStroke.h"
+
+#include "document/AppDocument.h"
+#include "document/DocumentLayer.h"
+#include "document/FrameImageDataBitmap.h"
+#include "document/undo/UndoCommandDocumentLayerImage.h"
+#include "std_core/QbAssert.h"
+
+FrameImageDataBitmap* currentBitmapFrameImage(AppDocument* document, bool visibleOnly) {
+  if (!document) return nullptr;
+  DocumentLayer* layer = document->currentLayerInTree();
+  if (!layer || layer->getLayerType() != DocumentLayer::TYPE_BITMAP) return nullptr;
+  if (visibleOnly && !layer->visibilityInForce(layer->currentFrame)) return nullptr;
+  FrameImageData* image = layer->frameImageInForce(layer->currentFrame);
+  if (!image || image->getType() != FrameImageData::TYPE_BITMAP) return nullptr;
+  return static_cast<FrameImageDataBitmap*>(image);
+}
+
+void beginLayerImageUndo(AppDocument* document) {
+  if (!document) return;
+  if (document->pendingImageUndo) {
+    UndoCommand* pending = document->pendingImageUndo;
+    document->pendingImageUndo = nullptr;
+    document->history.addCommand(pending);
+  }
+  DocumentLayer* layer = document->currentLayerInTree();
+  if (layer && layer->getLayerType() == DocumentLayer::TYPE_BITMAP)
+    document->pendingImageUndo = new UndoCommandDocumentLayerImage(layer, document);
+}
+
+void setFrameContentBoundsToFull(AppDocument* document) {
+  FrameImageDataBitmap* image = currentBitmapFrameImage(document, true);
+  if (!image) return;
+  int width = 0, height = 0;
+  if (image->fullImage) {
+    width = image->fullImage->width;
+    height = image->fullImage->height;
+  } else if (image->compactImage) {
+    width = image->fullWidth;
+    height = image->fullHeight;
+  } else {
+    return;
+  }
+  image->minX = 0;
+  image->maxX = width - 1;
+  image->minY = 0;
+  image->maxY = height - 1;
+}
+
+void recomputeFrameContentBounds(AppDocument* document) {
+  FrameImageDataBitmap* image = currentBitmapFrameImage(document, true);
+  if (!image || !image->fullImage) return;
+  QB_ASSERT(image->fullImage->getPixelFormat() == IntImage::INT_IMG_RGBA &&
+            image->fullImage->getBitDepth() == IntImage::INT_IMG_8);
+  image->updateContentBounds();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+class AppDocument;
+class DocumentLayer;
+class FrameImageDataBitmap;
+
+// The bracket around a pixel stroke of the canvas tools, on the document's
+// current layer when it is in the tree (currentLayerInTree):
+//   press:   beginLayerImageUndo, then setFrameContentBoundsToFull;
+//   moves:   draw into the frame image in force;
+//   release: recomputeFrameContentBounds, then hand the document's
+//            pendingImageUndo to its history.
+// Each does nothing when its conditions are not met and reports nothing;
+// refusing with a message is the calling tool's business. A null document
+// does nothing.
+
+// Hands any pending image step to the history (recorded even when no pixel
+// changed), whatever the current layer; then opens a new pending step when
+// the current layer is a bitmap layer, visible or not.
+void beginLayerImageUndo(AppDocument* document);
+
+// For a visible bitmap current layer: the frame image in force counts as
+// content everywhere (0 .. width - 1, 0 .. height - 1 of its full image, or of
+// the stored full size while it is compacted) until the stroke ends.
+void setFrameContentBoundsToFull(AppDocument* document);
+
+// For a visible bitmap current layer whose frame image in force has its full
+// image: the bounds of the pixels with alpha other than 0 (all -1 without).
+void recomputeFrameContentBounds(AppDocument* document);
+
+// The bitmap frame image in force of the current layer when that layer is a
+// bitmap layer in the tree and, with `visibleOnly`, visible at its current
+// frame; null otherwise.
+FrameImageDataBitmap* currentBitmapFrameImage(AppDocument* document, bool visibleOnly);
