@@ -4,6 +4,7 @@
 
 #include <clipper.hpp>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -86,12 +87,19 @@ class AreaSelectPixelsTest : public ::testing::Test {
 
 TEST_F(AreaSelectPixelsTest, DoubleClickSelectsTheContiguousRegionComparingOnlyRGB) {
   DocumentLayer* layer = document->currentLayer;
-  paint(layer, 2, 2, 6, 5, kRed);
-  const uint8_t faintRed[4] = {200, 10, 10, 90};
+  // The colours are compared in the rendered document, where compositing a
+  // partly transparent pixel may round its colour (200 at alpha 90 renders
+  // as 199): full-scale components come through unchanged at any alpha.
+  const uint8_t pureRed[4] = {255, 0, 0, 255};
+  const uint8_t faintRed[4] = {255, 0, 0, 90};
+  paint(layer, 2, 2, 6, 5, pureRed);
   paint(layer, 6, 2, 8, 3, faintRed);  // same RGB, other alpha: taken along
-  paint(layer, 10, 10, 12, 12, kRed);  // same colour, apart: not contiguous
-  paint(layer, 8, 5, 9, 6, kRed);      // touching only at a corner
+  paint(layer, 10, 10, 12, 12, pureRed);  // same colour, apart: not contiguous
+  paint(layer, 8, 5, 9, 6, pureRed);      // touching only at a corner
   paint(layer, 3, 3, 4, 4, kBlue);
+  IntImage rendered(16, 16, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+  document->renderFrame(&rendered, false, {-1, 0.0f}, nullptr);
+  ASSERT_EQ(std::memcmp(rendered.data + rendered.sampleOffset(6, 2), faintRed, 4), 0);
   doubleClick(2.5f, 2.5f);
   EXPECT_EQ(region(), expected([](int x, int y) {
               return (inRect(x, y, 2, 2, 6, 5) || inRect(x, y, 6, 2, 8, 3)) && !(x == 3 && y == 3);
@@ -188,21 +196,11 @@ TEST_F(AreaSelectPixelsTest, InvertSelection) {
 }
 
 // The per-pixel union of unit squares, one Clipper union per listed pixel,
-// then simplified: the slow construction the mask tracing replaces.
-PolygonList unionOfSquares(const PixelList& pixels) {
-  ClipperLib::Paths solution;
-  for (const auto& p : pixels) {
-    const ClipperLib::cInt x = p.first, y = p.second;
-    ClipperLib::Clipper c;
-    c.AddPaths(solution, ClipperLib::ptSubject, true);
-    c.AddPath({{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}}, ClipperLib::ptClip, true);
-    ClipperLib::Paths next;
-    c.Execute(ClipperLib::ctUnion, next, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
-    solution.swap(next);
-  }
-  ClipperLib::SimplifyPolygons(solution, ClipperLib::pftEvenOdd);
+// then simplified: the slow construction the mask tracing replaces. Its cost
+// grows with the pixel count times the outline's length.
+PolygonList toPolygons(const ClipperLib::Paths& paths) {
   PolygonList out;
-  for (const auto& path : solution) {
+  for (const auto& path : paths) {
     std::vector<PolygonPoint> poly;
     for (const auto& q : path) poly.push_back({float(q.X), float(q.Y)});
     out.push_back(poly);
@@ -210,29 +208,70 @@ PolygonList unionOfSquares(const PixelList& pixels) {
   return out;
 }
 
+ClipperLib::Path unitSquare(const std::pair<int32_t, int32_t>& p) {
+  const ClipperLib::cInt x = p.first, y = p.second;
+  return {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}};
+}
+
+PolygonList unionOfSquares(const PixelList& pixels) {
+  ClipperLib::Paths solution;
+  for (const auto& p : pixels) {
+    ClipperLib::Clipper c;
+    c.AddPaths(solution, ClipperLib::ptSubject, true);
+    c.AddPath(unitSquare(p), ClipperLib::ptClip, true);
+    ClipperLib::Paths next;
+    c.Execute(ClipperLib::ctUnion, next, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+    solution.swap(next);
+  }
+  ClipperLib::SimplifyPolygons(solution, ClipperLib::pftEvenOdd);
+  return toPolygons(solution);
+}
+
+// The same region from one Clipper union of all the squares (non-zero, so
+// that duplicates do not cancel): affordable on the larger masks.
+PolygonList unionOfSquaresAtOnce(const PixelList& pixels) {
+  ClipperLib::Clipper c;
+  for (const auto& p : pixels) c.AddPath(unitSquare(p), ClipperLib::ptClip, true);
+  ClipperLib::Paths solution;
+  c.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  return toPolygons(solution);
+}
+
+// Random pixels at a random density, with duplicates, in random order.
+PixelList randomPixels(int side, std::mt19937& rng) {
+  std::uniform_int_distribution<int> coin(0, 99);
+  const int density = 20 + coin(rng) % 60;
+  PixelList pixels;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      if (coin(rng) < density) pixels.push_back({x, y});
+  for (int k = 0; k < 10 && !pixels.empty(); ++k)
+    pixels.push_back(pixels[size_t(coin(rng)) % pixels.size()]);
+  std::shuffle(pixels.begin(), pixels.end(), rng);
+  return pixels;
+}
+
 TEST_F(AreaSelectPixelsTest, MaskTracingEqualsThePerPixelUnion) {
-  for (int side : {16, 64}) {
-    for (int seed = 0; seed < (side == 16 ? 40 : 6); ++seed) {
-      std::mt19937 rng(seed * 7 + side);
-      std::uniform_int_distribution<int> coin(0, 99);
-      const int density = 20 + coin(rng) % 60;
-      PixelList pixels;
-      for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-          if (coin(rng) < density) pixels.push_back({x, y});
-      // Duplicates, and an island inside a hole.
-      for (int k = 0; k < 10 && !pixels.empty(); ++k) pixels.push_back(pixels[size_t(coin(rng)) % pixels.size()]);
-      std::shuffle(pixels.begin(), pixels.end(), rng);
+  struct Case {
+    int side, seeds;
+    PolygonList (*oracle)(const PixelList&);
+  };
+  // The construction itself on a few masks, the one-union form on the rest.
+  for (const Case& c : {Case{16, 3, unionOfSquares}, Case{16, 30, unionOfSquaresAtOnce},
+                        Case{64, 6, unionOfSquaresAtOnce}}) {
+    for (int seed = 0; seed < c.seeds; ++seed) {
+      std::mt19937 rng(seed * 7 + c.side);
+      const PixelList pixels = randomPixels(c.side, rng);
       tool->selectPixelList(pixels, SELECT_REPLACE, 1.0f);
       AreaSelection oracle;
-      oracle.polygonList = unionOfSquares(pixels);
+      oracle.polygonList = c.oracle(pixels);
       int wrong = 0;
-      for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
+      for (int y = 0; y < c.side; ++y)
+        for (int x = 0; x < c.side; ++x)
           if (tool->areaSelection.contains(x + 0.5f, y + 0.5f) !=
                   oracle.contains(x + 0.5f, y + 0.5f) &&
               ++wrong <= 3)
-            ADD_FAILURE() << side << " seed " << seed << " at " << x << ", " << y;
+            ADD_FAILURE() << c.side << " seed " << seed << " at " << x << ", " << y;
       EXPECT_EQ(wrong, 0);
     }
   }
