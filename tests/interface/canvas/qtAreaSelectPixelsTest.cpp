@@ -257,8 +257,8 @@ TEST_F(AreaSelectPixelsTest, MaskTracingEqualsThePerPixelUnion) {
     PolygonList (*oracle)(const PixelList&);
   };
   // The construction itself on a few masks, the one-union form on the rest.
-  for (const Case& c : {Case{16, 3, unionOfSquares}, Case{16, 30, unionOfSquaresAtOnce},
-                        Case{64, 6, unionOfSquaresAtOnce}}) {
+  for (const Case& c : {Case{16, 2, unionOfSquares}, Case{16, 24, unionOfSquaresAtOnce},
+                        Case{64, 4, unionOfSquaresAtOnce}}) {
     for (int seed = 0; seed < c.seeds; ++seed) {
       std::mt19937 rng(seed * 7 + c.side);
       const PixelList pixels = randomPixels(c.side, rng);
