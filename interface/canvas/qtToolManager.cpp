@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 
 #include "interface/canvas/CanvasToolLook.h"
+#include "interface/canvas/qtAreaSelectTool.h"
 #include "interface/canvas/qtBezierTool.h"
 #include "interface/canvas/qtCanvasTool.h"
 #include "interface/canvas/qtCanvasWindow.h"
@@ -12,6 +13,14 @@
 
 qtToolManager::qtToolManager(QWidget* canvas) : QWidget(canvas) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  // Its pens, ants timer and the selection's change callback come with it.
+  areaSelectTool = new qtAreaSelectTool(this);
+  areaSelectTool->setStyleSheet(kTransparentBackgroundStyle);
+  areaSelectTool->hide();
+  connect(areaSelectTool, &qtAreaSelectTool::changedDrawing, this, &qtToolManager::changedDrawing);
+  connect(areaSelectTool, &qtAreaSelectTool::changedLayers, this,
+          &qtToolManager::changedCurrentLayer);
 
   // The curve tool builds its three menus (children of the tool, in the
   // shared menu style); their commands go to its menuTriggered.
@@ -51,6 +60,7 @@ qtCanvasTool* qtToolManager::toolForIndex(int index) const {
     case CANVAS_TOOL_SELECT: return pointerTool;
     case CANVAS_TOOL_TRANSFORM: return transformTool;
     case CANVAS_TOOL_CURVE: return curveTool;
+    case CANVAS_TOOL_AREA_SELECT: return areaSelectTool;
     default: return nullptr;
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/AppDocument.h"
+#include "interface/canvas/qtAreaSelectTool.h"
 #include "interface/canvas/qtBezierTool.h"
 #include "interface/canvas/qtCanvasWindow.h"
 #include "interface/canvas/qtLayerPointerTool.h"
@@ -38,25 +39,29 @@ TEST(qtToolManagerTest, CreatesTheToolsHiddenButThePointer) {
   qtToolManager* t = rig.tools;
   EXPECT_TRUE(t->testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_EQ(t->styleSheet(), "background-color: rgba(0,0,0,0);");
+  ASSERT_NE(t->areaSelectTool, nullptr);
   ASSERT_NE(t->curveTool, nullptr);
   ASSERT_NE(t->transformTool, nullptr);
   ASSERT_NE(t->pointerTool, nullptr);
   EXPECT_EQ(t->currentTool, t->pointerTool);
   EXPECT_FALSE(t->pointerTool->isHidden());
+  EXPECT_TRUE(t->areaSelectTool->isHidden());
   EXPECT_TRUE(t->curveTool->isHidden());
   EXPECT_TRUE(t->transformTool->isHidden());
   for (QWidget* tool : {static_cast<QWidget*>(t->curveTool), static_cast<QWidget*>(t->transformTool),
                         static_cast<QWidget*>(t->pointerTool)}) {
     EXPECT_EQ(tool->parent(), t);
   }
-  // Created in order: curve, transform, pointer.
+  // Created in order: area select, curve, transform, pointer.
   const QObjectList children = t->children();
   const auto at = [&](QObject* o) { return children.indexOf(o); };
+  EXPECT_LT(at(t->areaSelectTool), at(t->curveTool));
   EXPECT_LT(at(t->curveTool), at(t->transformTool));
   EXPECT_LT(at(t->transformTool), at(t->pointerTool));
   EXPECT_EQ(t->toolForIndex(CANVAS_TOOL_SELECT), t->pointerTool);
   EXPECT_EQ(t->toolForIndex(CANVAS_TOOL_TRANSFORM), t->transformTool);
   EXPECT_EQ(t->toolForIndex(CANVAS_TOOL_CURVE), t->curveTool);
+  EXPECT_EQ(t->toolForIndex(CANVAS_TOOL_AREA_SELECT), t->areaSelectTool);
   EXPECT_EQ(t->toolForIndex(10), nullptr);
   EXPECT_EQ(t->toolForIndex(-1), nullptr);
 
@@ -86,13 +91,19 @@ TEST(qtToolManagerTest, RelaysTheToolsSignals) {
   emit t->curveTool->changedLayers();
   EXPECT_EQ(layer.count(), 1);
   EXPECT_EQ(canvasLayer.count(), 1);
+  emit t->areaSelectTool->changedLayers();
+  EXPECT_EQ(canvasLayer.count(), 2);
+  emit t->areaSelectTool->changedDrawing();
+  EXPECT_EQ(drawing.count(), 1);
+  layer.clear();
+  drawing.clear();
   emit t->curveTool->changedDrawing();
   emit t->transformTool->changedDrawing();
   emit t->pointerTool->changedDrawing();
   EXPECT_EQ(drawing.count(), 3);
   emit t->transformTool->changedCurrentLayer();
   emit t->pointerTool->changedCurrentLayer();
-  EXPECT_EQ(layer.count(), 3);
+  EXPECT_EQ(layer.count(), 2);
   emit t->transformTool->changedTransform();
   EXPECT_EQ(transform.count(), 1);
   emit t->transformTool->changedCurrentLayerOnly(QRect(1, 2, 3, 4));
@@ -147,6 +158,9 @@ TEST(qtToolManagerTest, ToolByIndexSetsToolAndCursor) {
     }
     if (index == CANVAS_TOOL_TRANSFORM) {
       EXPECT_EQ(t->currentTool, t->transformTool);
+    }
+    if (index == CANVAS_TOOL_AREA_SELECT) {
+      EXPECT_EQ(t->currentTool, t->areaSelectTool);
     }
   }
   rig.list.addNewDocument(16, 16);
