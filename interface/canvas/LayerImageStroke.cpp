@@ -54,3 +54,13 @@ void recomputeFrameContentBounds(AppDocument* document) {
             image->fullImage->getBitDepth() == IntImage::INT_IMG_8);
   image->updateContentBounds();
 }
+
+HistoryMark historyMarkOf(const AppDocument* document) {
+  if (!document) return {};
+  HistoryMark mark;
+  mark.pending = document->pendingImageUndo;
+  mark.undoCount = document->history.undoList.count;
+  mark.redoCount = document->history.redoList.count;
+  mark.changeCount = document->history.changeCount;
+  return mark;
+}
