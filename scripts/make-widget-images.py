@@ -60,6 +60,11 @@ The "down" variants of the push buttons sit on the accent colour.
   button_layer_<t>_up.png       60 x 60 the layer panel's toggles in the tool-button look,
   button_layer_<t>_down.png     60 x 60 off and on; <t> is fxchild (effects to children),
                                         mask (mask to parent) or reference (2x pixels)
+  new_document_up.png       200 x 200 a welcome button on the empty canvas: a rounded tile
+                                    with a sheet outline, for a centred caption (2x pixels)
+  new_document_down.png     200 x 200 the same, pressed: on the accent colour
+  scroller_handle.png       16 x 16 a scroll bar's handle: a rounded light bar, for a
+                                    border image with 6-pixel slices
 The button backgrounds keep their rounded corners inside 8 pixels, so they can be
 used as 8-pixel nine-slice border images.
 """
@@ -643,6 +648,31 @@ def diamond(size, filled):
              for x in range(size)] for y in range(size)]
 
 
+def welcome_tile(size, down):
+    """A large rounded tile with a faint sheet outline (folded corner) for a caption."""
+    border = hex_colour("#4f9ccc") if down else hex_colour("#5a5a5a")
+    top = hex_colour("#2f6c93") if down else hex_colour("#3a3a3a")
+    bottom = hex_colour("#3b7fab") if down else hex_colour("#333333")
+    base = button_background(size, size, border, top, bottom)
+    left, right, upper, lower, fold = size * 0.3, size * 0.7, size * 0.16, size * 0.84, size * 0.12
+
+    def sheet_edge(x, y):
+        inside_outer = left <= x <= right and upper <= y <= lower and (x - (right - fold)) + (upper + fold - y) <= fold
+        inside_inner = (left + 3 <= x <= right - 3 and upper + 3 <= y <= lower - 3
+                        and (x - (right - fold)) + (upper + fold - y) <= fold - 4.3)
+        return inside_outer and not inside_inner
+    edge = coverage(size, size, sheet_edge)
+    mark = hex_colour("#ffffff", 0.18)
+    return [[to_bytes(over(mark[:3] + (mark[3] * edge[y][x],), tuple(c / 255.0 for c in base[y][x])))
+             for x in range(size)] for y in range(size)]
+
+
+def scroller_handle(size):
+    """A light rounded bar filling the image but a 2-pixel clear margin."""
+    return layered(size, size, [
+        (lambda x, y: in_rounded_rect(x, y, 2, 2, size - 2, size - 2, 4), hex_colour("#6a6a6a"))])
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources")
@@ -708,6 +738,9 @@ def main():
     write_png(os.path.join(out, "button_keyframe_off.png"), 44, 44, diamond(44, False))
     write_png(os.path.join(out, "button_keyframe_on.png"), 44, 44, diamond(44, True))
     write_png(os.path.join(out, "button_fill_icon.png"), 48, 48, fill_cursor(48))
+    write_png(os.path.join(out, "new_document_up.png"), 200, 200, welcome_tile(200, False))
+    write_png(os.path.join(out, "new_document_down.png"), 200, 200, welcome_tile(200, True))
+    write_png(os.path.join(out, "scroller_handle.png"), 16, 16, scroller_handle(16))
 
 
 if __name__ == "__main__":

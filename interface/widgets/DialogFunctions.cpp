@@ -57,9 +57,17 @@ std::string openFileDialog(QWidget* parent, const std::string& caption, const st
 }
 
 GrowString saveFileDialog(QWidget* parent, const GrowString& caption, const GrowString& startPath,
-                          const GrowString& extension) {
-  const QString path = QFileDialog::getSaveFileName(parent, fromUtf8(caption), fromUtf8(startPath),
-                                                    qb::saveFileFilter(extension));
+                          const GrowString& extension, const QString& filter) {
+  QFileDialog dialog(parent, fromUtf8(caption), fromUtf8(startPath),
+                     filter.isEmpty() ? qb::saveFileFilter(extension) : filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // Qt's dialog on Linux keeps a bare name bare; the suffix is added before
+  // the overwrite question, so that question is about the file really written.
+  dialog.setDefaultSuffix(fromUtf8(extension));
+  QString path;
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    path = dialog.selectedFiles().first();
   GrowString result = toGrowString(path);
   std::printf("chose to save to file %s\n", result.getCString());
   return result;

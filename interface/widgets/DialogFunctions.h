@@ -30,11 +30,14 @@ int showQuestionDialog(QWidget* parent, const std::string& text,
 std::string openFileDialog(QWidget* parent, const std::string& caption, const std::string& folder,
                            const std::vector<std::string>& extensionLists);
 
-// The platform's save-file dialog for files of `extension`, opening at `startPath`
-// (a folder or a proposed file path). Returns the path as chosen (UTF-8; no
-// extension is added), empty on cancel, and logs the choice to the console.
+// The save-file dialog for files of `extension`, opening at `startPath` (a
+// folder or a proposed file path), with one filter: `filter`, or when empty
+// saveFileFilter(extension). A name typed without an extension gets
+// "." + extension before the dialog asks about overwriting ("Art" becomes
+// "Art.qbf"); a name with an extension of its own keeps it. Returns the path
+// (UTF-8), empty on cancel, and logs the choice to the console.
 GrowString saveFileDialog(QWidget* parent, const GrowString& caption, const GrowString& startPath,
-                          const GrowString& extension);
+                          const GrowString& extension, const QString& filter = QString());
 
 // `text` (UTF-8) with the characters that rich text treats as markup (<, >, &, ")
 // replaced by entities.

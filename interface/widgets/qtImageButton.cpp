@@ -47,6 +47,12 @@ void qtImageButton::setGroupDown(int value) {
   }
 }
 
+void qtImageButton::markDown() {
+  down = 1;
+  update();
+  setGroupDown(0);
+}
+
 void qtImageButton::mousePressEvent(QMouseEvent* event) {
   if (!isEnabled()) return;
   rightButtonPressed = event->button() == Qt::RightButton ? 1 : 0;

@@ -57,6 +57,10 @@ class qtImageButton : public QWidget {
   int rightButtonPressed = 0;
   QTimer longPressTimer;
 
+  // Shows this button down and every other member of its group up, each
+  // repainted; emits nothing.
+  void markDown();
+
   // How long a press must be held before the pop-ups appear.
   static constexpr int kLongPressMs = 500;
 

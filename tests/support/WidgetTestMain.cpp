@@ -7,6 +7,13 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+
+// The application object of the test program. A program whose code needs an
+// application of its own class defines this function itself.
+__attribute__((weak)) QApplication* makeTestApplication(int& argc, char** argv) {
+  return new QApplication(argc, argv);
+}
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -16,7 +23,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no application (and so no platform plug-in).
   if (listing) return RUN_ALL_TESTS();
-  QApplication app(argc, argv);
+  std::unique_ptr<QApplication> app(makeTestApplication(argc, argv));
   std::setlocale(LC_NUMERIC, "C");
   return RUN_ALL_TESTS();
 }

@@ -45,13 +45,19 @@ struct IncrementalRig {
   void undeclaredRedraw() { emit canvas->toolManager->changedDrawing(); }
 };
 
-// The displayed image a canvas shows when it renders from scratch.
-QImage freshDisplay(DocumentList& list, int profile) {
-  qtCanvasWindow fresh(nullptr, &list);
-  fresh.colorProfile.setColorProfile(profile);
-  fresh.updateDisplay(false, nullptr);
-  return fresh.displayQImage != nullptr ? *fresh.displayQImage : QImage();
-}
+// The displayed image a canvas shows when it renders from scratch: a second
+// canvas on the same list that is never told of a declared change, so each
+// of its redraws renders the whole document. It is made once per list, as
+// building its colour transforms costs more than the renders compared.
+struct FreshDisplay {
+  qtCanvasWindow fresh;
+  explicit FreshDisplay(DocumentList& list) : fresh(nullptr, &list) {}
+  QImage operator()(int profile) {
+    if (fresh.colorProfile.getProfileId() != profile) fresh.colorProfile.setColorProfile(profile);
+    fresh.updateDisplay(false, nullptr);
+    return fresh.displayQImage != nullptr ? *fresh.displayQImage : QImage();
+  }
+};
 
 QRect toQRect(const IntImage::Bounds& b) { return QRect(b.x, b.y, b.width, b.height); }
 
@@ -124,6 +130,7 @@ TEST(qtCanvasWindowIncrementalTest, DeclaredRedrawsMatchRendersFromScratch) {
     const int profile = seed % 4 == 0 ? 0 : 4;
     IncrementalRig rig(profile);
     rig.list.addDocument(doc);
+    FreshDisplay freshDisplay(rig.list);
     DocumentLayer* focus = r.layers[rng() % r.layers.size()];
     doc->setCurrentLayer(focus);
     doc->setCurrentFrame(int(rng() % unsigned(doc->frameCount)));
@@ -182,7 +189,7 @@ TEST(qtCanvasWindowIncrementalTest, DeclaredRedrawsMatchRendersFromScratch) {
           doc->previewSubstitutes.add({hover.get(), focus});
           const QRect preview(1, 1, doc->width / 3, doc->height / 3);
           rig.declaredRedraw(preview);
-          ASSERT_EQ(*rig.canvas->displayQImage, freshDisplay(rig.list, profile)) << where << " hover";
+          ASSERT_EQ(*rig.canvas->displayQImage, freshDisplay(profile)) << where << " hover";
           doc->previewSubstitutes.clear();
           rig.declaredRedraw(preview);
           break;
@@ -211,7 +218,7 @@ TEST(qtCanvasWindowIncrementalTest, DeclaredRedrawsMatchRendersFromScratch) {
           break;
       }
       const QImage& shown = *rig.canvas->displayQImage;
-      ASSERT_EQ(shown, freshDisplay(rig.list, profile)) << where << " kind " << kind;
+      ASSERT_EQ(shown, freshDisplay(profile)) << where << " kind " << kind;
       EXPECT_TRUE(changesInside(before, shown, rig.canvas->lastUpdateRect, rig.canvas->rect(),
                                 *doc, rig.canvas->camera.viewMatrix))
           << where << " kind " << kind;
@@ -311,6 +318,7 @@ TEST(qtCanvasWindowIncrementalTest, DeclarationsServeOnlyTheRedrawThatFollowsThe
 
 TEST(qtCanvasWindowIncrementalTest, ConversionFollowsItsSettings) {
   IncrementalRig rig(4);
+  FreshDisplay freshDisplay(rig.list);
   AppDocument* doc = rig.list.addNewDocument(24, 16);
   doc->pixelPreview = false;
   DocumentLayer* layer = addSolidLayer(*doc, {30, 160, 90, 255});
@@ -325,15 +333,15 @@ TEST(qtCanvasWindowIncrementalTest, ConversionFollowsItsSettings) {
   setSamples(*image->fullImage, 3, 3, {250, 250, 0, 255});
   rig.canvas->colorProfile.setColorProfile(0);
   rig.declaredRedraw(QRect(3, 3, 1, 1));
-  EXPECT_EQ(*rig.canvas->displayQImage, freshDisplay(rig.list, 0));
+  EXPECT_EQ(*rig.canvas->displayQImage, freshDisplay(0));
   rig.canvas->dropperCapture = true;
   rig.canvas->colorProfile.setColorProfile(4);
   setSamples(*image->fullImage, 4, 3, {0, 250, 250, 255});
   rig.declaredRedraw(QRect(4, 3, 1, 1));
-  EXPECT_EQ(*rig.canvas->displayQImage, freshDisplay(rig.list, 0));
+  EXPECT_EQ(*rig.canvas->displayQImage, freshDisplay(0));
   rig.canvas->dropperCapture = false;
   rig.declaredRedraw(QRect(4, 3, 1, 1));
-  EXPECT_EQ(*rig.canvas->displayQImage, freshDisplay(rig.list, 4));
+  EXPECT_EQ(*rig.canvas->displayQImage, freshDisplay(4));
 }
 
 TEST(qtCanvasWindowIncrementalTest, TilingAndNewReferenceImagesRepaintEverything) {

@@ -186,10 +186,22 @@ TEST_F(FileDialogTest, OpenReturnsTheChosenPathInUtf8OrEmpty) {
   }
 }
 
-TEST_F(FileDialogTest, SaveReturnsTheNameAsTypedAndAlwaysLogsIt) {
+TEST_F(FileDialogTest, SaveAddsTheExtensionToABareNameAndAlwaysLogsTheResult) {
   const struct {
-    const char* typed;  // nullptr: cancel
-  } cases[] = {{"sprite sheet"}, {"\xC3\xA4.png"}, {nullptr}};
+    const char* typed;     // nullptr: cancel
+    const char* expected;  // the file name returned
+    const char* extension;
+    QString filter;        // empty: the default filter
+    const char* shownFilter;
+  } cases[] = {
+      {"sprite sheet", "sprite sheet.png", "png", QString(), "png files (*.png)"},
+      {"\xC3\xA4.png", "\xC3\xA4.png", "png", QString(), "png files (*.png)"},
+      {"Art", "Art.qbf", "qbf", QString(), "qbf files (*.qbf)"},
+      {"Art.QBF", "Art.QBF", "qbf", QString(), "qbf files (*.qbf)"},
+      {"Recording", "Recording.mov", "mov", QStringLiteral("File Types ( *.mov)"),
+       "File Types ( *.mov)"},
+      {nullptr, nullptr, "png", QString(), "png files (*.png)"},
+  };
   for (const auto& c : cases) {
     QStringList filters;
     whenModal([&](QWidget* modal) {
@@ -206,11 +218,12 @@ TEST_F(FileDialogTest, SaveReturnsTheNameAsTypedAndAlwaysLogsIt) {
     testing::internal::CaptureStdout();
     const GrowString chosen = saveFileDialog(nullptr, GrowString("Export"),
                                              GrowString(folder.path().toUtf8().constData()),
-                                             GrowString("png"));
+                                             GrowString(c.extension), c.filter);
     const std::string log = testing::internal::GetCapturedStdout();
-    const std::string expected = c.typed ? path(c.typed).toUtf8().toStdString() : std::string();
-    EXPECT_EQ(std::string(chosen.getCString()), expected);
+    const std::string expected =
+        c.expected ? path(c.expected).toUtf8().toStdString() : std::string();
+    EXPECT_EQ(std::string(chosen.getCString()), expected) << (c.typed ? c.typed : "cancel");
     EXPECT_EQ(log, "chose to save to file " + expected + "\n");
-    EXPECT_EQ(filters, QStringList{"png files (*.png)"});
+    EXPECT_EQ(filters, QStringList{c.shownFilter});
   }
 }

@@ -168,6 +168,22 @@ TEST_F(ImageButtonTest, GroupsKeepTheirMembersConsistent) {
   }
 }
 
+TEST_F(ImageButtonTest, MarkDownSetsTheGroupWithoutSignals) {
+  std::vector<std::unique_ptr<qtImageButton>> buttons;
+  for (int i = 0; i < 3; ++i) buttons.emplace_back(makeButton(2));
+  for (auto& b : buttons) {
+    b->down = 1;
+    for (auto& member : buttons) b->group.insert(b->group.count, member.get());
+  }
+  SignalLog log;
+  for (auto& b : buttons) log.watch(b.get());
+  buttons[1]->markDown();
+  EXPECT_EQ(buttons[0]->down, 0);
+  EXPECT_EQ(buttons[1]->down, 1);
+  EXPECT_EQ(buttons[2]->down, 0);
+  EXPECT_TRUE(log.events.empty());
+}
+
 TEST_F(ImageButtonTest, DisabledButtonIgnoresInputAndRightPressIsFlagged) {
   showWindow();
   std::unique_ptr<qtImageButton> button(makeButton(1));

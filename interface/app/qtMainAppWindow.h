@@ -1,0 +1,221 @@
+#pragma once
+
+#include <QAction>
+#include <QImage>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interface/app/AppFolders.h"
+#include "interface/app/AppPrompts.h"
+#include "std_core/GrowString.h"
+#include "std_core/LxRGBColor.h"
+#include "std_core/Preferences.h"
+
+class DocumentLayer;
+class DocumentList;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class qtAnimationPreviewWindow;
+class qtAnimationTimeline;
+class qtCanvasWindow;
+class qtColorChooser;
+class qtColorDropper;
+class qtImageButton;
+class qtLayerEffectsWindow;
+class qtLayersWindow;
+class qtToolsWindow;
+class qtWidgetDivider;
+
+// The program's one top-level window: it builds every panel, owns the open
+// documents and the settings store, carries the panels' signals to the
+// document, the canvas and the other panels, and runs the menu commands.
+//
+// Every panel is a child of one plain central container (under the menu
+// bar), placed by hand by layoutPanels; panel coordinates are the
+// container's. The class has no meta-object: connections to it use member
+// pointers or lambdas.
+class qtMainAppWindow : public QMainWindow {
+ public:
+  int newFeaturesVersion = 44;
+  QString newFeaturesText;
+  GrowString versionLabel;
+  const char* feedbackPageAddress = "https://quillbeam.app/feedback";
+  const char* howToPageAddress = "https://quillbeam.app/how-to";
+  const char* sampleFilesPageAddress = "https://quillbeam.app/samples";
+  // Menu text (UTF-8) to its action, and to its built-in shortcut.
+  std::map<std::string, QAction*> shortcutActionMap;
+  std::map<std::string, QKeySequence> defaultShortcutMap;
+  void* timeLapseRecorder = nullptr;
+  int defaultPanelWidth = 270;
+  int defaultTimelineHeight = 130;
+  int minPanelColumnWidth = 200;
+  int minCanvasWidth = 100;
+  int minTimelineHeight = 85;
+  int defaultLayersHeight = 170;
+  int minLayersSplitHeight = 100;
+  int toolsBarHeight = 60;
+  int defaultWindowX = 100;
+  int defaultWindowY = 100;
+  int defaultWindowWidth = 1100;
+  int defaultWindowHeight = 750;
+  int minWindowSize = 500;
+  int maxDocumentSize = 2048;
+  float pixelScaleExponent = 2.5f;
+  DocumentList* documents = nullptr;  // owned
+  QWidget* newFeaturesPopup = nullptr;
+  QMenu* openRecentMenu = nullptr;
+  QAction* togglePixelPreviewAction = nullptr;
+  QAction* transformToolAction = nullptr;
+  QAction* fillToolAction = nullptr;
+  QAction* shapeToolAction = nullptr;
+  QAction* areaSelectToolAction = nullptr;
+  QAction* brushToolAction = nullptr;
+  QAction* maskedBrushToolAction = nullptr;
+  QAction* pencilToolAction = nullptr;
+  QAction* eraseToolAction = nullptr;
+  QAction* selectToolAction = nullptr;
+  QAction* colorPickerAction = nullptr;
+  QAction* curveToolAction = nullptr;
+  QAction* tileHorizontalAction = nullptr;
+  QAction* tileVerticalAction = nullptr;
+  QAction* showOnionSkinAction = nullptr;
+  QAction* colorizeOnionSkinAction = nullptr;
+  QAction* onionBeforeActions[3] = {nullptr, nullptr, nullptr};
+  QAction* onionAfterActions[3] = {nullptr, nullptr, nullptr};
+  QAction* toggleReferenceImagesAction = nullptr;
+  QAction* referenceImagesAboveAction = nullptr;
+  QAction* referenceImagesBelowAction = nullptr;
+  QAction* convertGifsToSrgbAction = nullptr;
+  std::vector<QAction*> colorManagementActions;
+  // The central widget: every panel below is its child.
+  QWidget* panelContainer = nullptr;
+  QWidget* backgroundWidget = nullptr;
+  qtCanvasWindow* canvas = nullptr;
+  qtLayersWindow* layersWindow = nullptr;
+  QTabWidget* tabWidget = nullptr;
+  qtLayerEffectsWindow* layerEffectsWindow = nullptr;
+  qtAnimationTimeline* timeline = nullptr;
+  qtAnimationPreviewWindow* previewWindow = nullptr;
+  qtToolsWindow* toolsWindow = nullptr;
+  qtColorChooser* colorChooser = nullptr;
+  qtColorChooser* colorPopup = nullptr;
+  QPoint colorPopupPos{-1, -1};
+  QPushButton* colorPopupCloseButton = nullptr;
+  qtWidgetDivider* panelDivider = nullptr;
+  qtWidgetDivider* timelineDivider = nullptr;
+  qtWidgetDivider* layersDivider = nullptr;
+  qtImageButton* welcomeNewButton = nullptr;
+  qtImageButton* welcomeOpenButton = nullptr;
+  qtColorDropper* colorDropper = nullptr;
+  // This instance's work folders and its claim on "Temp"; made before the
+  // settings store, which lives in the same folder.
+  WorkFolderOwner workFolders;
+  Preferences preferences;
+  GrowString currentFilePath;
+  GrowString projectFileName;
+  GrowString exportFileName;
+  float exportScale = 1.0f;
+  int exportLoopCount = 1;
+  int previousColorManagementScheme = 1;
+  int colorManagementScheme = 1;
+  bool closeGuard = false;
+  bool previewWindowOnTop = true;
+  DocumentLayer* copiedLayer = nullptr;  // owned
+  QImage copiedImage;
+  QTimer* playbackTimer = nullptr;
+  int workingProfileId = 0;
+  GrowString recentFilesKey;
+  // Every question, message and file dialog goes through this.
+  std::unique_ptr<AppPrompts> prompts;
+  // Starts a program detached: (program, arguments, working folder). "New
+  // Window" goes through it; tests replace it.
+  std::function<void(const QString&, const QStringList&, const QString&)> launchDetached;
+  // A canvas redraw is waiting for the event loop (see requestRedraw).
+  bool redrawPending = false;
+
+  // Builds the window (not shown). Prompts: the real dialogs when null.
+  explicit qtMainAppWindow(std::unique_ptr<AppPrompts> prompts = nullptr);
+  ~qtMainAppWindow() override;
+
+  // The style sheet of colour choosers: the darker background for pop-ups.
+  static QString popupStyleSheet(bool darker);
+  // The window's own style sheet, inherited by every child.
+  static QString applicationStyleSheet();
+
+  // Places every panel from the container's size.
+  void layoutPanels();
+  // Points the layers panel, the layer settings panel and the timeline at
+  // the current document (nothing without one); the canvas is left alone.
+  void refreshPanels();
+  // The tools panel's preview buttons, slider and size fields from the
+  // current document.
+  void updateToolsWindowResolution();
+  // The check of "Draw Reference Images Below" / "Above" from the
+  // preference or the current document.
+  void updateReferenceImagesMenu();
+  // "Quillbeam", or "Quillbeam - " and the path's file name.
+  void updateWindowTitle(const std::string& path);
+
+  // The canvas renders the current frame from scratch and repaints, once,
+  // when control next returns to the event loop; requests until then join.
+  void requestRedraw();
+  // A pending redraw now (and no longer pending).
+  void flushRedraw();
+
+  // "New Window": starts this program again, detached, without arguments.
+  void newWindow();
+
+  // Opening (filled by the file commands): the unsaved-changes question (0
+  // stop, 1 or 2 go on), a file as the current document, and a file-open
+  // request while the program runs.
+  int askToSaveChanges();
+  void docFromPath(const GrowString& path, bool import);
+  void openPath(const GrowString& path);
+  // Welcome buttons and panel requests, filled by their commands.
+  void newProject();
+  void openFile();
+  void colorPopupCloseClicked();
+  void startColorDropper();
+  void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);
+  void showPreviewWindow();
+
+  // Slots of the panels' signals.
+  void canvasChangedCurrentLayer();
+  void canvasStartingPaintStroke();
+  void updateTimeline();
+  void colorChooserPaletteChanged();
+  void panelChangedDrawing();
+  void toolsWindowControlChanged(int id);
+  void toolsWindowControlAboutToStartChanging(int id);
+  void pixelScaleControlAboutToChange();
+  void layersWindowPreviewDrawRequest();
+  void layersWindowLayerChanged();
+  void timelineChangedFrame();
+  void timelinePlayPauseClicked();
+  void playbackTimerFired();
+
+ private:
+  // Construction steps.
+  void createPanels();
+  void configureDividers();
+  void applyStoredColors();
+  void connectPanels();
+  void applyStoredGeometry();
+  void applyStoredViewSettings();
+  // The paint colour everywhere it is kept.
+  void distributePaintColor(const LxRGBColor& color);
+  // Pixelized size from the width (or height) field's text.
+  void applyPixelizedSideField(bool widthField);
+};

@@ -1,0 +1,130 @@
+#pragma once
+// The main window built as the program builds it, on a fresh application
+// data folder, with prompts that answer from a script.
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interface/app/AppPrompts.h"
+#include "interface/app/ProgramStart.h"
+#include "interface/app/qtMainAppWindow.h"
+#include "interface/widgets/ApplicationLook.h"
+#include "support/TempFolder.h"
+
+namespace qbtest {
+
+// Answers each prompt with the next scripted answer of its kind (0, empty or
+// Cancel when the script has none) and records what was asked, one line per
+// prompt: "<kind>: <text>".
+class ScriptedPrompts : public AppPrompts {
+ public:
+  std::deque<int> buttonAnswers;  // message, question, okCancel, singleMultiData, execDialog
+  std::deque<std::string> pathAnswers;  // openFile, saveFile
+  std::vector<std::string> asked;
+
+  int message(QWidget*, const GrowString& text, GrowArray<GrowString>&) override {
+    asked.push_back(std::string("message: ") + text.getCString());
+    return nextButton();
+  }
+  int question(QWidget*, const std::string& text, const std::vector<std::string>&) override {
+    asked.push_back("question: " + text);
+    return nextButton();
+  }
+  std::string openFile(QWidget*, const std::string& caption, const std::string&,
+                       const std::vector<std::string>&) override {
+    asked.push_back("openFile: " + caption);
+    return nextPath();
+  }
+  GrowString saveFile(QWidget*, const GrowString& caption, const GrowString&, const GrowString&,
+                      const QString&) override {
+    asked.push_back(std::string("saveFile: ") + caption.getCString());
+    return GrowString(nextPath().c_str());
+  }
+  int okCancel(const std::string& title, QWidget*, QWidget*, bool) override {
+    asked.push_back("okCancel: " + title);
+    return nextButton();
+  }
+  int singleMultiData(MultiData*, QWidget*, bool) override {
+    asked.push_back("singleMultiData");
+    return nextButton();
+  }
+  int execDialog(QDialog* dialog) override {
+    asked.push_back("execDialog: " + dialog->windowTitle().toStdString());
+    return nextButton();
+  }
+
+ private:
+  int nextButton() {
+    if (buttonAnswers.empty()) return 0;
+    const int answer = buttonAnswers.front();
+    buttonAnswers.pop_front();
+    return answer;
+  }
+  std::string nextPath() {
+    if (pathAnswers.empty()) return std::string();
+    std::string answer = pathAnswers.front();
+    pathAnswers.pop_front();
+    return answer;
+  }
+};
+
+// A fresh XDG_DATA_HOME per test; the window is built by build() (after a
+// test has written the preferences it wants) through the program's start.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousDataHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", data.root().c_str(), 1);
+    QCoreApplication::setApplicationName(kApplicationIdentifier);
+  }
+  void TearDown() override {
+    window.reset();
+    if (previousDataHome.empty()) {
+      unsetenv("XDG_DATA_HOME");
+    } else {
+      setenv("XDG_DATA_HOME", previousDataHome.c_str(), 1);
+    }
+  }
+
+  // The application data folder of this test.
+  std::string dataFolder() const { return data.path(kApplicationIdentifier); }
+  std::string preferencesPath() const { return dataFolder() + "/Preferences.xml"; }
+
+  // Writes Preferences.xml with the given entries ("<Key type=...>...</Key>").
+  void writePreferences(const std::string& entries) {
+    std::filesystem::create_directories(dataFolder());
+    writeText(preferencesPath(), entries);
+  }
+
+  // Builds the window and starts it as main does (shown, no queue).
+  void build() {
+    auto scripted = std::make_unique<ScriptedPrompts>();
+    prompts = scripted.get();
+    window = std::make_unique<qtMainAppWindow>(std::move(scripted));
+    startWindow(nullptr, *window);
+  }
+
+  // Resizes the window so that its panel container is width x height.
+  void resizeContainer(int width, int height) {
+    const QSize extra = window->size() - window->panelContainer->size();
+    window->resize(width + extra.width(), height + extra.height());
+    QCoreApplication::processEvents();
+  }
+
+  TempFolder data;
+  std::string previousDataHome;
+  std::unique_ptr<qtMainAppWindow> window;
+  ScriptedPrompts* prompts = nullptr;  // owned by the window
+};
+
+}  // namespace qbtest
