@@ -64,3 +64,13 @@ HistoryMark historyMarkOf(const AppDocument* document) {
   mark.changeCount = document->history.changeCount;
   return mark;
 }
+
+LayerRefusal layerRefusalOf(AppDocument* document) {
+  DocumentLayer* layer = document ? document->currentLayerInTree() : nullptr;
+  if (!layer) return LayerRefusal::NoLayer;
+  if (layer == &document->master) return LayerRefusal::Master;
+  if (!layer->visibilityInForce(layer->currentFrame)) return LayerRefusal::Hidden;
+  if (layer->reference) return LayerRefusal::Reference;
+  if (layer->getLayerType() != DocumentLayer::TYPE_BITMAP) return LayerRefusal::NotBitmap;
+  return LayerRefusal::None;
+}

@@ -52,3 +52,15 @@ struct HistoryMark {
 };
 // The mark of the document's history now; a null document gives the empty mark.
 HistoryMark historyMarkOf(const AppDocument* document);
+
+// Why a pixel-writing tool refuses the current layer at the end of a stroke,
+// the first that applies in this order; None when it may paint there.
+enum class LayerRefusal {
+  None,
+  NoLayer,    // no current layer in the tree
+  Master,
+  Hidden,     // not visible at its current frame
+  Reference,
+  NotBitmap,
+};
+LayerRefusal layerRefusalOf(AppDocument* document);

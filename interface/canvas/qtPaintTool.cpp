@@ -18,6 +18,7 @@
 #include "document/LayerTransform.h"
 #include "interface/canvas/CanvasGlobals.h"
 #include "interface/canvas/CanvasToolLook.h"
+#include "interface/canvas/CanvasUpdateRect.h"
 #include "interface/canvas/LayerImageStroke.h"
 #include "interface/canvas/LayerPicking.h"
 #include "interface/canvas/PaintStrokeGeometry.h"
@@ -44,10 +45,6 @@ FloatPoint mapped(const MatrixOld& m, float x, float y) {
   return {p.x, p.y};
 }
 
-QRect toQRect(const IntImage::Bounds& b) {
-  return b.width > 0 && b.height > 0 ? QRect(b.x, b.y, b.width, b.height) : QRect();
-}
-
 // The layer the move paints into is visible, not a reference layer, and a
 // bitmap layer with a frame image in force that holds pixels: that image,
 // with its full image rebuilt; else null.
@@ -61,20 +58,23 @@ FrameImageDataBitmap* paintableFrame(AppDocument* document) {
 }
 
 const char* refusalText(AppDocument* document) {
-  DocumentLayer* layer = document ? document->currentLayerInTree() : nullptr;
-  if (!layer)
-    return "No layer is selected to paint in. Please choose or create a layer in the layers "
-           "window.";
-  if (layer == &document->master)
-    return "You can't paint in the master layer. Please choose or create another layer.";
-  if (!layer->visibilityInForce(layer->currentFrame))
-    return "You can't paint in hidden layers. Please make the layer visible or choose another "
-           "layer.";
-  if (layer->reference)
-    return "You can't paint in reference layers. Please make the layer not a reference layer or "
-           "choose another layer.";
-  if (layer->getLayerType() != DocumentLayer::TYPE_BITMAP)
-    return "You can only paint in pixel-based layers. Please choose or create another layer.";
+  switch (layerRefusalOf(document)) {
+    case LayerRefusal::NoLayer:
+      return "No layer is selected to paint in. Please choose or create a layer in the layers "
+             "window.";
+    case LayerRefusal::Master:
+      return "You can't paint in the master layer. Please choose or create another layer.";
+    case LayerRefusal::Hidden:
+      return "You can't paint in hidden layers. Please make the layer visible or choose another "
+             "layer.";
+    case LayerRefusal::Reference:
+      return "You can't paint in reference layers. Please make the layer not a reference layer "
+             "or choose another layer.";
+    case LayerRefusal::NotBitmap:
+      return "You can only paint in pixel-based layers. Please choose or create another layer.";
+    case LayerRefusal::None:
+      break;
+  }
   return nullptr;
 }
 
@@ -324,7 +324,7 @@ bool qtPaintTool::paintMove(QMouseEvent* event, AppDocument* eventDocument,
 
   strokePoints.clear();
   strokePoints.add(p);
-  emit changedCurrentLayerOnly(toQRect(written));
+  emit changedCurrentLayerOnly(qRectOfBounds(written));
   const bool pixelized = eventDocument->pixelPreview;
   emit changedDrawingRect(QRect(0, 0, pixelized ? eventDocument->pixelWidth : eventDocument->width,
                                 pixelized ? eventDocument->pixelHeight : eventDocument->height));
