@@ -68,32 +68,52 @@ FrameImageData* FrameImageDataVector::createTween(const FrameImageData* other, f
   return r;
 }
 
+void curveSampleBounds(const VectorCurve& curve, VectorPoint* minPoint, VectorPoint* maxPoint) {
+  const size_t n = curve.nodes.size();
+  if (n == 0) return;
+  VectorPoint lo = curve.nodes[0].pos;
+  VectorPoint hi = lo;
+  for (size_t k = 0; k < n; ++k) {
+    const VectorNode& a = curve.nodes[k];
+    const bool lone = n == 1 || (k == n - 1 && !curve.isClosed);
+    const VectorNode& b = curve.nodes[(k + 1) % n];
+    for (int j = 0; j < 100; ++j) {
+      // 0.01010101 is the float nearest 1/99.
+      const VectorPoint s =
+          lone ? a.pos
+               : cubicPointAt(a.pos, a.outHandle, b.inHandle, b.pos,
+                              static_cast<float>(j) * 0.01010101f);
+      if (s.x < lo.x) lo.x = s.x;
+      if (s.y < lo.y) lo.y = s.y;
+      if (s.x > hi.x) hi.x = s.x;
+      if (s.y > hi.y) hi.y = s.y;
+    }
+  }
+  *minPoint = lo;
+  *maxPoint = hi;
+}
+
+void mergeCurveBounds(bool* started, const VectorPoint& lo, const VectorPoint& hi,
+                      Float3* boundsMin, Float3* boundsMax) {
+  if (!*started) {
+    *boundsMin = Float3{lo.x, lo.y, 0.0f};
+    *boundsMax = Float3{hi.x, hi.y, 0.0f};
+    *started = true;
+    return;
+  }
+  if (lo.x < boundsMin->x) boundsMin->x = lo.x;
+  if (lo.y < boundsMin->y) boundsMin->y = lo.y;
+  if (hi.x > boundsMax->x) boundsMax->x = hi.x;
+  if (hi.y > boundsMax->y) boundsMax->y = hi.y;
+}
+
 void FrameImageDataVector::computeBounds() {
   boundsMin = boundsMax = Float3{-1.0f, -1.0f, 0.0f};
   bool started = false;
   for (const VectorCurve& curve : shape.curves) {
-    const size_t n = curve.nodes.size();
-    if (n == 0) continue;
-    if (!started) {
-      const VectorPoint& p = curve.nodes[0].pos;
-      boundsMin = boundsMax = Float3{p.x, p.y, 0.0f};
-      started = true;
-    }
-    for (size_t k = 0; k < n; ++k) {
-      const VectorNode& a = curve.nodes[k];
-      const bool lone = n == 1 || (k == n - 1 && !curve.isClosed);
-      const VectorNode& b = curve.nodes[(k + 1) % n];
-      for (int j = 0; j < 100; ++j) {
-        // 0.01010101 is the float nearest 1/99.
-        const VectorPoint s =
-            lone ? a.pos
-                 : cubicPointAt(a.pos, a.outHandle, b.inHandle, b.pos,
-                                static_cast<float>(j) * 0.01010101f);
-        if (s.x < boundsMin.x) boundsMin.x = s.x;
-        if (s.y < boundsMin.y) boundsMin.y = s.y;
-        if (s.x > boundsMax.x) boundsMax.x = s.x;
-        if (s.y > boundsMax.y) boundsMax.y = s.y;
-      }
-    }
+    if (curve.nodes.empty()) continue;
+    VectorPoint lo, hi;
+    curveSampleBounds(curve, &lo, &hi);
+    mergeCurveBounds(&started, lo, hi, &boundsMin, &boundsMax);
   }
 }

@@ -44,3 +44,13 @@ class FrameImageDataVector : public FrameImageData {
   // last node, when open, or a lone node samples its position).
   void computeBounds();
 };
+
+// The bounds of one curve's samples as computeBounds takes them, for a curve
+// with nodes: 100 per node, at t = j / 99 of the segment that leaves it (a
+// lone node, and an open curve's last node, give its position). Each
+// comparison is strict, so the first of equal values stays.
+void curveSampleBounds(const VectorCurve& curve, VectorPoint* minPoint, VectorPoint* maxPoint);
+// Widens the frame bounds by one curve's sample bounds as computeBounds
+// does, curve after curve: the first curve sets them (started false).
+void mergeCurveBounds(bool* started, const VectorPoint& lo, const VectorPoint& hi,
+                      Float3* boundsMin, Float3* boundsMax);
