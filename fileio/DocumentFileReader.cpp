@@ -167,6 +167,17 @@ class LayerImageQueue {
       auto pending = std::make_shared<Pending>();
       pending->bytes = readCompressedLayerImageBytes(folder, names_[i], pending->size);
       if (!pending->bytes) continue;
+      uint32_t blankWidth = 0, blankHeight = 0;
+      if (blankLayerImageSize(pending->bytes.get(), pending->size, &blankWidth, &blankHeight)) {
+        // Kept as the empty frame that compacting its decoded pixels gives,
+        // without decoding them.
+        std::unique_ptr<FrameImageDataBitmap> bitmap(new FrameImageDataBitmap());
+        bitmap->makeEmpty(int(blankWidth), int(blankHeight), IntImage::INT_IMG_RGBA,
+                          IntImage::INT_IMG_8);
+        if (!take(imagePixelBytes(*bitmap->compactImage))) return false;
+        images_[i] = std::move(bitmap);
+        continue;
+      }
       pending->cost = pending->size + compressedLayerImageCost(pending->bytes.get(), pending->size);
       if (!take(pending->cost)) return false;
       group.run([this, i, pending, &budget] {

@@ -185,9 +185,18 @@ bool DocumentWriter::writeImageFile(const std::string& folder, const ImageFileJo
   bitmap->rebuildFullImage(&document_->imageBuffers);
   IntImage stored;
   const IntImage* image = bitmap->fullImage;
-  if (!image) {
-    // A blank frame draws nothing: stored as a transparent image of the
+  bool written = false;
+  if (!asTemplate_ && (!image || image->getContentBounds().width < 1)) {
+    // A frame without a visible pixel is stored in the blank form, which
+    // reads back as the same empty frame without its pixels being decoded:
+    // the document's own file never needs more memory to open than the
+    // document held. A blank frame draws nothing and counts at the
     // document's size.
+    writeBlankLayerImageFile(folder, job.name, uint32_t(image ? image->width : document_->width),
+                             uint32_t(image ? image->height : document_->height), &written);
+    return written;
+  }
+  if (!image) {
     stored = IntImage(document_->width, document_->height, IntImage::INT_IMG_RGBA,
                       IntImage::INT_IMG_8);
     image = &stored;
@@ -198,7 +207,6 @@ bool DocumentWriter::writeImageFile(const std::string& folder, const ImageFileJo
     stored = std::move(cleared);
     image = &stored;
   }
-  bool written = false;
   writeLayerImageFile(folder, job.name, *image, &written);
   return written;
 }

@@ -279,6 +279,121 @@ std::string writeLayerImageFile(const std::string& folder, const std::string& na
   return fileName;
 }
 
+namespace {
+
+// A zstd block header: 3 bytes little-endian, the last-block flag in bit 0,
+// the type in bits 1 and 2 (0 raw, 1 RLE, 2 compressed), the size above.
+enum BlockType : uint32_t { kRawBlock = 0, kRleBlock = 1 };
+
+void appendBlockHeader(std::vector<uint8_t>& frame, uint32_t size, BlockType type, bool last) {
+  const uint32_t header = size << 3 | uint32_t(type) << 1 | (last ? 1u : 0u);
+  for (int i = 0; i < 3; ++i) frame.push_back(uint8_t(header >> (8 * i)));
+}
+
+}  // namespace
+
+std::vector<uint8_t> blankLayerImageFrame(uint32_t width, uint32_t height) {
+  const uint64_t pixelBytes = uint64_t(width) * height * 4;
+  const uint64_t content = kRawImageHeaderSize + pixelBytes;
+  // The window: the content rounded up to a power of two, from zstd's
+  // smallest (1 KiB) to its largest block (128 KiB). Readers refuse windows
+  // larger than the content needs; blocks are at most the window.
+  unsigned windowLog = ZSTD_WINDOWLOG_MIN;
+  while (windowLog < ZSTD_BLOCKSIZELOG_MAX && (uint64_t(1) << windowLog) < content) ++windowLog;
+  const uint64_t blockMax = uint64_t(1) << windowLog;
+  // Magic number; frame header descriptor 0xC0: an 8-byte content size, a
+  // window descriptor, no checksum, no dictionary; the window descriptor's
+  // exponent is windowLog - 10, its mantissa 0. Neither block type refers to
+  // earlier output.
+  std::vector<uint8_t> frame = {0x28, 0xB5, 0x2F, 0xFD, 0xC0, uint8_t((windowLog - 10) << 3)};
+  for (int i = 0; i < 8; ++i) frame.push_back(uint8_t(content >> (8 * i)));
+  uint8_t header[kRawImageHeaderSize];
+  encodeRawImageHeader(width, height, header);
+  appendBlockHeader(frame, kRawImageHeaderSize, kRawBlock, pixelBytes == 0);
+  frame.insert(frame.end(), header, header + kRawImageHeaderSize);
+  for (uint64_t left = pixelBytes; left > 0;) {
+    const uint64_t run = std::min(left, blockMax);
+    left -= run;
+    appendBlockHeader(frame, uint32_t(run), kRleBlock, left == 0);
+    frame.push_back(0);
+  }
+  return frame;
+}
+
+std::string writeBlankLayerImageFile(const std::string& folder, const std::string& name,
+                                     uint32_t width, uint32_t height, bool* written) {
+  const std::string fileName = name + ".kfiz";
+  const std::vector<uint8_t> frame = blankLayerImageFrame(width, height);
+  bool ok = false;
+  if (UniqueFile out{std::fopen(joinFolderAndName(folder, fileName).c_str(), "wb")}) {
+    ok = std::fwrite(frame.data(), 1, frame.size(), out.get()) == frame.size();
+    ok = std::fclose(out.release()) == 0 && ok;
+  }
+  if (written) *written = ok;
+  return fileName;
+}
+
+bool blankLayerImageSize(const uint8_t* bytes, size_t size, uint32_t* width, uint32_t* height) {
+  ZSTD_frameHeader frame;
+  if (ZSTD_getFrameHeader(&frame, bytes, size) != 0 || frame.frameType != ZSTD_frame ||
+      frame.checksumFlag || frame.dictID != 0 ||
+      frame.frameContentSize == ZSTD_CONTENTSIZE_UNKNOWN ||
+      frame.frameContentSize < kRawImageHeaderSize)
+    return false;
+  uint8_t header[kRawImageHeaderSize] = {};
+  uint64_t produced = 0;
+  size_t pos = frame.headerSize;
+  for (bool last = false; !last;) {
+    if (size - pos < 3) return false;
+    const uint32_t block = uint32_t(bytes[pos]) | uint32_t(bytes[pos + 1]) << 8 |
+                           uint32_t(bytes[pos + 2]) << 16;
+    pos += 3;
+    last = (block & 1) != 0;
+    const uint32_t type = (block >> 1) & 3;
+    const uint64_t length = block >> 3;
+    if (length > frame.blockSizeMax || length > frame.frameContentSize - produced) return false;
+    if (type == kRawBlock) {
+      if (size - pos < length) return false;
+      for (uint64_t i = 0; i < length; ++i, ++produced) {
+        const uint8_t b = bytes[pos + i];
+        if (produced < kRawImageHeaderSize)
+          header[produced] = b;
+        else if (b != 0)
+          return false;
+      }
+      pos += size_t(length);
+    } else if (type == kRleBlock) {
+      if (pos == size) return false;
+      const uint8_t b = bytes[pos++];
+      const uint64_t end = produced + length;
+      for (; produced < end && produced < kRawImageHeaderSize; ++produced) header[produced] = b;
+      if (produced < end && b != 0) return false;
+      produced = end;
+    } else {
+      return false;
+    }
+  }
+  if (pos != size || produced != frame.frameContentSize) return false;
+  // The header as the raw reader takes it (tag, sizes within the limit),
+  // refused once read so that nothing is allocated.
+  bool blank = false;
+  IntImage unused;
+  decodeRawImage(
+      [&](uint8_t* buffer, size_t count) {
+        const size_t given = std::min(count, kRawImageHeaderSize);
+        std::memcpy(buffer, header, given);
+        return given;
+      },
+      &unused,
+      [&](uint32_t w, uint32_t h) {
+        blank = kRawImageHeaderSize + uint64_t(w) * h * 4 == produced;
+        *width = w;
+        *height = h;
+        return false;
+      });
+  return blank;
+}
+
 bool isCompressedLayerImageName(const std::string& name) {
   return toAsciiLower(getFileExtension(name)) == "kfiz";
 }

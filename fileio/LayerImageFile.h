@@ -48,6 +48,22 @@ bool readLayerImageFile(const std::string& folder, const std::string& name, IntI
 bool compressLayerImage(const std::vector<uint8_t>& raw, std::vector<uint8_t>& frame,
                         size_t capacity = 0);
 
+// Blank layer images (every pixel (0, 0, 0, 0)) have a ".kfiz" form that says
+// so without being decoded: one zstd frame without checksum, its window the
+// content rounded up to a power of two (at most 128 KiB), whose blocks are the raw header stored as it is, then runs of the
+// byte 0 (zstd's RLE blocks). Any zstd decoder reads it as the transparent
+// image it is; a reader that recognises it need not hold the pixels.
+std::vector<uint8_t> blankLayerImageFrame(uint32_t width, uint32_t height);
+// Writes blankLayerImageFrame into folder/name.kfiz; returns and reports as
+// writeLayerImageFile.
+std::string writeBlankLayerImageFile(const std::string& folder, const std::string& name,
+                                     uint32_t width, uint32_t height, bool* written = nullptr);
+// True, with the image's size, when the bytes are one frame of that form
+// (raw and RLE blocks only, the header's bytes then zeros, exactly as many
+// as the header announces) holding a raw layer image the raw reader would
+// take. False for anything else, which is then decoded as usual.
+bool blankLayerImageSize(const uint8_t* bytes, size_t size, uint32_t* width, uint32_t* height);
+
 // True when the name's extension is "kfiz" in any letter case.
 bool isCompressedLayerImageName(const std::string& name);
 

@@ -113,8 +113,55 @@ struct TiffLayout {
   uint16_t bitsPerSample = 1, samplesPerPixel = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
   uint16_t compression = COMPRESSION_NONE, orientation = ORIENTATION_TOPLEFT;
   uint16_t alpha = EXTRASAMPLE_UNSPECIFIED;  // kind of the first extra sample, if any
-  int colorSamples = 0;                      // 1 grey, 3 RGB; 0 for the RGBA reader
+  // 1 grey, 3 RGB, read as stored; 0 for libtiff's RGBA reader. Palettes
+  // read by index have 3 and `palette` set.
+  int colorSamples = 0;
+  bool hasAlpha = false;  // an associated or unassociated alpha sample follows the colour
+  bool deep = false;      // 16-bit samples
+  bool palette = false;
+  uint8_t colors[256][3] = {};  // a palette's colours at 8 bits
+  bool tiled = false;
+  uint32_t tileWidth = 0, tileLength = 0;
 };
+
+// A colour map entry at 8 bits. TIFF stores colour maps at 16 bits
+// (0..65535); the nearest 8-bit level of v is v x 255 / 65535 rounded, and
+// adding half the divisor (32767) before the integer division rounds it.
+// Some writers store 8-bit values in the 16-bit map: a map with no entry
+// above 255 is taken as such, as libtiff's own reader does.
+inline uint8_t colorMapSample(uint16_t v, bool eightBitMap) {
+  return eightBitMap ? uint8_t(v) : uint8_t((uint32_t(v) * 255u + 32767u) / 65535u);
+}
+
+bool readColorMap(TIFF* tiff, TiffLayout* t) {
+  uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+  if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &r, &g, &b)) return false;
+  const int entries = 1 << t->bitsPerSample;
+  bool eightBitMap = true;
+  for (int i = 0; i < entries; ++i)
+    if (r[i] > 255 || g[i] > 255 || b[i] > 255) eightBitMap = false;
+  for (int i = 0; i < entries; ++i) {
+    t->colors[i][0] = colorMapSample(r[i], eightBitMap);
+    t->colors[i][1] = colorMapSample(g[i], eightBitMap);
+    t->colors[i][2] = colorMapSample(b[i], eightBitMap);
+  }
+  return true;
+}
+
+// Tiles are read whole into one buffer of TIFFTileSize bytes: refused, like
+// libtiff refuses its own buffers, above kMaxSingleAllocation, and above what
+// the file could hold under the compression's largest ratio. A tile row must
+// end on a byte for the rows to be put side by side.
+bool tilesReadable(TIFF* tiff, uint64_t fileSize, uint64_t ratio, TiffLayout* t) {
+  if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &t->tileWidth) ||
+      !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &t->tileLength) || !t->tileWidth || !t->tileLength)
+    return false;
+  const uint64_t pixelBits = uint64_t(t->samplesPerPixel) * t->bitsPerSample;
+  const uint64_t tileBytes = uint64_t(TIFFTileSize64(tiff));
+  return (t->tileWidth * pixelBits) % 8 == 0 && tileBytes > 0 &&
+         tileBytes >= uint64_t(TIFFTileRowSize64(tiff)) * t->tileLength &&
+         tileBytes <= uint64_t(kMaxSingleAllocation) && (!ratio || tileBytes <= fileSize * ratio);
+}
 
 bool readLayout(TIFF* tiff, uint64_t fileSize, TiffLayout* t) {
   if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &t->width) ||
@@ -145,10 +192,21 @@ bool readLayout(TIFF* tiff, uint64_t fileSize, TiffLayout* t) {
     else if (rgb && t->samplesPerPixel == 4)
       t->alpha = EXTRASAMPLE_ASSOCALPHA;  // as libtiff's own RGBA reader takes it
   }
-  const bool plain = !TIFFIsTiled(tiff) &&
-                     (t->planar == PLANARCONFIG_CONTIG || t->samplesPerPixel == 1) &&
-                     (t->bitsPerSample == 8 || t->bitsPerSample == 16);
-  if (!plain) t->colorSamples = 0;
+  t->hasAlpha = t->colorSamples && t->samplesPerPixel > t->colorSamples &&
+                (t->alpha == EXTRASAMPLE_ASSOCALPHA || t->alpha == EXTRASAMPLE_UNASSALPHA);
+  t->deep = t->bitsPerSample == 16;
+  const bool contiguous = t->planar == PLANARCONFIG_CONTIG || t->samplesPerPixel == 1;
+  bool own = contiguous && t->colorSamples && (t->bitsPerSample == 8 || t->bitsPerSample == 16);
+  const uint16_t b = t->bitsPerSample;
+  if (t->photometric == PHOTOMETRIC_PALETTE && t->samplesPerPixel == 1 &&
+      (b == 1 || b == 2 || b == 4 || b == 8) && readColorMap(tiff, t)) {
+    own = true;
+    t->palette = true;
+    t->colorSamples = 3;
+  }
+  t->tiled = TIFFIsTiled(tiff) != 0;
+  if (own && t->tiled) own = tilesReadable(tiff, fileSize, ratio, t);
+  if (!own) t->colorSamples = 0, t->palette = false, t->hasAlpha = false;
   return true;
 }
 
@@ -178,36 +236,110 @@ void unpackRow(const Sample* in, const TiffLayout& t, int width, Sample* out) {
   }
 }
 
-template <typename Sample, int OutSamples>
-bool readStrips(TIFF* tiff, const TiffLayout& t, const qb::Placement& place,
-                std::vector<uint8_t>& scanline, std::vector<uint8_t>& row, Sample* out) {
-  row.resize(size_t(t.width) * OutSamples * sizeof(Sample));
-  Sample* unpacked = reinterpret_cast<Sample*>(row.data());
+// One stored row of palette indices, packed from the high bit at 1, 2, 4 or
+// 8 bits, as 8-bit RGB.
+void unpackPaletteRow(const uint8_t* in, const TiffLayout& t, int width, uint8_t* out) {
+  const int bits = t.bitsPerSample;
+  const int mask = (1 << bits) - 1;
+  for (int x = 0; x < width; ++x, out += 3) {
+    const int bit = x * bits;
+    const int index = (in[bit / 8] >> (8 - bits - bit % 8)) & mask;
+    for (int k = 0; k < 3; ++k) out[k] = t.colors[index][k];
+  }
+}
+
+// The stored rows from the top, one at a time, whether the picture is kept in
+// strips or in tiles (a band of tiles read at once, their rows put side by
+// side).
+class StoredRows {
+ public:
+  StoredRows(TIFF* tiff, const TiffLayout& t) : tiff_(tiff), t_(t) {
+    rowBytes_ = (uint64_t(t.width) * t.samplesPerPixel * t.bitsPerSample + 7) / 8;
+    if (!t.tiled) {
+      if (uint64_t(TIFFScanlineSize64(tiff)) == rowBytes_) buffer_.resize(size_t(rowBytes_));
+      return;
+    }
+    tile_.resize(size_t(TIFFTileSize64(tiff)));
+    tileRowBytes_ = uint64_t(TIFFTileRowSize64(tiff));
+  }
+
+  bool ready() const { return !buffer_.empty() || !tile_.empty(); }
+
+  // Row y; rows are asked for in order. Null when the data cannot be read.
+  const uint8_t* row(uint32_t y) {
+    if (!t_.tiled)
+      return TIFFReadScanline(tiff_, buffer_.data(), y, 0) < 0 ? nullptr : buffer_.data();
+    if (y % t_.tileLength == 0 && !readBand(y)) return nullptr;
+    return buffer_.data() + size_t(y % t_.tileLength) * rowBytes_;
+  }
+
+ private:
+  bool readBand(uint32_t top) {
+    const uint32_t rows = std::min(t_.tileLength, t_.height - top);
+    buffer_.resize(size_t(rows * rowBytes_));
+    const uint64_t pixelBits = uint64_t(t_.samplesPerPixel) * t_.bitsPerSample;
+    for (uint32_t left = 0; left < t_.width; left += t_.tileWidth) {
+      if (TIFFReadTile(tiff_, tile_.data(), left, top, 0, 0) < 0) return false;
+      const uint32_t columns = std::min(t_.tileWidth, t_.width - left);
+      const size_t bytes = size_t((columns * pixelBits + 7) / 8);
+      const size_t offset = size_t(left * pixelBits / 8);
+      for (uint32_t r = 0; r < rows; ++r)
+        std::memcpy(buffer_.data() + r * rowBytes_ + offset, tile_.data() + r * tileRowBytes_,
+                    bytes);
+    }
+    return true;
+  }
+
+  TIFF* tiff_;
+  const TiffLayout& t_;
+  uint64_t rowBytes_ = 0, tileRowBytes_ = 0;
+  std::vector<uint8_t> buffer_;  // one scanline, or the band of tile rows
+  std::vector<uint8_t> tile_;
+};
+
+// Hands each stored row, from the top, to use(y, row) unpacked as OutSamples
+// samples a pixel; stops when use answers false.
+template <typename Sample, int OutSamples, typename Use>
+bool forEachRow(TIFF* tiff, const TiffLayout& t, Use&& use) {
+  StoredRows stored(tiff, t);
+  if (!stored.ready()) return false;
+  std::vector<Sample> unpacked(size_t(t.width) * OutSamples);
   for (uint32_t y = 0; y < t.height; ++y) {
-    if (TIFFReadScanline(tiff, scanline.data(), y, 0) < 0) return false;
-    unpackRow<Sample, OutSamples>(reinterpret_cast<const Sample*>(scanline.data()), t,
-                                  int(t.width), unpacked);
-    qb::placeRow<Sample, OutSamples>(unpacked, int(t.width), int(y), place, out);
+    const uint8_t* in = stored.row(y);
+    if (!in) return false;
+    if constexpr (sizeof(Sample) == 1 && OutSamples == 3) {
+      if (t.palette) {
+        unpackPaletteRow(in, t, int(t.width), unpacked.data());
+        if (!use(y, unpacked.data())) return false;
+        continue;
+      }
+    }
+    unpackRow<Sample, OutSamples>(reinterpret_cast<const Sample*>(in), t, int(t.width),
+                                  unpacked.data());
+    if (!use(y, unpacked.data())) return false;
   }
   return true;
 }
 
-bool readPlain(TIFF* tiff, const TiffLayout& t, IntImage& out) {
-  const bool deep = t.bitsPerSample == 16;
-  const bool alpha = t.samplesPerPixel > t.colorSamples &&
-                     (t.alpha == EXTRASAMPLE_ASSOCALPHA || t.alpha == EXTRASAMPLE_UNASSALPHA);
-  const uint64_t scanlineBytes = uint64_t(t.width) * t.samplesPerPixel * (deep ? 2 : 1);
-  if (uint64_t(TIFFScanlineSize64(tiff)) != scanlineBytes) return false;
-  std::vector<uint8_t> scanline(scanlineBytes), row;
+template <typename Sample, int OutSamples>
+bool readRowsInto(TIFF* tiff, const TiffLayout& t, const qb::Placement& place, Sample* out) {
+  return forEachRow<Sample, OutSamples>(tiff, t, [&](uint32_t y, const Sample* row) {
+    qb::placeRow<Sample, OutSamples>(row, int(t.width), int(y), place, out);
+    return true;
+  });
+}
 
+// Grey, RGB and palettes in strips or tiles, read as stored.
+bool readPlain(TIFF* tiff, const TiffLayout& t, IntImage& out) {
   const qb::Placement place = qb::placementFor(t.orientation, int(t.width), int(t.height));
-  out.recreate(place.width, place.height, alpha ? IntImage::INT_IMG_RGBA : IntImage::INT_IMG_RGB,
-               deep ? IntImage::INT_IMG_16 : IntImage::INT_IMG_8);
-  if (deep)
-    return alpha ? readStrips<uint16_t, 4>(tiff, t, place, scanline, row, out.data16())
-                 : readStrips<uint16_t, 3>(tiff, t, place, scanline, row, out.data16());
-  return alpha ? readStrips<uint8_t, 4>(tiff, t, place, scanline, row, out.data)
-               : readStrips<uint8_t, 3>(tiff, t, place, scanline, row, out.data);
+  out.recreate(place.width, place.height,
+               t.hasAlpha ? IntImage::INT_IMG_RGBA : IntImage::INT_IMG_RGB,
+               t.deep ? IntImage::INT_IMG_16 : IntImage::INT_IMG_8);
+  if (t.deep)
+    return t.hasAlpha ? readRowsInto<uint16_t, 4>(tiff, t, place, out.data16())
+                      : readRowsInto<uint16_t, 3>(tiff, t, place, out.data16());
+  return t.hasAlpha ? readRowsInto<uint8_t, 4>(tiff, t, place, out.data)
+                    : readRowsInto<uint8_t, 3>(tiff, t, place, out.data);
 }
 
 // Everything else through libtiff's RGBA reader, which hands 8-bit
@@ -247,6 +379,17 @@ bool readThroughRgba(TIFF* tiff, const TiffLayout& t, IntImage& out) {
   return true;
 }
 
+TiffHandle openInMemory(MemoryFile* file, TIFFOpenOptions* options) {
+  return TiffHandle(TIFFClientOpenExt("image", "r", file, readMemory, writeNothing, seekMemory,
+                                      closeMemory, sizeOfMemory, mapMemory, unmapMemory, options));
+}
+
+// The file's first picture whole, through our own reader where it knows the
+// layout and libtiff's RGBA reader otherwise.
+bool readWhole(TIFF* tiff, const TiffLayout& t, IntImage& out) {
+  return t.colorSamples ? readPlain(tiff, t, out) : readThroughRgba(tiff, t, out);
+}
+
 }  // namespace
 
 namespace qb {
@@ -255,16 +398,12 @@ bool readTiff(const uint8_t* bytes, size_t size, IntImage* image) {
   auto options = quietOptions();
   if (!options) return false;
   MemoryFile file{bytes, size, 0};
-  TiffHandle tiff(TIFFClientOpenExt("image", "r", &file, readMemory, writeNothing, seekMemory,
-                                    closeMemory, sizeOfMemory, mapMemory, unmapMemory,
-                                    options.get()));
+  TiffHandle tiff = openInMemory(&file, options.get());
   if (!tiff) return false;
   TiffLayout layout;
   if (!readLayout(tiff.get(), size, &layout)) return false;
   IntImage decoded;
-  const bool ok = layout.colorSamples ? readPlain(tiff.get(), layout, decoded)
-                                      : readThroughRgba(tiff.get(), layout, decoded);
-  if (!ok) return false;
+  if (!readWhole(tiff.get(), layout, decoded)) return false;
   *image = std::move(decoded);
   return true;
 }
@@ -319,51 +458,32 @@ bool readTiffRows(const uint8_t* bytes, size_t size, const DecodedRowSink& sink,
   auto options = quietOptions();
   if (!options) return false;
   MemoryFile file{bytes, size, 0};
-  TiffHandle tiff(TIFFClientOpenExt("image", "r", &file, readMemory, writeNothing, seekMemory,
-                                    closeMemory, sizeOfMemory, mapMemory, unmapMemory,
-                                    options.get()));
+  TiffHandle tiff = openInMemory(&file, options.get());
   if (!tiff) return false;
   TiffLayout t;
   if (!readLayout(tiff.get(), size, &t)) return false;
-  if (!t.colorSamples || t.orientation != ORIENTATION_TOPLEFT) {
-    // Tiles, palettes and the other layouts of libtiff's RGBA reader, and
-    // turned pictures, are only whole once read whole.
+  if (!t.colorSamples || t.tiled || t.orientation != ORIENTATION_TOPLEFT) {
+    // Tiles, the layouts of libtiff's RGBA reader and turned pictures are
+    // only whole once read whole.
     if (int64_t(t.width) * t.height > maxWholePixels) return false;
     IntImage image;
-    const bool ok = t.colorSamples ? readPlain(tiff.get(), t, image)
-                                   : readThroughRgba(tiff.get(), t, image);
-    return ok && deliverImageRows(image, sink);
+    return readWhole(tiff.get(), t, image) && deliverImageRows(image, sink);
   }
-  const bool deep = t.bitsPerSample == 16;
-  const bool alpha = t.samplesPerPixel > t.colorSamples &&
-                     (t.alpha == EXTRASAMPLE_ASSOCALPHA || t.alpha == EXTRASAMPLE_UNASSALPHA);
-  const uint64_t scanlineBytes = uint64_t(t.width) * t.samplesPerPixel * (deep ? 2 : 1);
-  if (uint64_t(TIFFScanlineSize64(tiff.get())) != scanlineBytes) return false;
-  // Word-aligned rows for 16-bit samples.
-  std::vector<uint16_t> scanline(size_t(scanlineBytes + 1) / 2);
-  std::vector<uint16_t> row(size_t(t.width) * (alpha ? 4 : 3));
   DecodedRow delivered;
   delivered.width = int(t.width);
   delivered.height = int(t.height);
-  delivered.channels = alpha ? 4 : 3;
-  delivered.deep = deep;
-  delivered.samples = row.data();
-  for (uint32_t y = 0; y < t.height; ++y) {
-    if (TIFFReadScanline(tiff.get(), scanline.data(), y, 0) < 0) return false;
-    if (deep) {
-      const auto* in = reinterpret_cast<const uint16_t*>(scanline.data());
-      if (alpha) unpackRow<uint16_t, 4>(in, t, int(t.width), row.data());
-      else unpackRow<uint16_t, 3>(in, t, int(t.width), row.data());
-    } else {
-      const auto* in = reinterpret_cast<const uint8_t*>(scanline.data());
-      auto* out = reinterpret_cast<uint8_t*>(row.data());
-      if (alpha) unpackRow<uint8_t, 4>(in, t, int(t.width), out);
-      else unpackRow<uint8_t, 3>(in, t, int(t.width), out);
-    }
+  delivered.channels = t.hasAlpha ? 4 : 3;
+  delivered.deep = t.deep;
+  const auto deliver = [&](uint32_t y, const void* row) {
     delivered.y = int(y);
-    if (!sink(delivered)) return false;
-  }
-  return true;
+    delivered.samples = row;
+    return sink(delivered);
+  };
+  if (t.deep)
+    return t.hasAlpha ? forEachRow<uint16_t, 4>(tiff.get(), t, deliver)
+                      : forEachRow<uint16_t, 3>(tiff.get(), t, deliver);
+  return t.hasAlpha ? forEachRow<uint8_t, 4>(tiff.get(), t, deliver)
+                    : forEachRow<uint8_t, 3>(tiff.get(), t, deliver);
 }
 
 }  // namespace qb

@@ -103,11 +103,15 @@ bool decodeRawImage(const uint8_t* bytes, size_t size, IntImage* image) {
       image);
 }
 
+void encodeRawImageHeader(uint32_t width, uint32_t height, uint8_t* header) {
+  std::memcpy(header, kRawTag, sizeof kRawTag);
+  qb::putUint32LE(header + 12, width);
+  qb::putUint32LE(header + 16, height);
+}
+
 void encodeRawImage(const IntImage& image, const RawImageSink& sink) {
   uint8_t header[kRawImageHeaderSize];
-  std::memcpy(header, kRawTag, sizeof kRawTag);
-  qb::putUint32LE(header + 12, uint32_t(image.width));
-  qb::putUint32LE(header + 16, uint32_t(image.height));
+  encodeRawImageHeader(uint32_t(image.width), uint32_t(image.height), header);
   sink(header, kRawImageHeaderSize);
   if (!image.data) return;
 

@@ -87,6 +87,9 @@ bool decodeRawImage(const RawImageSource& source, IntImage* image,
                     const RawImageAdmit& admit = nullptr);
 bool decodeRawImage(const uint8_t* bytes, size_t size, IntImage* image);
 
+// The 20-byte header of a width x height raw layer image into header.
+void encodeRawImageHeader(uint32_t width, uint32_t height, uint8_t* header);
+
 // Encodes the image as a raw layer image, converted as saveImageFile says;
 // an image without pixels gives the 20-byte header alone.
 void encodeRawImage(const IntImage& image, const RawImageSink& sink);

@@ -1193,3 +1193,63 @@ TEST_F(DocumentFileFixture, EffectKeyframesReadBackIntoTheirEffect) {
   ASSERT_EQ(skipped.master.effects.count, 1);
   EXPECT_EQ(skipped.master.effects[0]->keyframes.size(), 1u);
 }
+
+TEST_F(DocumentFileFixture, BlankFramesReopenWithinTheBudgetTheDocumentHeld) {
+  // A 128 x 128 bitmap layer with one opaque frame (which keeps its full
+  // 64 KiB when compacted) and blank frames of every kind: empty images from
+  // switching per-frame images on, a transparent full image, and a frame
+  // holding neither image. The budget fits the opaque frame's decoding but
+  // not a second full-size decoding beside it.
+  AppDocument document(128, 128);
+  for (int i = 1; i < 4; ++i) document.master.insertFrame(-1);
+  document.frameCount = 4;
+  const IntImage opaque = filledImage(128, 128, RGBA, D8, {10, 200, 30, 255});
+  DocumentLayer* layer = new DocumentLayer(new FrameImageDataBitmap(&opaque), GrowString("B"));
+  document.addLayer(layer, GrowString("0"));
+  layer->setPerFrameImages(true, false);
+  const IntImage transparent = filledImage(128, 128, RGBA, D8, {90, 90, 90, 0});
+  delete layer->frames[2].image;
+  layer->frames[2].image = new FrameImageDataBitmap(&transparent);
+  delete layer->frames[3].image;
+  layer->frames[3].image = new FrameImageDataBitmap();
+  layer->compactFrameImages();
+  const std::string project = folder_.path("blank.qbf");
+  save(document, project);
+
+  const std::string listing = folder_.path("blank-files");
+  archiveNames(project, listing);
+  for (int i = 1; i < 4; ++i) {
+    const std::vector<uint8_t> bytes = readFileBytes(listing + "/image_" + std::to_string(i) + ".kfiz");
+    uint32_t width = 0, height = 0;
+    EXPECT_TRUE(blankLayerImageSize(bytes.data(), bytes.size(), &width, &height)) << i;
+    EXPECT_EQ(width, 128u);
+    EXPECT_EQ(height, 128u);
+  }
+
+  const uint64_t full = 128 * 128 * 4;
+  const uint64_t budget = 2 * full + full / 4;
+  AppDocument loaded(10, 10);
+  ASSERT_EQ(readDocumentFile(&loaded, workFolder(), project, nullptr, budget), 1);
+  ASSERT_EQ(loaded.master.children.count, 1);
+  DocumentLayer* read = loaded.master.children[0];
+  ASSERT_EQ(read->frames.count, 4);
+  EXPECT_TRUE(sameImage(pixelsOf(read->frames[0].image), opaque));
+  for (int i = 1; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    FrameImageData* image = read->frames[i].image;
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(image->hasContent());
+    EXPECT_EQ(image->getSize().x, 128.0f);
+    EXPECT_EQ(image->getSize().y, 128.0f);
+    EXPECT_TRUE(sameImage(pixelsOf(image), filledImage(128, 128, RGBA, D8, {0, 0, 0, 0})));
+  }
+  // Saved again, the same files.
+  const std::string again = folder_.path("blank-again.qbf");
+  save(loaded, again);
+  const std::string listing2 = folder_.path("blank-files-again");
+  EXPECT_EQ(archiveNames(again, listing2), archiveNames(project, folder_.path("blank-files-3")));
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "/image_" + std::to_string(i) + ".kfiz";
+    EXPECT_EQ(readFileBytes(listing2 + name), readFileBytes(listing + name)) << name;
+  }
+}

@@ -310,3 +310,54 @@ TEST(LayerImageFile, FailuresToCompressOrWriteAreReported) {
   EXPECT_FALSE(written);
   EXPECT_TRUE(fs::is_empty(sandbox.root()));
 }
+
+TEST(LayerImageFile, BlankImagesHaveAFormAnyZstdDecoderReads) {
+  // The blank form decodes, through zstd's own one-shot decoder and through
+  // ours, to the raw image of a transparent picture, and is recognised with
+  // its size; sizes around the 128 KiB block (and a header-only content)
+  // included.
+  struct Size {
+    uint32_t width, height;
+  };
+  for (const Size s : {Size{1, 1}, Size{7, 3}, Size{128, 256}, Size{129, 255}, Size{300, 220}}) {
+    SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+    const IntImage transparent = filledImage(int(s.width), int(s.height), RGBA, D8, {0, 0, 0, 0});
+    const Bytes raw = encodeRawImage(transparent);
+    const Bytes frame = blankLayerImageFrame(s.width, s.height);
+    EXPECT_LE(frame.size(), 37 + 4 * (raw.size() / 131072 + 1));
+    Bytes decoded(raw.size() + 1);
+    decoded.resize(ZSTD_decompress(decoded.data(), decoded.size(), frame.data(), frame.size()));
+    EXPECT_EQ(decoded, raw);
+    IntImage ours;
+    ASSERT_TRUE(decodeCompressedLayerImage(frame.data(), frame.size(), &ours));
+    EXPECT_TRUE(sameImage(ours, transparent));
+    uint32_t width = 0, height = 0;
+    EXPECT_TRUE(blankLayerImageSize(frame.data(), frame.size(), &width, &height));
+    EXPECT_EQ(width, s.width);
+    EXPECT_EQ(height, s.height);
+    // The usual compression of the same content (compressed blocks once
+    // there is something to compress) is decoded, not recognised.
+    const Bytes usual = oneShot(raw);
+    if (raw.size() > 1024) EXPECT_FALSE(blankLayerImageSize(usual.data(), usual.size(), &width, &height));
+  }
+
+  // Anything that is not exactly a blank image is decoded as usual.
+  const Bytes good = blankLayerImageFrame(300, 220);
+  const size_t firstRun = 6 + 8 + 3 + 20 + 3;  // the first zero run's byte
+  ASSERT_EQ(good[firstRun], 0);
+  Bytes painted = good;
+  painted[firstRun] = 1;
+  Bytes headerOnly = good;
+  headerOnly.resize(6 + 8 + 3 + 20);
+  headerOnly[6 + 8] |= 1;  // the header block made the last
+  const Bytes tooLarge = blankLayerImageFrame(70000, 70000);  // over the pixel limit
+  Bytes wrongTag = good;
+  wrongTag[6 + 8 + 3] = 'X';
+  const Bytes trailing = concat(good, Bytes{0});
+  const Bytes checksummed = streamed(encodeRawImage(filledImage(4, 4, RGBA, D8, {0, 0, 0, 0})), true, true);
+  uint32_t width = 0, height = 0;
+  for (const Bytes* bytes :
+       std::vector<const Bytes*>{&painted, &headerOnly, &tooLarge, &wrongTag, &trailing, &checksummed})
+    EXPECT_FALSE(blankLayerImageSize(bytes->data(), bytes->size(), &width, &height));
+  EXPECT_FALSE(blankLayerImageSize(good.data(), good.size() - 1, &width, &height));
+}

@@ -8,12 +8,15 @@
 #include <QImageWriter>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/ImageCodecs.h"
 #include "platform/StraightAlpha.h"
+#include "platform/TiffCodec.h"
 #include "std_core/ColorProfileManager.h"
 #include "std_core/ImageFile.h"
 #include "std_core/ImageLimits.h"
@@ -248,7 +251,7 @@ TEST(ImageDecoders, TiffAlphaKindsGreyAndDepthsLoadAsStored) {
   }
 }
 
-TEST(ImageDecoders, TiffPaletteGoesThroughTheRgbaReader) {
+TEST(ImageDecoders, TiffPaletteLoadsItsColours) {
   TempFolder folder;
   TiffSpec spec;
   spec.width = 4, spec.height = 2, spec.samples = 1, spec.bits = 8;
@@ -269,6 +272,150 @@ TEST(ImageDecoders, TiffPaletteGoesThroughTheRgbaReader) {
       setSamples(expected, x, y, {i, 255 - i, i * 3 & 255});
     }
   EXPECT_TRUE(sameImage(loaded(path), expected));
+}
+
+// The TIFF read row by row (whole pictures allowed), put together.
+IntImage tiffRowsImage(const std::string& path) {
+  const std::vector<uint8_t> bytes = readFileBytes(path);
+  IntImage image;
+  const bool ok = qb::readTiffRows(
+      bytes.data(), bytes.size(),
+      [&](const qb::DecodedRow& row) {
+        if (row.y == 0)
+          image.recreate(row.width, row.height, row.channels == 4 ? RGBA : RGB,
+                         row.deep ? D16 : D8);
+        const size_t bytesPerRow =
+            size_t(row.width) * size_t(row.channels) * (row.deep ? 2u : 1u);
+        std::memcpy(image.data + size_t(row.y) * bytesPerRow, row.samples, bytesPerRow);
+        return true;
+      },
+      INT64_MAX);
+  EXPECT_TRUE(ok) << path;
+  return image;
+}
+
+TEST(ImageDecoders, TiffTilesLoadAsTheirStripCopiesDo) {
+  // 37 x 23 in 16 x 16 tiles: partial tiles on the right and at the bottom.
+  // Every case is also copied to strips by libtiff's own tiffcp; both files
+  // must load alike, and unassociated alpha exactly as stored (colour under
+  // alpha 0 included).
+  TempFolder folder;
+  const int w = 37, h = 23;
+  struct Case {
+    const char* name;
+    int samples, bits;
+    uint16_t photometric;
+    std::vector<uint16_t> extra;
+    uint16_t compression;
+  };
+  const Case cases[] = {
+      {"rgba 8 unassociated", 4, 8, PHOTOMETRIC_RGB, {EXTRASAMPLE_UNASSALPHA}, COMPRESSION_NONE},
+      {"rgba 8 unassociated lzw", 4, 8, PHOTOMETRIC_RGB, {EXTRASAMPLE_UNASSALPHA},
+       COMPRESSION_LZW},
+      {"rgba 16 unassociated", 4, 16, PHOTOMETRIC_RGB, {EXTRASAMPLE_UNASSALPHA},
+       COMPRESSION_ADOBE_DEFLATE},
+      {"rgba 8 associated", 4, 8, PHOTOMETRIC_RGB, {EXTRASAMPLE_ASSOCALPHA}, COMPRESSION_NONE},
+      {"grey+alpha 8 unassociated", 2, 8, PHOTOMETRIC_MINISBLACK, {EXTRASAMPLE_UNASSALPHA},
+       COMPRESSION_NONE},
+      {"rgb 16", 3, 16, PHOTOMETRIC_RGB, {}, COMPRESSION_PACKBITS},
+      {"palette 8", 1, 8, PHOTOMETRIC_PALETTE, {}, COMPRESSION_NONE},
+      {"palette 4", 1, 4, PHOTOMETRIC_PALETTE, {}, COMPRESSION_LZW},
+  };
+  ASSERT_EQ(std::system("command -v tiffcp >/dev/null"), 0) << "tiffcp (libtiff-tools) is missing";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool palette = c.photometric == PHOTOMETRIC_PALETTE;
+    const bool unassociated = !c.extra.empty() && c.extra[0] == EXTRASAMPLE_UNASSALPHA;
+    const bool deep = c.bits == 16;
+    TiffSpec spec;
+    spec.width = w, spec.height = h, spec.samples = c.samples, spec.bits = c.bits;
+    spec.photometric = c.photometric, spec.extraSamples = c.extra, spec.compression = c.compression;
+    spec.tileSize = 16;
+    if (palette) {
+      const int n = 1 << c.bits;
+      spec.colormap.assign(size_t(3 * n), 0);
+      for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k)
+          spec.colormap[size_t(k * n + i)] = uint16_t((i * 977 + k * 20011) * 7);
+    }
+    IntImage expected(w, h, c.samples == 4 || c.samples == 2 ? RGBA : RGB, deep ? D16 : D8);
+    for (int y = 0; y < h; ++y) {
+      // Sub-byte indices are packed from the high bit; wider samples appended.
+      std::vector<uint8_t> row(c.bits < 8 ? (size_t(w) * size_t(c.bits) + 7) / 8 : 0, 0);
+      for (int x = 0; x < w; ++x) {
+        const int i = y * w + x;
+        Samples stored;
+        for (int k = 0; k < c.samples; ++k) stored.push_back(storedSample(i, k, c.bits));
+        if (!c.extra.empty() && c.extra[0] == EXTRASAMPLE_ASSOCALPHA)  // colour <= alpha
+          for (int k = 0; k + 1 < c.samples; ++k)
+            stored[size_t(k)] = stored[size_t(k)] * stored.back() / 255;
+        if (unassociated && i % 5 == 0) stored.back() = 0;  // colour kept under alpha 0
+        for (int v : stored) {
+          if (deep) {
+            const uint16_t word = uint16_t(v);
+            row.insert(row.end(), reinterpret_cast<const uint8_t*>(&word),
+                       reinterpret_cast<const uint8_t*>(&word) + 2);
+          } else if (c.bits == 8) {
+            row.push_back(uint8_t(v));
+          } else {
+            row[size_t(x * c.bits / 8)] |= uint8_t(v << (8 - c.bits - x * c.bits % 8));
+          }
+        }
+        if (unassociated)
+          setSamples(expected, x, y,
+                     c.samples == 4 ? stored : Samples{stored[0], stored[0], stored[0], stored[1]});
+      }
+      spec.rows.push_back(row);
+    }
+    const std::string tiled = folder.path("tiled.tif"), strips = folder.path("strips.tif");
+    ASSERT_TRUE(writeTiffWithLibtiff(tiled, spec));
+    std::remove(strips.c_str());
+    ASSERT_EQ(std::system(("tiffcp -s -r 3 " + tiled + " " + strips).c_str()), 0);
+    const IntImage fromTiles = loaded(tiled), fromStrips = loaded(strips);
+    EXPECT_TRUE(sameImage(fromTiles, fromStrips));
+    if (unassociated) {
+      EXPECT_TRUE(sameImage(fromTiles, expected));
+    }
+    EXPECT_TRUE(sameImage(tiffRowsImage(tiled), fromTiles));
+    EXPECT_TRUE(sameImage(tiffRowsImage(strips), fromStrips));
+  }
+}
+
+TEST(ImageDecoders, TiffSixteenBitColourMapsRoundToTheNearestLevel) {
+  // 256 entries spread over 0..65535 with the low byte varied, so that the
+  // high byte and the nearest level differ for many; red, green and blue
+  // differ too. One file in strips, one in tiles.
+  TempFolder folder;
+  TiffSpec spec;
+  spec.width = 16, spec.height = 16, spec.samples = 1, spec.bits = 8;
+  spec.photometric = PHOTOMETRIC_PALETTE;
+  spec.colormap.assign(3 * 256, 0);
+  for (int i = 0; i < 256; ++i)
+    for (int k = 0; k < 3; ++k)
+      spec.colormap[size_t(k * 256 + i)] =
+          uint16_t(std::clamp(i * 257 + (i * 37 + k * 91) % 255 - 127, 0, 65535));
+  spec.colormap[0] = 128, spec.colormap[1] = 26367, spec.colormap[2] = 32767, spec.colormap[3] = 32768;
+  for (int y = 0; y < 16; ++y) {
+    std::vector<uint8_t> row;
+    for (int x = 0; x < 16; ++x) row.push_back(uint8_t(y * 16 + x));
+    spec.rows.push_back(row);
+  }
+  IntImage expected(16, 16, RGB, D8);
+  for (int i = 0; i < 256; ++i) {
+    Samples colour;
+    for (int k = 0; k < 3; ++k)
+      colour.push_back(int(std::lround(spec.colormap[size_t(k * 256 + i)] * 255.0 / 65535.0)));
+    setSamples(expected, i % 16, i / 16, colour);
+  }
+  EXPECT_EQ(samplesAt(expected, 1, 0)[0], 103);  // 26367: high byte 102
+  for (int tileSize : {0, 16}) {
+    SCOPED_TRACE(tileSize);
+    spec.tileSize = tileSize;
+    const std::string path = folder.path("map16.tif");
+    ASSERT_TRUE(writeTiffWithLibtiff(path, spec));
+    EXPECT_TRUE(sameImage(loaded(path), expected));
+    EXPECT_TRUE(sameImage(tiffRowsImage(path), expected));
+  }
 }
 
 TEST(ImageDecoders, StraighteningRoundsAtEveryAlphaAndBothDepths) {

@@ -53,7 +53,9 @@ inline bool writePngWithLibpng(const std::string& path, const PngSpec& s) {
   return std::fclose(file) == 0;
 }
 
-// A strip TIFF of `samples` per pixel at `bits`, rows in machine order.
+// A TIFF of `samples` per pixel at `bits`, rows in machine order (sub-byte
+// samples packed from the high bit), in strips of two rows or, with
+// tileSize set, in square tiles of that size (a multiple of 16).
 struct TiffSpec {
   int width = 0, height = 0, samples = 3, bits = 8;
   uint16_t photometric = PHOTOMETRIC_RGB;
@@ -61,6 +63,7 @@ struct TiffSpec {
   uint16_t compression = COMPRESSION_NONE;
   std::vector<std::vector<uint8_t>> rows;
   std::vector<uint16_t> colormap;  // 3 x 2^bits entries for palettes
+  int tileSize = 0;
 };
 
 inline bool writeTiffWithLibtiff(const std::string& path, const TiffSpec& s) {
@@ -73,7 +76,12 @@ inline bool writeTiffWithLibtiff(const std::string& path, const TiffSpec& s) {
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, s.photometric);
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, s.compression);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(2));
+  if (s.tileSize) {
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, uint32_t(s.tileSize));
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, uint32_t(s.tileSize));
+  } else {
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(2));
+  }
   if (!s.extraSamples.empty())
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, uint16_t(s.extraSamples.size()),
                  s.extraSamples.data());
@@ -83,9 +91,26 @@ inline bool writeTiffWithLibtiff(const std::string& path, const TiffSpec& s) {
                  s.colormap.data() + 2 * n);
   }
   bool ok = true;
-  for (int y = 0; y < s.height; ++y) {
-    std::vector<uint8_t> row = s.rows[size_t(y)];
-    ok = ok && TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) >= 0;
+  if (s.tileSize) {
+    // Each tile cut from the rows; the parts past the picture stay zero.
+    const size_t pixelBits = size_t(s.samples) * size_t(s.bits);
+    const size_t tileRowBytes = (size_t(s.tileSize) * pixelBits + 7) / 8;
+    for (int top = 0; top < s.height; top += s.tileSize)
+      for (int left = 0; left < s.width; left += s.tileSize) {
+        std::vector<uint8_t> tile(tileRowBytes * size_t(s.tileSize), 0);
+        const size_t columns = size_t(std::min(s.tileSize, s.width - left));
+        for (int r = 0; r < s.tileSize && top + r < s.height; ++r) {
+          const auto& row = s.rows[size_t(top + r)];
+          std::copy_n(row.begin() + ptrdiff_t(size_t(left) * pixelBits / 8),
+                      (columns * pixelBits + 7) / 8, tile.begin() + ptrdiff_t(r * tileRowBytes));
+        }
+        ok = ok && TIFFWriteTile(tiff, tile.data(), uint32_t(left), uint32_t(top), 0, 0) >= 0;
+      }
+  } else {
+    for (int y = 0; y < s.height; ++y) {
+      std::vector<uint8_t> row = s.rows[size_t(y)];
+      ok = ok && TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) >= 0;
+    }
   }
   TIFFClose(tiff);
   return ok;
