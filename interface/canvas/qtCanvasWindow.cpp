@@ -114,6 +114,10 @@ qtCanvasWindow::~qtCanvasWindow() { releaseDisplayCaches(); }
 void qtCanvasWindow::setToolByIndex(int index, int shapeMode) {
   Qt::CursorShape shape = currentDocument() != nullptr ? Qt::BlankCursor : Qt::ArrowCursor;
   if (index >= CANVAS_TOOL_SELECT && index <= CANVAS_TOOL_AREA_SELECT) {
+    // While the previous tool is still current, so a brush-like tool hands
+    // its radius on.
+    if (index == CANVAS_TOOL_BRUSH || index == CANVAS_TOOL_MASKED_BRUSH || index == CANVAS_TOOL_ERASE)
+      toolManager->syncBrushRadius();
     switch (index) {
       case CANVAS_TOOL_SELECT:
       case CANVAS_TOOL_TRANSFORM:

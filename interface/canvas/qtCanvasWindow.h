@@ -124,8 +124,9 @@ class qtCanvasWindow : public QWidget {
   // Chooses the tool of a CanvasToolIndex (0..9; other values choose none)
   // and sets the cursor: the arrow for select, transform, shapes, curve and
   // area select and whenever no document is open, else the blank cursor of
-  // the paint tools, which draw their own. A tool the tool manager does not
-  // hold keeps the current one.
+  // the paint tools, which draw their own. Choosing the brush, the masked
+  // brush or the erase tool first lets the current brush-like tool hand on
+  // its radius (qtToolManager::syncBrushRadius).
   void setToolByIndex(int index, int shapeMode);
 
  signals:

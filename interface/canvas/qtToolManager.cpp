@@ -1,5 +1,6 @@
 #include "interface/canvas/qtToolManager.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
 
@@ -10,10 +11,34 @@
 #include "interface/canvas/qtCanvasWindow.h"
 #include "interface/canvas/qtLayerPointerTool.h"
 #include "interface/canvas/qtLayerTransformTool.h"
+#include "interface/canvas/qtPaintTool.h"
 #include "interface/canvas/qtShapesTool.h"
 
 qtToolManager::qtToolManager(QWidget* canvas) : QWidget(canvas) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  // The five paint tools share one class; each keeps a mode (and with it a
+  // brush type and cursor) and a radius of its own.
+  struct PaintToolSlot {
+    qtPaintTool** field;
+    int32_t mode;
+  };
+  const PaintToolSlot paintTools[] = {{&brushTool, PAINT_TOOL_BRUSH},
+                                      {&pencilTool, PAINT_TOOL_PENCIL},
+                                      {&fillTool, PAINT_TOOL_FILL},
+                                      {&maskedBrushTool, PAINT_TOOL_MASKED_BRUSH},
+                                      {&eraseTool, PAINT_TOOL_ERASE}};
+  for (const PaintToolSlot& slot : paintTools) {
+    qtPaintTool* tool = new qtPaintTool(this);
+    *slot.field = tool;
+    tool->setMode(slot.mode);
+    tool->hide();
+    connect(tool, &qtPaintTool::changedDrawingRect, this, &qtToolManager::changedDrawingRect);
+    connect(tool, &qtPaintTool::changedDrawing, this, &qtToolManager::changedDrawing);
+    connect(tool, &qtPaintTool::changedCurrentLayerOnly, this,
+            &qtToolManager::changedCurrentLayerOnly);
+  }
+  connect(brushTool, &qtPaintTool::startingPaintStroke, this, &qtToolManager::startingPaintStroke);
 
   shapesTool = new qtShapesTool(this);
   shapesTool->setStyleSheet(kTransparentBackgroundStyle);
@@ -66,11 +91,30 @@ qtToolManager::~qtToolManager() = default;
 qtCanvasTool* qtToolManager::toolForIndex(int index) const {
   switch (index) {
     case CANVAS_TOOL_SELECT: return pointerTool;
+    case CANVAS_TOOL_BRUSH: return brushTool;
+    case CANVAS_TOOL_MASKED_BRUSH: return maskedBrushTool;
+    case CANVAS_TOOL_ERASE: return eraseTool;
+    case CANVAS_TOOL_PENCIL: return pencilTool;
+    case CANVAS_TOOL_FILL: return fillTool;
     case CANVAS_TOOL_TRANSFORM: return transformTool;
     case CANVAS_TOOL_SHAPES: return shapesTool;
     case CANVAS_TOOL_CURVE: return curveTool;
     case CANVAS_TOOL_AREA_SELECT: return areaSelectTool;
     default: return nullptr;
+  }
+}
+
+void qtToolManager::syncBrushRadius() {
+  qtPaintTool* const brushLike[] = {brushTool, maskedBrushTool, eraseTool};
+  qtPaintTool* from = nullptr;
+  for (qtPaintTool* tool : brushLike)
+    if (tool != nullptr && currentTool == tool) from = tool;
+  if (from == nullptr) return;
+  for (qtPaintTool* tool : brushLike) {
+    if (tool == nullptr || tool == from) continue;
+    tool->setBrushRadius(from->toolBrush.radius);
+    tool->lastMousePosition = from->lastMousePosition;
+    tool->cursorLabel->move(from->cursorLabel->pos());
   }
 }
 

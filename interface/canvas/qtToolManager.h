@@ -17,9 +17,6 @@ class qtShapesTool;
 // the canvas, lets the mouse through to it and relays the tools' signals to
 // the canvas. The tools are its children, created once, hidden but for the
 // current one.
-//
-// A tool class that this build does not hold yet leaves its field null; such
-// a tool cannot be chosen.
 class qtToolManager : public QWidget {
   Q_OBJECT
 
@@ -50,8 +47,13 @@ class qtToolManager : public QWidget {
   // with the manager's document and shown. Choosing the current tool again
   // activates it again without deactivating it. Null leaves no tool current.
   void setTool(qtCanvasTool* tool);
-  // The tool of a CanvasToolIndex (see qtCanvasWindow), or null for one the
-  // manager does not hold.
+  // When the brush, the masked brush or the erase tool is current, the other
+  // two take its radius, its last pointer position and the place of its
+  // cursor; any other current tool changes nothing. Pencil and fill keep
+  // radii of their own.
+  void syncBrushRadius();
+  // The tool of a CanvasToolIndex (see qtCanvasWindow), or null for an index
+  // outside the table.
   qtCanvasTool* toolForIndex(int index) const;
 
  signals:

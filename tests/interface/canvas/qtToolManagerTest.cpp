@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 
@@ -14,6 +15,7 @@
 #include "interface/canvas/qtCanvasWindow.h"
 #include "interface/canvas/qtLayerPointerTool.h"
 #include "interface/canvas/qtLayerTransformTool.h"
+#include "interface/canvas/qtPaintTool.h"
 #include "interface/canvas/qtShapesTool.h"
 #include "interface/canvas/qtToolManager.h"
 #include "interface/widgets/StyleSheets.h"
@@ -204,4 +206,96 @@ TEST(qtToolManagerTest, ShapesToolTakesItsModeFromTheCall) {
   EXPECT_EQ(drawing.count(), 1);
   ASSERT_EQ(only.count(), 1);
   EXPECT_EQ(only[0][0].toRect(), QRect(2, 3, 4, 5));
+}
+
+// The five paint tools: one class, created first in the order brush, pencil,
+// fill, masked brush, erase, each with its mode and brush type, hidden.
+TEST(qtToolManagerTest, PaintToolsWithTheirModesAndSignals) {
+  ManagerRig rig;
+  qtToolManager* t = rig.tools;
+  struct Expected {
+    qtPaintTool* tool;
+    int32_t mode;
+    int index;
+  };
+  const Expected expected[] = {{t->brushTool, PAINT_TOOL_BRUSH, CANVAS_TOOL_BRUSH},
+                               {t->pencilTool, PAINT_TOOL_PENCIL, CANVAS_TOOL_PENCIL},
+                               {t->fillTool, PAINT_TOOL_FILL, CANVAS_TOOL_FILL},
+                               {t->maskedBrushTool, PAINT_TOOL_MASKED_BRUSH, CANVAS_TOOL_MASKED_BRUSH},
+                               {t->eraseTool, PAINT_TOOL_ERASE, CANVAS_TOOL_ERASE}};
+  const QObjectList children = t->children();
+  int previous = -1;
+  for (const Expected& e : expected) {
+    ASSERT_NE(e.tool, nullptr);
+    EXPECT_EQ(e.tool->parent(), t);
+    EXPECT_TRUE(e.tool->isHidden());
+    EXPECT_EQ(e.tool->mode, e.mode);
+    EXPECT_EQ(e.tool->toolBrush.type, brushTypeOfPaintToolMode(e.mode));
+    EXPECT_EQ(t->toolForIndex(e.index), e.tool);
+    EXPECT_GT(children.indexOf(e.tool), previous);
+    previous = children.indexOf(e.tool);
+  }
+  EXPECT_LT(previous, children.indexOf(t->shapesTool));
+  EXPECT_EQ(t->brushTool->toolBrush.type, BRUSH_PAINT);
+  EXPECT_EQ(t->pencilTool->toolBrush.type, BRUSH_PAINT);
+  EXPECT_EQ(t->maskedBrushTool->toolBrush.type, BRUSH_MASKED);
+  EXPECT_EQ(t->eraseTool->toolBrush.type, BRUSH_ERASE);
+
+  rig.list.addNewDocument(16, 16);
+  rig.canvas->setToolByIndex(CANVAS_TOOL_FILL, -1);
+  EXPECT_EQ(t->currentTool, t->fillTool);
+  EXPECT_FALSE(t->fillTool->isHidden());
+  EXPECT_EQ(rig.canvas->cursor().shape(), Qt::BlankCursor);
+
+  // Every paint tool's redraw signals reach the canvas; only the brush's
+  // stroke start does.
+  QSignalSpy drawing(t, &qtToolManager::changedDrawing);
+  QSignalSpy rect(t, &qtToolManager::changedDrawingRect);
+  QSignalSpy only(t, &qtToolManager::changedCurrentLayerOnly);
+  QSignalSpy stroke(t, &qtToolManager::startingPaintStroke);
+  for (const Expected& e : expected) {
+    emit e.tool->changedDrawing();
+    emit e.tool->changedDrawingRect(QRect(1, 1, 2, 2));
+    emit e.tool->changedCurrentLayerOnly(QRect(0, 0, 3, 3));
+    emit e.tool->startingPaintStroke();
+  }
+  EXPECT_EQ(drawing.count(), 5);
+  ASSERT_EQ(rect.count(), 5);
+  EXPECT_EQ(rect[4][0].toRect(), QRect(1, 1, 2, 2));
+  EXPECT_EQ(only.count(), 5);
+  EXPECT_EQ(stroke.count(), 1);
+}
+
+// The radius and pointer position carry between brush, masked brush and
+// erase, and only from one of them.
+TEST(qtToolManagerTest, BrushRadiusCarriesBetweenBrushLikeTools) {
+  ManagerRig rig;
+  qtToolManager* t = rig.tools;
+  rig.list.addNewDocument(16, 16);
+  rig.canvas->setToolByIndex(CANVAS_TOOL_BRUSH, -1);
+  t->brushTool->setBrushRadius(12.0f);
+  t->brushTool->lastMousePosition = QPointF(40.0, 30.0);
+  t->brushTool->cursorLabel->move(25, 15);
+  const float pencilRadius = t->pencilTool->toolBrush.radius;
+  rig.canvas->setToolByIndex(CANVAS_TOOL_ERASE, -1);
+  EXPECT_EQ(t->currentTool, t->eraseTool);
+  EXPECT_EQ(t->eraseTool->toolBrush.radius, 12.0f);
+  EXPECT_EQ(t->maskedBrushTool->toolBrush.radius, 12.0f);
+  EXPECT_EQ(t->eraseTool->lastMousePosition, QPointF(40.0, 30.0));
+  EXPECT_EQ(t->eraseTool->cursorLabel->pos(), QPoint(25, 15));
+  EXPECT_EQ(t->pencilTool->toolBrush.radius, pencilRadius);
+
+  // From the pencil nothing carries to the brush.
+  t->eraseTool->setBrushRadius(20.0f);
+  rig.canvas->setToolByIndex(CANVAS_TOOL_PENCIL, -1);
+  t->pencilTool->setBrushRadius(5.0f);
+  t->pencilTool->lastMousePosition = QPointF(1.0, 2.0);
+  rig.canvas->setToolByIndex(CANVAS_TOOL_BRUSH, -1);
+  EXPECT_EQ(t->currentTool, t->brushTool);
+  EXPECT_EQ(t->brushTool->toolBrush.radius, 12.0f);
+  EXPECT_EQ(t->brushTool->lastMousePosition, QPointF(40.0, 30.0));
+  // A radius outside the limits arrives clamped.
+  t->brushTool->setBrushRadius(1000.0f);
+  rig.canvas->setToolByIndex(CANVAS_TOOL_MASKED_BRUSH, -1);
+  EXPECT_EQ(t->maskedBrushTool->toolBrush.radius, t->maskedBrushTool->maximumRadius);
 }
