@@ -1,4 +1,5 @@
 #include "std_core/IntImage.h"
+#include "std_core/ContentBounds.h"
 #include "std_core/IntImageBlockCopy.h"
 
 #include "platform/ParallelFor.h"
@@ -166,9 +167,10 @@ uint64_t alphaWordMask() {
 template <typename T>
 class AlphaRowScan {
  public:
-  AlphaRowScan(const T* samples, int width)
+  // stride: pixels from one row to the next.
+  AlphaRowScan(const T* samples, int stride)
       : samples_(samples),
-        width_(width),
+        stride_(stride),
         mask_(_mm_set1_epi64x(static_cast<long long>(alphaWordMask<T>()))) {}
 
   // The first visible pixel of row y at or after `from` and before `to`; `to`
@@ -189,13 +191,12 @@ class AlphaRowScan {
     while (end > from && row[static_cast<size_t>(end - 1) * 4 + 3] == 0) --end;
     return end - 1;
   }
-  int width() const { return width_; }
 
  private:
   // A step reads 64 bytes, a cache line's worth, in four 16-byte vectors.
   static constexpr int kStep = 8 * static_cast<int>(8 / (4 * sizeof(T)));
 
-  const T* rowOf(int y) const { return samples_ + static_cast<size_t>(y) * width_ * 4; }
+  const T* rowOf(int y) const { return samples_ + static_cast<size_t>(y) * stride_ * 4; }
   bool visible(const T* row, int x) const {  // pixels x .. x + kStep - 1
     const __m128i* p = reinterpret_cast<const __m128i*>(row + static_cast<size_t>(x) * 4);
     const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
@@ -205,7 +206,7 @@ class AlphaRowScan {
   }
 
   const T* samples_;
-  int width_;
+  int stride_;
   __m128i mask_;
 };
 
@@ -215,9 +216,12 @@ class AlphaRowScan {
 // right down to its last. Between them a row can only widen the box: it is
 // scanned from the left up to the box's left edge and from the right down to
 // its right edge as known so far, so the inside of the box is not read.
+//
+// samples is the top-left pixel of the region scanned, stride the width of
+// the image holding it in pixels; the box is relative to that pixel.
 template <typename T>
-IntImage::Bounds alphaBounds(const T* samples, int width, int height) {
-  const AlphaRowScan<T> scan(samples, width);
+IntImage::Bounds alphaBounds(const T* samples, int stride, int width, int height) {
+  const AlphaRowScan<T> scan(samples, stride);
   constexpr int band = 64;
   std::vector<int> rowMin(static_cast<size_t>(band)), rowMax(static_cast<size_t>(band));
   int minX = width, maxX = -1;
@@ -618,8 +622,27 @@ IntImage::Bounds IntImage::getContentBounds() const {
   if (width < 1 || height < 1) return {};
   if (channels != 4) return {0, 0, width, height};
   if (!data) return {};
-  if (bitDepth == INT_IMG_8) return alphaBounds(data, width, height);
-  return alphaBounds(data16(), width, height);
+  if (bitDepth == INT_IMG_8) return alphaBounds(data, width, width, height);
+  return alphaBounds(data16(), width, width, height);
+}
+
+IntImage::Bounds getContentBoundsIn(const IntImage& image, const IntImage::Bounds& rect) {
+  const int64_t x0 = std::max<int64_t>(rect.x, 0), y0 = std::max<int64_t>(rect.y, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t(rect.x) + rect.width, image.width);
+  const int64_t y1 = std::min<int64_t>(int64_t(rect.y) + rect.height, image.height);
+  if (x1 <= x0 || y1 <= y0) return {};
+  const int w = int(x1 - x0), h = int(y1 - y0);
+  if (image.channels != 4) return {int(x0), int(y0), w, h};
+  if (!image.data) return {};
+  const size_t first = image.sampleOffset(int(x0), int(y0));
+  IntImage::Bounds b =
+      image.bitDepth == IntImage::INT_IMG_8
+          ? alphaBounds(image.data + first, image.width, w, h)
+          : alphaBounds(image.data16() + first, image.width, w, h);
+  if (b.width < 1) return {};
+  b.x += int(x0);
+  b.y += int(y0);
+  return b;
 }
 
 // ---- QImage exchange --------------------------------------------------------

@@ -174,9 +174,9 @@ void rasterizeSelectionMask(const PolygonList& polygons, const std::vector<float
   });
 }
 
-std::vector<float> pixelSampleCoordinates(int count, float offset) {
+std::vector<float> pixelSampleCoordinates(int count, float offset, int first) {
   std::vector<float> s(size_t(std::max(count, 0)));
-  for (int i = 0; i < count; ++i) s[size_t(i)] = float(i) + offset;
+  for (int i = 0; i < count; ++i) s[size_t(i)] = float(first + i) + offset;
   return s;
 }
 

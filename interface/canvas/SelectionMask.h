@@ -18,9 +18,10 @@
 void rasterizeSelectionMask(const PolygonList& polygons, const std::vector<float>& xs,
                             const std::vector<float>& ys, IntImage& mask);
 
-// Sample coordinates float(i) + offset, i = 0..count-1, summed in float: the
-// pixels of a layer image sampled in its own space.
-std::vector<float> pixelSampleCoordinates(int count, float offset);
+// Sample coordinates float(first + i) + offset, i = 0..count-1, summed in
+// float: the pixels first, first + 1, ... of a layer image sampled in its own
+// space.
+std::vector<float> pixelSampleCoordinates(int count, float offset, int first = 0);
 
 // Sample coordinates of display-grid cells in document space:
 // i / snapFactor + offset in double, stored as float.

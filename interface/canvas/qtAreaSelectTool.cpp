@@ -2,15 +2,24 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <cmath>
 #include <cstring>
 
 #include "document/AppDocument.h"
+#include "document/FrameImageDataBitmap.h"
+#include "document/undo/UndoCommandDocumentLayerImage.h"
+#include "interface/canvas/LayerImageStroke.h"
 #include "interface/canvas/SameColorRegion.h"
+#include "interface/canvas/SelectedPixels.h"
 #include "interface/canvas/SelectionMask.h"
+#include "interface/widgets/StyleSheets.h"
+#include "std_core/ContentBounds.h"
+#include "std_core/StoreSample.h"
 
 namespace {
 
@@ -33,6 +42,35 @@ QRect stripAround(QPointF a, QPointF b) {
 // The box the badge's lines (3 pixels wide) cover beside a cursor at c.
 QRect badgeBox(QPoint c) { return QRect(c.x() + 3, c.y() - 13, 15, 15); }
 
+// The image step of the fills of one selection. It holds a token whose
+// expiry tells the tool that the history has deleted the step, so that its
+// address is never compared once it may have been reused.
+class SelectionFillStep : public UndoCommandDocumentLayerImage {
+ public:
+  using UndoCommandDocumentLayerImage::UndoCommandDocumentLayerImage;
+  std::shared_ptr<void> token = std::make_shared<char>();
+};
+
+void setFrameBounds(FrameImageDataBitmap* frame, const IntImage::Bounds& b) {
+  if (b.width < 1 || b.height < 1) {
+    frame->minX = frame->maxX = frame->minY = frame->maxY = -1;
+    return;
+  }
+  frame->minX = b.x;
+  frame->maxX = b.x + b.width - 1;
+  frame->minY = b.y;
+  frame->maxY = b.y + b.height - 1;
+}
+
+// An offset in layer pixels as an int when it is finite; beyond 2^30 the
+// lifted pixels lie outside any image, so larger ones are clamped there.
+bool wholeOffset(float v, int& out) {
+  if (v != v) return false;
+  const float limit = 1073741824.0f;
+  out = v >= limit ? int(limit) : v <= -limit ? -int(limit) : int(v);
+  return true;
+}
+
 }  // namespace
 
 qtAreaSelectTool::qtAreaSelectTool(QWidget* parent) : qtCanvasTool(parent) {
@@ -51,6 +89,7 @@ qtAreaSelectTool::qtAreaSelectTool(QWidget* parent) : qtCanvasTool(parent) {
 qtAreaSelectTool::~qtAreaSelectTool() {
   areaSelection.setPolygon({});
   antsTimer.stop();
+  dropPendingLift();
 }
 
 bool qtAreaSelectTool::invertView(const MatrixOld& view, MatrixOld& inverse) {
@@ -88,12 +127,24 @@ void qtAreaSelectTool::updateOverlay(AppDocument* document, const MatrixOld& vie
 void qtAreaSelectTool::toolActivated(AppDocument*) { antsTimer.start(); }
 
 void qtAreaSelectTool::toolDeactivated() {
+  settlePendingLift();
+  gestureState = AREA_IDLE;
   areaSelection.setPolygon({});
   antsTimer.stop();
   releaseBuffers();
 }
 
+void qtAreaSelectTool::documentChanged(AppDocument* document, const MatrixOld&) {
+  if (document == liftDocument) return;
+  settlePendingLift();
+  liftFrame = nullptr;
+}
+
 void qtAreaSelectTool::releaseBuffers() {
+  liftFrame = nullptr;
+  liftedPixels.freePixels();
+  liftBase.freePixels();
+  layerMask.freePixels();
   gridImage.freePixels();
   pixelMask.freePixels();
   std::vector<int32_t>().swap(fillStack);
@@ -103,7 +154,7 @@ void qtAreaSelectTool::releaseBuffers() {
 
 // ---- Gestures ----
 
-bool qtAreaSelectTool::mousePressEventCustom(QMouseEvent* event, AppDocument*,
+bool qtAreaSelectTool::mousePressEventCustom(QMouseEvent* event, AppDocument* document,
                                              const MatrixOld& view) {
   PolygonPoint p;
   if (!documentPoint(view, event->localPos().x(), event->localPos().y(), p)) return true;
@@ -111,10 +162,14 @@ bool qtAreaSelectTool::mousePressEventCustom(QMouseEvent* event, AppDocument*,
   const Qt::KeyboardModifiers mods = event->modifiers();
   if (buttons == Qt::RightButton ||
       (buttons == Qt::LeftButton && mods == Qt::MetaModifier)) {
-    // The context menu; the gesture and the selection stay as they are.
+    // The gesture and the selection stay as they are.
+    openContextMenu(event, document, p);
   } else if (areaSelection.contains(p.x, p.y)) {
     selectionAtPress = areaSelection.polygonList;
-    if (mods == Qt::NoModifier || exactlyShift(mods)) gestureState = AREA_MOVING;
+    if (mods == Qt::NoModifier || exactlyShift(mods)) {
+      liftSelectedPixels(document, mods == Qt::NoModifier);
+      gestureState = AREA_MOVING;
+    }
   } else {
     gestureState = AREA_DRAWING;
     if (exactlyShift(mods) || exactlyAltShift(mods)) {
@@ -135,7 +190,7 @@ bool qtAreaSelectTool::mousePressEventCustom(QMouseEvent* event, AppDocument*,
   return true;
 }
 
-bool qtAreaSelectTool::mouseMoveEventCustom(QMouseEvent* event, AppDocument*,
+bool qtAreaSelectTool::mouseMoveEventCustom(QMouseEvent* event, AppDocument* document,
                                             const MatrixOld& view) {
   PolygonPoint cur, prev;
   if (!documentPoint(view, event->localPos().x(), event->localPos().y(), cur) ||
@@ -145,7 +200,20 @@ bool qtAreaSelectTool::mouseMoveEventCustom(QMouseEvent* event, AppDocument*,
   lastMousePos[1] = event->localPos().y();
   if (addBadge || subtractBadge) requestBadgeRepaint(event->pos());
   if (gestureState == AREA_IDLE) return false;
-  if (gestureState == AREA_MOVING) return true;
+  if (gestureState == AREA_MOVING) {
+    // The outline follows the mouse freely; the pixels in whole grid steps.
+    const float dx = cur.x - prev.x, dy = cur.y - prev.y;
+    PolygonList moved = areaSelection.polygonList;
+    for (auto& polygon : moved)
+      for (PolygonPoint& v : polygon) {
+        v.x += dx;
+        v.y += dy;
+      }
+    areaSelection.setPolygons(std::move(moved));
+    if (areaSelection.hasSelection()) moveLiftedPixels(document);
+    requestOutlineRepaint();
+    return true;
+  }
   return applyDrag(event, view);
 }
 
@@ -198,7 +266,32 @@ bool qtAreaSelectTool::applyDrag(QMouseEvent* event, const MatrixOld& view) {
 
 bool qtAreaSelectTool::mouseReleaseEventCustom(QMouseEvent* event, AppDocument* document,
                                                const MatrixOld& view) {
+  // The final move comes first, so that the image step recorded below holds
+  // every pixel the gesture changed.
   const bool result = mouseMoveEventCustom(event, document, view);
+  if (gestureState == AREA_MOVING) {
+    // One step puts the selection of before the press back and the moved one
+    // again: the same exchange both ways. It repaints nothing; the outline
+    // follows at the next tick.
+    auto* saved = new PolygonList(selectionAtPress);
+    const QPointer<qtAreaSelectTool> self(this);
+    const auto swap = [self, saved] {
+      if (self) {
+        PolygonList present = self->areaSelection.polygonList;
+        self->areaSelection.setPolygons(*saved);
+        *saved = std::move(present);
+      }
+      return true;
+    };
+    auto* step = new UndoCommandLambda(swap, swap, [saved] { delete saved; });
+    if (document) {
+      recordPendingLift(document, step);
+    } else {
+      delete step;
+      dropPendingLift();
+    }
+    liftFrame = nullptr;
+  }
   gestureState = AREA_IDLE;
   dragRectInWidget = QRectF();
   return result;
@@ -311,16 +404,23 @@ int qtAreaSelectTool::modeFromModifiers(Qt::KeyboardModifiers modifiers) {
   return SELECT_REPLACE;
 }
 
+bool qtAreaSelectTool::documentPixel(PolygonPoint p, int32_t& x, int32_t& y) {
+  // Toward zero; a point off the int range is off the grid as well.
+  const float limit = 2147483520.0f;
+  if (!(std::fabs(p.x) < limit && std::fabs(p.y) < limit)) return false;
+  x = static_cast<int32_t>(p.x);
+  y = static_cast<int32_t>(p.y);
+  return true;
+}
+
 bool qtAreaSelectTool::mouseDoubleClickEventCustom(QMouseEvent* event, AppDocument* document,
                                                    const MatrixOld& view) {
   PolygonPoint p;
-  if (!document || !documentPoint(view, event->localPos().x(), event->localPos().y(), p))
+  int32_t x, y;
+  if (!document || !documentPoint(view, event->localPos().x(), event->localPos().y(), p) ||
+      !documentPixel(p, x, y))
     return true;
-  // Toward zero; a point off the int range is off the grid as well.
-  const float limit = 2147483520.0f;
-  if (!(std::fabs(p.x) < limit && std::fabs(p.y) < limit)) return true;
-  selectSameColor(document, static_cast<int32_t>(p.x), static_cast<int32_t>(p.y), false,
-                  modeFromModifiers(event->modifiers()), true);
+  selectSameColor(document, x, y, false, modeFromModifiers(event->modifiers()), true);
   return true;
 }
 
@@ -420,4 +520,262 @@ void qtAreaSelectTool::selectMask(const IntImage& mask, int32_t mode, float scal
   else
     areaSelection.combine(tracedPolygons, clipTypeForMode(mode));
   requestOutlineRepaint();
+}
+
+// ---- Commands on the selected pixels ----
+
+bool qtAreaSelectTool::mapPointsToLayer(std::vector<PolygonPoint>& points,
+                                        const DocumentLayer* layer) {
+  MatrixOld inverse = layer->matrixAtFrame(-1);
+  if (!inverse.invert()) return false;
+  for (PolygonPoint& p : points) {
+    const MatrixPoint q = inverse.mapPoint(p.x, p.y, 0.0f);
+    p = {q.x, q.y};
+  }
+  return true;
+}
+
+bool qtAreaSelectTool::selectionInLayer(const DocumentLayer* layer, PolygonList& local) const {
+  local = areaSelection.polygonList;
+  for (auto& polygon : local)
+    if (!mapPointsToLayer(polygon, layer)) return false;
+  return true;
+}
+
+FrameImageDataBitmap* qtAreaSelectTool::workingImage(AppDocument* document,
+                                                     DocumentLayer** layer) const {
+  FrameImageDataBitmap* frame = currentBitmapFrameImage(document, false);
+  if (!frame) return nullptr;
+  frame->rebuildFullImage(&document->imageBuffers);
+  const IntImage* full = frame->fullImage;
+  if (!full || !full->data || full->pixelFormat != IntImage::INT_IMG_RGBA ||
+      full->bitDepth != IntImage::INT_IMG_8)
+    return nullptr;
+  *layer = document->currentLayerInTree();
+  return frame;
+}
+
+void qtAreaSelectTool::maskOfBox(const PolygonList& local, const IntImage::Bounds& box,
+                                 IntImage& mask) const {
+  rasterizeSelectionMask(local, pixelSampleCoordinates(box.width, sampleOffset, box.x),
+                         pixelSampleCoordinates(box.height, sampleOffset, box.y), mask);
+}
+
+void qtAreaSelectTool::dropPendingLift() {
+  delete pendingLiftStep;
+  pendingLiftStep = nullptr;
+}
+
+void qtAreaSelectTool::settlePendingLift() {
+  // A drag in progress has changed pixels already: its step is kept.
+  if (pendingLiftStep && gestureState == AREA_MOVING && liftDocument)
+    recordPendingLift(liftDocument, nullptr);
+  else
+    dropPendingLift();
+}
+
+void qtAreaSelectTool::recordPendingLift(AppDocument* document, UndoCommand* also) {
+  UndoCommand* pending = pendingLiftStep;
+  pendingLiftStep = nullptr;
+  if (pending && document != liftDocument) {
+    delete pending;
+    pending = nullptr;
+  }
+  if (pending && also) {
+    auto* both = new URcombinedCommands();
+    both->commands.add(pending);
+    both->commands.add(also);
+    document->history.addCommand(both);
+  } else if (pending || also) {
+    document->history.addCommand(pending ? pending : also);
+  }
+}
+
+void qtAreaSelectTool::liftSelectedPixels(AppDocument* document, bool cut) {
+  settlePendingLift();
+  liftFrame = nullptr;
+  liftLayer = nullptr;
+  liftDocument = nullptr;
+  placedBox = {};
+  // The outline as it is painted, snapped to the display grid now (what was
+  // last painted may be older than the selection).
+  PolygonList snapped = areaSelection.polygonList;
+  for (auto& polygon : snapped)
+    for (PolygonPoint& v : polygon) v = {snap(v.x), snap(v.y)};
+  areaSelection.setPolygons(std::move(snapped));
+  const PolygonBounds bounds = getPolygonListBounds(areaSelection.polygonList);
+  liftOrigin = {bounds.x, bounds.y};
+
+  if (!document) return;
+  DocumentLayer* layer = nullptr;
+  FrameImageDataBitmap* frame = workingImage(document, &layer);
+  if (!frame) return;
+  PolygonList local;
+  if (!selectionInLayer(layer, local)) return;
+  const PolygonBounds b = getPolygonListBounds(local);
+  if (b.width == 0.0f || b.height == 0.0f) return;
+
+  IntImage& full = *frame->fullImage;
+  pendingLiftStep = new UndoCommandDocumentLayerImage(layer, document);
+  liftDocument = document;
+  liftBase = full;
+  liftBox = sampleBox(b.x, b.y, double(b.x) + double(b.width), double(b.y) + double(b.height),
+                      full.width, full.height);
+  if (liftBox.width > 0) {
+    maskOfBox(local, liftBox, layerMask);
+    liftMaskedPixels(full, liftBase, layerMask, liftBox, cut, liftedPixels);
+  } else {
+    liftedPixels.freePixels();
+  }
+  liftBaseContent = liftBase.getContentBounds();
+  setFrameBounds(frame, liftBaseContent);
+  liftLayer = layer;
+  liftFrame = frame;
+}
+
+void qtAreaSelectTool::moveLiftedPixels(AppDocument* document) {
+  if (!liftFrame || document != liftDocument) return;
+  DocumentLayer* layer = nullptr;
+  FrameImageDataBitmap* frame = workingImage(document, &layer);
+  if (frame != liftFrame || layer != liftLayer) return;
+  IntImage& full = *frame->fullImage;
+  if (full.width != liftBase.width || full.height != liftBase.height) return;
+  const PolygonBounds b = getPolygonListBounds(areaSelection.polygonList);
+  std::vector<PolygonPoint> corners = {liftOrigin, {snap(b.x), snap(b.y)}};
+  if (!mapPointsToLayer(corners, layer)) return;
+  // The last placement goes back to what lay beneath, then the lifted
+  // pixels are drawn at their new place.
+  copyImageRect(full, liftBase, placedBox);
+  placedBox = {};
+  int dx, dy;
+  if (liftedPixels.data && wholeOffset(std::trunc(corners[1].x - corners[0].x), dx) &&
+      wholeOffset(std::trunc(corners[1].y - corners[0].y), dy)) {
+    const int x = liftBox.x + dx, y = liftBox.y + dy;
+    full.drawImage(liftedPixels, x, y, 0);
+    placedBox = clipBounds({x, y, liftBox.width, liftBox.height}, full.width, full.height);
+  }
+  // Outside the placement the image is liftBase; drawing only adds alpha.
+  setFrameBounds(frame, uniteBounds(liftBaseContent, getContentBoundsIn(full, placedBox)));
+  emit changedDrawing();
+}
+
+bool qtAreaSelectTool::deletePressed(AppDocument* document) {
+  if (!document || !areaSelection.hasSelection()) return true;
+  liftSelectedPixels(document, true);
+  recordPendingLift(document, nullptr);
+  liftFrame = nullptr;
+  emit changedDrawing();
+  requestOutlineRepaint();
+  return true;
+}
+
+void qtAreaSelectTool::paintColorChanged(AppDocument* document, const LxRGBColor& color) {
+  DocumentLayer* layer = nullptr;
+  FrameImageDataBitmap* frame = document ? workingImage(document, &layer) : nullptr;
+  PolygonList local;
+  if (frame && selectionInLayer(layer, local)) {
+    // One step for all the fills of one selection: a new one after a change
+    // of selection, document, layer or frame, or once the last one is no
+    // longer the newest step of its document (undone, or gone).
+    const auto* step = static_cast<const UndoCommandDocumentLayerImage*>(fillStep);
+    const auto& undoList = document->history.undoList;
+    const bool reuse = fillStep && !fillStepAlive.expired() && fillDocument == document &&
+                       step->layer == layer && step->frame == layer->currentFrame &&
+                       undoList.count > 0 && undoList[undoList.count - 1] == fillStep;
+    if (!reuse) {
+      auto* fresh = new SelectionFillStep(layer, document);
+      fillStepAlive = fresh->token;
+      fillStep = fresh;
+      fillDocument = document;
+      document->history.addCommand(fresh);
+    }
+    IntImage& full = *frame->fullImage;
+    const PolygonBounds b = getPolygonListBounds(local);
+    const IntImage::Bounds box = sampleBox(b.x, b.y, double(b.x) + double(b.width),
+                                           double(b.y) + double(b.height), full.width,
+                                           full.height);
+    if (box.width > 0) {
+      const uint8_t rgba[4] = {qb::storeByte(color.r), qb::storeByte(color.g),
+                               qb::storeByte(color.b), 255};
+      maskOfBox(local, box, layerMask);
+      fillMaskedPixels(full, layerMask, box, rgba);
+    }
+    frame->updateContentBounds();
+    emit changedDrawing();
+    requestOutlineRepaint();
+  }
+  antsVisible = false;
+}
+
+void qtAreaSelectTool::selectionToNewLayer(AppDocument* document, bool cut) {
+  DocumentLayer* source = document ? document->currentLayerInTree() : nullptr;
+  if (!source) return;
+  liftSelectedPixels(document, cut);
+  DocumentLayer* layer = nullptr;
+  FrameImageDataBitmap* frame = workingImage(document, &layer);
+  if (!frame) return;
+  const int width = frame->fullImage->width, height = frame->fullImage->height;
+
+  DocumentLayer* added = source->clone(false);
+  document->copyLayerEffects(added, source);
+  added->perFrameImages = source->perFrameImages;
+  added->collapsed = source->collapsed;
+  added->parentMasked = source->parentMasked;
+  added->fxToChildren = source->fxToChildren;
+  added->opacity = source->opacity;
+  added->reference = source->reference;
+  added->tweening = source->tweening;
+  added->blendMode = source->blendMode;
+  added->customPivot = source->customPivot;
+  added->pivot = source->pivot;
+  document->history.beginGroup();
+  document->addLayerWithUndo(added, document->getLayerPath(source));
+  if (cut) recordPendingLift(document, nullptr);
+  document->history.endGroup();
+  // A copy left the source as it was: its step has nothing to record.
+  dropPendingLift();
+  added->setCurrentFrame(source->currentFrame);
+
+  // Frame 0 holds the lifted pixels where they were, over transparency.
+  if (auto* image = dynamic_cast<FrameImageDataBitmap*>(added->frames[0].image)) {
+    image->rebuildFullImage(&document->imageBuffers);
+    if (!image->fullImage) image->fullImage = new IntImage();
+    IntImage& full = *image->fullImage;
+    full.recreate(width, height, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    full.fill(DoubleColor(0.0, 0.0, 0.0, 0.0), false);
+    if (liftFrame && liftedPixels.data) full.paste(liftedPixels, liftBox.x, liftBox.y);
+    image->updateContentBounds();
+  }
+  added->setKeyframe(DocumentLayer::KEY_TRANSFORM, true, 0, false);
+  added->frames[0].transform = source->transformAtFrame(-1);
+  liftFrame = nullptr;
+  emit changedLayers();
+}
+
+void qtAreaSelectTool::openContextMenu(QMouseEvent* event, AppDocument* document,
+                                       PolygonPoint point) {
+  auto* menu = new QMenu(this);
+  menu->setStyleSheet(getMenuStyleSheet());
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const bool selected = areaSelection.hasSelection();
+  int32_t px = 0, py = 0;
+  const bool onIntRange = documentPixel(point, px, py);
+  const auto add = [&](const char* text, bool enabled, std::function<void()> action) {
+    QAction* entry = menu->addAction(QString::fromUtf8(text));
+    entry->setEnabled(enabled);
+    connect(entry, &QAction::triggered, this, std::move(action));
+  };
+  const auto sameColor = [this, document, px, py, onIntRange](bool layerOnly) {
+    if (onIntRange)
+      selectSameColor(document, px, py, layerOnly,
+                      modeFromModifiers(QGuiApplication::queryKeyboardModifiers()), false);
+  };
+  add("Cut Selection To New Layer", selected, [this, document] { selectionToNewLayer(document, true); });
+  add("Copy Selection To New Layer", selected, [this, document] { selectionToNewLayer(document, false); });
+  add("Delete Selection", selected, [this, document] { deletePressed(document); });
+  add("Select Same Color Document Pixels", true, [sameColor] { sameColor(false); });
+  add("Select Same Color Layer Pixels", true, [sameColor] { sameColor(true); });
+  add("Select Filled Layer Pixels", true, [this, document] { selectFilledLayerPixels(document); });
+  add("Invert Selection", true, [this, document] { invertSelection(document); });
+  menu->popup(mapToGlobal(event->localPos().toPoint()));
 }

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "interface/canvas/AreaSelection.h"
@@ -14,6 +15,8 @@
 #include "std_core/IntImage.h"
 #include "interface/canvas/qtCanvasTool.h"
 
+class DocumentLayer;
+class FrameImageDataBitmap;
 class QPainter;
 class UndoCommand;
 
@@ -24,7 +27,14 @@ enum AreaSelectState { AREA_DRAWING = 0, AREA_MOVING = 1, AREA_IDLE = 2 };
 // (Alt+Shift), and shows its outline as marching ants. Rectangles snap to the
 // display grid: document pixels, or pixelized pixels under the pixel preview.
 // The selection belongs to the tool: it is never saved and records no undo
-// step; deactivation clears it.
+// step of its own making; deactivation clears it.
+//
+// The selected pixels of the current bitmap layer at its current frame (the
+// working layer) can be moved (a drag from inside the selection lifts them:
+// cut, or copied with Shift), deleted, filled with the paint colour, and cut
+// or copied into a new layer; each is recorded for undo. Pixel work happens in
+// the layer's own pixel space: pixel (x, y) is selected when the selection,
+// taken into that space, contains (x + sampleOffset, y + sampleOffset).
 class qtAreaSelectTool : public qtCanvasTool {
   Q_OBJECT
 
@@ -57,8 +67,19 @@ class qtAreaSelectTool : public qtCanvasTool {
   // The selection at the press that lifted pixels.
   PolygonList selectionAtPress;
   // The image undo step recorded for filling the current selection; not
-  // owned, only compared. Every selection change clears it.
+  // owned, never dereferenced while it may be gone. Every selection change
+  // clears it.
   UndoCommand* fillStep = nullptr;
+  // The pixels lifted at the last lift: the crop of liftBox of the layer
+  // image (all four channels 0 where nothing was lifted).
+  IntImage liftedPixels;
+  IntImage::Bounds liftBox;
+  // The layer image after the lift (the lifted pixels' alpha 0 when cut):
+  // every drag step starts again from it.
+  IntImage liftBase;
+  // The image step of the last lift, taken before any pixel changed, until
+  // it is recorded (into its own document only) or dropped. Owned.
+  UndoCommand* pendingLiftStep = nullptr;
 
   explicit qtAreaSelectTool(QWidget* parent = nullptr);
   ~qtAreaSelectTool() override;
@@ -75,6 +96,27 @@ class qtAreaSelectTool : public qtCanvasTool {
   void updateOverlay(AppDocument* document, const MatrixOld& view) override;
   void toolActivated(AppDocument* document) override;
   void toolDeactivated() override;
+  // A pending lift of another document is dropped; the selection stays.
+  void documentChanged(AppDocument* document, const MatrixOld& view) override;
+  // Clears the selected pixels of the working layer (one undo step); true,
+  // also without a selection or a document.
+  bool deletePressed(AppDocument* document) override;
+  // Fills the selected pixels of the working layer with the colour, opaque;
+  // one undo step for all the fills of one selection. Hides the outline
+  // until the next tick without a button held.
+  void paintColorChanged(AppDocument* document, const LxRGBColor& color) override;
+
+  // The selection becomes its snapped outline and liftOrigin its top-left
+  // corner; then the selected pixels of the working layer are copied into
+  // liftedPixels (and, when cutting, cleared from the layer), with
+  // pendingLiftStep taken before. No signal, no repaint.
+  void liftSelectedPixels(AppDocument* document, bool cut);
+  // Document points to the layer's image coordinates at its current frame,
+  // in place; false (points unchanged) when the layer matrix is singular.
+  static bool mapPointsToLayer(std::vector<PolygonPoint>& points, const DocumentLayer* layer);
+  // The selected pixels, cut or copied, as a new layer directly above the
+  // current one with its transform, effects and settings; one undo step.
+  void selectionToNewLayer(AppDocument* document, bool cut);
 
   // One step of the marching ants: the badges follow the modifiers held, the
   // outline comes back once no button is held, and the dashes move on by one
@@ -125,6 +167,44 @@ class qtAreaSelectTool : public qtCanvasTool {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Where the lift came from: pixel work of a drag happens only on this
+  // document's layer and frame image, and only after a lift that took
+  // pixels (null otherwise).
+  AppDocument* liftDocument = nullptr;
+  DocumentLayer* liftLayer = nullptr;
+  FrameImageDataBitmap* liftFrame = nullptr;
+  // Content bounds of liftBase; where the lifted pixels are drawn now
+  // (empty while they are where they were lifted from).
+  IntImage::Bounds liftBaseContent;
+  IntImage::Bounds placedBox;
+  // The document fillStep went into, and a token the step holds: expired
+  // once the history has deleted it.
+  AppDocument* fillDocument = nullptr;
+  std::weak_ptr<void> fillStepAlive;
+
+  // The working layer's frame image with its full image (RGBA 8-bit) ready,
+  // and the layer; null without one.
+  FrameImageDataBitmap* workingImage(AppDocument* document, DocumentLayer** layer) const;
+  // The selection in the layer's space; false when the layer matrix is
+  // singular.
+  bool selectionInLayer(const DocumentLayer* layer, PolygonList& local) const;
+  // mask := the selected pixels of box (layer space samples).
+  void maskOfBox(const PolygonList& local, const IntImage::Bounds& box, IntImage& mask) const;
+  // The lifted pixels drawn where the selection now is (a drag step).
+  void moveLiftedPixels(AppDocument* document);
+  // Records the pending lift step into its document (with `also` after it
+  // as one step when given), or deletes it when document is another.
+  void recordPendingLift(AppDocument* document, UndoCommand* also);
+  void dropPendingLift();
+  // At the start of a lift, on deactivation and on a change of document: a
+  // pending step of a drag in progress is recorded (its pixels changed),
+  // any other is dropped.
+  void settlePendingLift();
+  // Opens the context menu at the press.
+  void openContextMenu(QMouseEvent* event, AppDocument* document, PolygonPoint point);
+  // Document point to a document pixel, toward zero; false off the int range.
+  static bool documentPixel(PolygonPoint p, int32_t& x, int32_t& y);
+
   // baseSelection in Clipper's integers, converted once per add or subtract
   // press; false when it could not be converted.
   ClipperLib::Paths basePaths;
@@ -150,6 +230,7 @@ class qtAreaSelectTool : public qtCanvasTool {
   // (their first touch costs more than the work) and freed on deactivation.
   IntImage gridImage;
   IntImage pixelMask;
+  IntImage layerMask;
   std::vector<int32_t> fillStack;
   MaskOutlineBuffers outlineBuffers;
   PolygonList tracedPolygons;

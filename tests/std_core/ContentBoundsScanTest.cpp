@@ -8,6 +8,7 @@
 #include <tbb/task_arena.h>
 #pragma pop_macro("emit")
 
+#include "std_core/ContentBounds.h"
 #include "support/ImageTestSupport.h"
 
 using namespace qbtest;
@@ -58,6 +59,20 @@ TEST(IntImage, ContentBoundsOfShapesAnywhere) {
       const IntImage::Bounds want = plainBounds(img);
       EXPECT_EQ(want, img.getContentBounds()) << depth << " " << w << "x" << h << " " << shape;
       tbb::task_arena(1).execute([&] { EXPECT_EQ(want, img.getContentBounds()); });
+      // The same scan limited to a rectangle, which may stick out of the
+      // image on any side.
+      for (int k = 0; k < 4; ++k) {
+        const int rx = int(rng() % unsigned(w + 20)) - 10, ry = int(rng() % unsigned(h + 20)) - 10;
+        const IntImage::Bounds rect{rx, ry, int(rng() % unsigned(w + 10)),
+                                    int(rng() % unsigned(h + 10))};
+        const IntImage::Bounds inRect = boxWhere(w, h, [&](int x, int y) {
+          return x >= rect.x && x < rect.x + rect.width && y >= rect.y &&
+                 y < rect.y + rect.height && samplesAt(img, x, y)[3] != 0;
+        });
+        EXPECT_EQ(inRect, getContentBoundsIn(img, rect))
+            << depth << " " << w << "x" << h << " rect " << rx << "," << ry << " "
+            << rect.width << "x" << rect.height;
+      }
     }
 }
 

@@ -6,7 +6,8 @@
 // oneTBB (through the fixtures) before Qt, whose emit macro its headers trip on.
 #include "bench/support/EffectBenchFixtures.h"
 
-#include <QApplication>
+#include "bench/WidgetBenchApplication.h"
+
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,15 +25,7 @@ namespace {
 
 constexpr int kSide = 4096;
 
-void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
-  if (!QApplication::instance()) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-  }
-}
+void ensureApplication() { qbbench::widgetBenchApplication(); }
 
 // A closed wavy ring of n vertices centred in a side x side square.
 std::vector<PolygonPoint> wavyOutline(int n, float side, float waves) {

@@ -152,7 +152,7 @@ TEST_F(AreaSelectToolTest, ZeroWidthOrHeightRectanglesAddAndRemoveNothing) {
   for (Qt::KeyboardModifiers mods :
        {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::AltModifier | Qt::ShiftModifier}) {
     drag(at(8, 1), at(8.3f, 9), mods);   // snaps to zero width
-    drag(at(3, 3.8f), at(9, 4.1f), mods);  // zero height, across the selection
+    drag(at(1, 3.8f), at(9, 4.1f), mods);  // zero height, across the selection
     EXPECT_EQ(region(), before);
   }
 }
@@ -208,15 +208,16 @@ TEST_F(AreaSelectToolTest, PressesInsideTheSelection) {
   EXPECT_FALSE(release(at(4, 4), Qt::AltModifier));
   EXPECT_TRUE(tool->areaSelection.hasSelection());
   // A vertex counts as inside (under a view that maps it back exactly); no
-  // modifiers or Shift start a move.
+  // modifiers or Shift start a move, which takes the selection along.
   view = scaledView(1.0f);
   for (Qt::KeyboardModifiers mods :
        {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
-    EXPECT_TRUE(press(QPointF(2, 2), mods));
+    const PolygonPoint vertex = tool->areaSelection.polygonList[0][0];
+    EXPECT_TRUE(press(QPointF(vertex.x, vertex.y), mods));
     EXPECT_EQ(tool->gestureState, AREA_MOVING);
     EXPECT_EQ(tool->selectionAtPress.size(), 1u);
-    EXPECT_TRUE(move(QPointF(3, 3), mods));
-    release(QPointF(3, 3), mods);
+    EXPECT_TRUE(move(QPointF(vertex.x + 1, vertex.y + 1), mods));
+    release(QPointF(vertex.x + 1, vertex.y + 1), mods);
     EXPECT_EQ(tool->gestureState, AREA_IDLE);
   }
   view = scaledView(kScale);
