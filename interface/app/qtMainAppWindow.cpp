@@ -88,6 +88,10 @@ qtMainAppWindow::qtMainAppWindow(std::unique_ptr<AppPrompts> givenPrompts)
   applyStoredColors();
   connectPanels();
   setMinimumSize(minWindowSize, minWindowSize);
+  // The default size until the window is shown: the first layout then
+  // finds room for the panel sizes read below instead of squeezing them
+  // into Qt's small initial size.
+  resize(defaultWindowWidth, defaultWindowHeight);
   applyStoredGeometry();
   applyStoredViewSettings();
 }
@@ -128,6 +132,11 @@ QString qtMainAppWindow::applicationStyleSheet() {
 void qtMainAppWindow::createPanels() {
   panelContainer = new QWidget(this);
   setCentralWidget(panelContainer);
+  new qtLambdaEventFilter(panelContainer, [this](QObject* watched, QEvent* event) {
+    if (watched == panelContainer && event->type() == QEvent::Resize) layoutPanels();
+    return false;
+  });
+  panelContainer->installEventFilter(panelContainer->findChild<qtLambdaEventFilter*>());
   QWidget* parent = panelContainer;
 
   backgroundWidget = new QWidget(parent);
@@ -189,11 +198,16 @@ void qtMainAppWindow::configureDividers() {
 
   timelineDivider = new qtWidgetDivider(parent);
   timelineDivider->setVerticalWidgets(canvas, timeline, 0, minTimelineHeight);
+
+  QObject::connect(panelDivider, &qtWidgetDivider::didResizeThings, this,
+                   [this]() { layoutPanels(); });
 }
 
 void qtMainAppWindow::applyStoredColors() {
   const LxRGBColor paint =
       colorFromPreference(preferences.getString("PaintColor", "255 208 0", false));
+  toolsWindow->paintColor = paint;
+  toolsWindow->update();
   distributePaintColor(paint);
 
   const LxRGBColor background =
@@ -204,8 +218,6 @@ void qtMainAppWindow::applyStoredColors() {
 }
 
 void qtMainAppWindow::distributePaintColor(const LxRGBColor& color) {
-  toolsWindow->paintColor = color;
-  toolsWindow->update();
   currentPaintColor = color;
   qtToolManager* tools = canvas->toolManager;
   if (tools->currentTool != nullptr) tools->currentTool->paintColorChanged(tools->document, color);
@@ -263,7 +275,3 @@ void qtMainAppWindow::newWindow() {
   launchDetached(program, QStringList(), folder);
 }
 
-void qtMainAppWindow::connectPanels() {
-  // The docked chooser edits the paint colour: it starts on it, silently.
-  colorChooser->setColor(toolsWindow->paintColor, false);
-}

@@ -144,6 +144,8 @@ class qtMainAppWindow : public QMainWindow {
   std::function<void(const QString&, const QStringList&, const QString&)> launchDetached;
   // A canvas redraw is waiting for the event loop (see requestRedraw).
   bool redrawPending = false;
+  // Canvas redraws run by the window so far.
+  uint64_t redrawsRun = 0;
 
   // Builds the window (not shown). Prompts: the real dialogs when null.
   explicit qtMainAppWindow(std::unique_ptr<AppPrompts> prompts = nullptr);
@@ -214,7 +216,7 @@ class qtMainAppWindow : public QMainWindow {
   void connectPanels();
   void applyStoredGeometry();
   void applyStoredViewSettings();
-  // The paint colour everywhere it is kept.
+  // The paint colour everywhere the tools panel's copy is not.
   void distributePaintColor(const LxRGBColor& color);
   // Pixelized size from the width (or height) field's text.
   void applyPixelizedSideField(bool widthField);

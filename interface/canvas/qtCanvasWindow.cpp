@@ -110,6 +110,27 @@ qtCanvasWindow::qtCanvasWindow(QWidget* parent, DocumentList* documentList)
 
 qtCanvasWindow::~qtCanvasWindow() { releaseDisplayCaches(); }
 
+void qtCanvasWindow::setToolByIndex(int index, int shapeMode) {
+  Qt::CursorShape shape = currentDocument() != nullptr ? Qt::BlankCursor : Qt::ArrowCursor;
+  if (index >= CANVAS_TOOL_SELECT && index <= CANVAS_TOOL_AREA_SELECT) {
+    switch (index) {
+      case CANVAS_TOOL_SELECT:
+      case CANVAS_TOOL_TRANSFORM:
+      case CANVAS_TOOL_SHAPES:
+      case CANVAS_TOOL_CURVE:
+      case CANVAS_TOOL_AREA_SELECT:
+        shape = Qt::ArrowCursor;
+        break;
+      default:
+        break;
+    }
+    toolIndex = index;
+    toolShapeMode = shapeMode;
+    if (qtCanvasTool* tool = toolManager->toolForIndex(index)) toolManager->setTool(tool);
+  }
+  setCursor(shape);
+}
+
 void qtCanvasWindow::releaseDisplayCaches() {
   renderCache.invalidateAll();
   delete displayImage;

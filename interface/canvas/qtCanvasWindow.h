@@ -23,7 +23,23 @@ class QPaintEvent;
 class QResizeEvent;
 class QWheelEvent;
 class QTimer;
+class qtCanvasTool;
 class qtToolManager;
+
+// The tool numbering through which the tools panel and the Tools menu
+// choose a tool (setToolByIndex).
+enum CanvasToolIndex {
+  CANVAS_TOOL_SELECT = 0,
+  CANVAS_TOOL_BRUSH = 1,
+  CANVAS_TOOL_MASKED_BRUSH = 2,
+  CANVAS_TOOL_ERASE = 3,
+  CANVAS_TOOL_TRANSFORM = 4,
+  CANVAS_TOOL_PENCIL = 5,
+  CANVAS_TOOL_FILL = 6,
+  CANVAS_TOOL_SHAPES = 7,
+  CANVAS_TOOL_CURVE = 8,
+  CANVAS_TOOL_AREA_SELECT = 9,
+};
 
 // The widget in the middle of the main window on which the current document
 // is shown and edited. It renders the current frame (with the onion skin)
@@ -81,6 +97,10 @@ class qtCanvasWindow : public QWidget {
   // The widget rectangle the last updateDisplay asked to repaint (empty when
   // it asked for nothing, the whole widget after a full update).
   QRect lastUpdateRect;
+  // The CanvasToolIndex chosen last through setToolByIndex, and the shape
+  // mode given with it (0 rectangle, 1 circle; -1 for the other tools).
+  int32_t toolIndex = CANVAS_TOOL_SELECT;
+  int32_t toolShapeMode = -1;
 
   qtCanvasWindow(QWidget* parent, DocumentList* documents);
   ~qtCanvasWindow() override;
@@ -101,6 +121,12 @@ class qtCanvasWindow : public QWidget {
   // After undo and redo: refits when the document's size changed or the view
   // is fitted, and hands the document and view to the tools.
   void refreshDocumentView();
+  // Chooses the tool of a CanvasToolIndex (0..9; other values choose none)
+  // and sets the cursor: the arrow for select, transform, shapes, curve and
+  // area select and whenever no document is open, else the blank cursor of
+  // the paint tools, which draw their own. A tool the tool manager does not
+  // hold keeps the current one.
+  void setToolByIndex(int index, int shapeMode);
 
  signals:
   void changedCurrentLayer();

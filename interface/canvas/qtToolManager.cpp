@@ -34,6 +34,11 @@ void qtToolManager::setTool(qtCanvasTool* tool) {
   update();
 }
 
+qtCanvasTool* qtToolManager::toolForIndex(int index) const {
+  // Index 0 is the select tool.
+  return index == 0 ? pointerTool : nullptr;
+}
+
 void qtToolManager::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (currentTool != nullptr) currentTool->resize(event->size());

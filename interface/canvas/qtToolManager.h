@@ -31,6 +31,9 @@ class qtToolManager : public QWidget {
   // with the manager's document and shown. Choosing the current tool again
   // activates it again without deactivating it. Null leaves no tool current.
   void setTool(qtCanvasTool* tool);
+  // The tool of a CanvasToolIndex (see qtCanvasWindow), or null for one the
+  // manager does not hold.
+  qtCanvasTool* toolForIndex(int index) const;
 
  signals:
   void changedDrawing();

@@ -25,6 +25,8 @@
 namespace {
 
 using qbtest::MainWindowTest;
+// One ctest entry per group keeps each entry short.
+using MainWindowPreferencesTest = qbtest::MainWindowTest;
 
 void expectColor(const LxRGBColor& c, float r, float g, float b, const std::string& what) {
   EXPECT_EQ(c, LxRGBColor(r, g, b, 255.0f))
@@ -141,7 +143,7 @@ TEST_F(MainWindowTest, MembersStartWithTheirFixedValues) {
   EXPECT_TRUE(window->acceptDrops());
 }
 
-TEST_F(MainWindowTest, StoredPreferencesAreReadSafely) {
+TEST_F(MainWindowPreferencesTest, StoredPreferencesAreReadSafely) {
   const struct {
     const char* entries;
     LxRGBColor paint;
@@ -150,19 +152,19 @@ TEST_F(MainWindowTest, StoredPreferencesAreReadSafely) {
     int gridSpacing;
     float gridAlpha;
   } cases[] = {
-      {"<PaintColor type=\"string\">12 34</PaintColor>\n", {12, 34, 0, 255}, 1, 1, 1, 0.5f},
-      {"<PaintColor type=\"string\">nan 300 -5</PaintColor>\n", {0, 255, 0, 255}, 1, 1, 1, 0.5f},
-      {"<PaintColor type=\"string\">inf 1e3x 7.5</PaintColor>\n", {0, 255, 7.5f, 255}, 1, 1, 1,
-       0.5f},
-      {"<OnionBeforeFrames type=\"int\">7</OnionBeforeFrames>\n"
-       "<OnionAfterFrames type=\"int\">-3</OnionAfterFrames>\n",
-       {255, 208, 0, 255}, 2, 0, 1, 0.5f},
-      {"<GridLineSpacing type=\"int\">0</GridLineSpacing>\n"
+      {"<PaintColor type=\"string\">12 34</PaintColor>\n"
+       "<OnionBeforeFrames type=\"int\">7</OnionBeforeFrames>\n"
+       "<OnionAfterFrames type=\"int\">-3</OnionAfterFrames>\n"
+       "<GridLineSpacing type=\"int\">0</GridLineSpacing>\n"
        "<GridLineAlpha type=\"float\">nan</GridLineAlpha>\n",
-       {255, 208, 0, 255}, 1, 1, 1, 0.5f},
-      {"<GridLineSpacing type=\"int\">4</GridLineSpacing>\n"
+       {12, 34, 0, 255}, 2, 0, 1, 0.5f},
+      {"<PaintColor type=\"string\">nan 300 -5</PaintColor>\n"
+       "<GridLineSpacing type=\"int\">4</GridLineSpacing>\n"
        "<GridLineAlpha type=\"float\">3.5</GridLineAlpha>\n",
-       {255, 208, 0, 255}, 1, 1, 4, 1.0f},
+       {0, 255, 0, 255}, 1, 1, 4, 1.0f},
+      {"<PaintColor type=\"string\">inf 1e3x 7.5</PaintColor>\n"
+       "<OnionBeforeFrames type=\"int\">2</OnionBeforeFrames>\n",
+       {0, 255, 7.5f, 255}, 2, 1, 1, 0.5f},
   };
   for (const auto& c : cases) {
     writePreferences(c.entries);
@@ -177,7 +179,7 @@ TEST_F(MainWindowTest, StoredPreferencesAreReadSafely) {
   }
 }
 
-TEST_F(MainWindowTest, ViewAndGeometryPreferences) {
+TEST_F(MainWindowPreferencesTest, ViewAndGeometryPreferences) {
   writePreferences(
       "<WindowX type=\"int\">-5000</WindowX>\n"
       "<PanelWidth type=\"int\">300</PanelWidth>\n"
