@@ -58,8 +58,8 @@ The "down" variants of the push buttons sit on the accent colour.
   button_layer_<t>_up.png       60 x 60 the layer panel's toggles in the tool-button look,
   button_layer_<t>_down.png     60 x 60 off and on; <t> is fxchild (effects to children),
                                         mask (mask to parent) or reference (2x pixels)
-  new_document_up.png       200 x 200 a welcome button on the empty canvas: a rounded tile
-                                    with a sheet outline, for a centred caption (2x pixels)
+  new_document_up.png       200 x 200 a welcome button on the empty canvas: a plain rounded
+                                    tile for a centred caption (2x pixels)
   new_document_down.png     200 x 200 the same, pressed: on the accent colour
   scroller_handle.png       16 x 16 a scroll bar's handle: a rounded light bar, for a
                                     border image with 6-pixel slices
@@ -633,22 +633,11 @@ def diamond(size, filled):
 
 
 def welcome_tile(size, down):
-    """A large rounded tile with a faint sheet outline (folded corner) for a caption."""
+    """A large rounded tile, plain, so that the caption drawn over it reads clearly."""
     border = hex_colour("#4f9ccc") if down else hex_colour("#5a5a5a")
     top = hex_colour("#2f6c93") if down else hex_colour("#3a3a3a")
     bottom = hex_colour("#3b7fab") if down else hex_colour("#333333")
-    base = button_background(size, size, border, top, bottom)
-    left, right, upper, lower, fold = size * 0.3, size * 0.7, size * 0.16, size * 0.84, size * 0.12
-
-    def sheet_edge(x, y):
-        inside_outer = left <= x <= right and upper <= y <= lower and (x - (right - fold)) + (upper + fold - y) <= fold
-        inside_inner = (left + 3 <= x <= right - 3 and upper + 3 <= y <= lower - 3
-                        and (x - (right - fold)) + (upper + fold - y) <= fold - 4.3)
-        return inside_outer and not inside_inner
-    edge = coverage(size, size, sheet_edge)
-    mark = hex_colour("#ffffff", 0.18)
-    return [[to_bytes(over(mark[:3] + (mark[3] * edge[y][x],), tuple(c / 255.0 for c in base[y][x])))
-             for x in range(size)] for y in range(size)]
+    return button_background(size, size, border, top, bottom)
 
 
 def scroller_handle(size):
