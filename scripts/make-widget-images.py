@@ -55,6 +55,8 @@ The "down" variants of the push buttons sit on the accent colour.
   button_fx_collapse_down.png   44 x 44 the same, unfolded: arrow down
   button_keyframe_off.png       44 x 44 an effect's keyframe button: a hollow diamond (2x pixels)
   button_keyframe_on.png        44 x 44 the same, keyed: a filled diamond
+  button_fill_icon.png          48 x 48 the fill tool's cursor: the paint bucket in white with
+                                        a dark rim, on transparency (2x pixels)
   button_layer_<t>_up.png       60 x 60 the layer panel's toggles in the tool-button look,
   button_layer_<t>_down.png     60 x 60 off and on; <t> is fxchild (effects to children),
                                         mask (mask to parent) or reference (2x pixels)
@@ -621,6 +623,20 @@ def collapse_arrow(size, colour, pointing_down):
     return layered(size, size, [(inside, colour)])
 
 
+def fill_cursor(size):
+    """The fill glyph scaled from the tool buttons' 60 x 60 grid, white over a dark rim."""
+    scale = 60.0 / size
+    glyph = tool_glyph("fill")
+
+    def inside(x, y):
+        return any(shape(x * scale, y * scale) for shape in glyph)
+
+    def rim(x, y):
+        return any(inside(x + dx, y + dy) for dx in (-2, 0, 2) for dy in (-2, 0, 2))
+
+    return layered(size, size, [(rim, hex_colour("#202020")), (inside, hex_colour("#ffffff"))])
+
+
 def diamond(size, filled):
     """A filled diamond, or its outline 4 pixels wide with a clear centre."""
     c = size / 2.0
@@ -710,6 +726,7 @@ def main():
               collapse_arrow(44, hex_colour("#c0c0c0"), True))
     write_png(os.path.join(out, "button_keyframe_off.png"), 44, 44, diamond(44, False))
     write_png(os.path.join(out, "button_keyframe_on.png"), 44, 44, diamond(44, True))
+    write_png(os.path.join(out, "button_fill_icon.png"), 48, 48, fill_cursor(48))
     write_png(os.path.join(out, "new_document_up.png"), 200, 200, welcome_tile(200, False))
     write_png(os.path.join(out, "new_document_down.png"), 200, 200, welcome_tile(200, True))
     write_png(os.path.join(out, "scroller_handle.png"), 16, 16, scroller_handle(16))

@@ -3,6 +3,7 @@
 #include <QRect>
 
 #include "document/render/RenderRegion.h"
+#include "std_core/IntImage.h"
 #include "std_core/MatrixOld.h"
 
 // The widget rectangle to repaint after the output pixels `changed` of an
@@ -20,3 +21,8 @@
 // true and an empty rectangle.
 bool widgetRectOfOutputChange(const PixelRect& changed, int outWidth, int outHeight,
                               int docWidth, int docHeight, const MatrixOld& view, QRect* rect);
+
+// A box of image pixels as a QRect; the null rectangle for an empty box.
+inline QRect qRectOfBounds(const IntImage::Bounds& b) {
+  return b.width > 0 && b.height > 0 ? QRect(b.x, b.y, b.width, b.height) : QRect();
+}

@@ -54,3 +54,23 @@ void recomputeFrameContentBounds(AppDocument* document) {
             image->fullImage->getBitDepth() == IntImage::INT_IMG_8);
   image->updateContentBounds();
 }
+
+HistoryMark historyMarkOf(const AppDocument* document) {
+  if (!document) return {};
+  HistoryMark mark;
+  mark.pending = document->pendingImageUndo;
+  mark.undoCount = document->history.undoList.count;
+  mark.redoCount = document->history.redoList.count;
+  mark.changeCount = document->history.changeCount;
+  return mark;
+}
+
+LayerRefusal layerRefusalOf(AppDocument* document) {
+  DocumentLayer* layer = document ? document->currentLayerInTree() : nullptr;
+  if (!layer) return LayerRefusal::NoLayer;
+  if (layer == &document->master) return LayerRefusal::Master;
+  if (!layer->visibilityInForce(layer->currentFrame)) return LayerRefusal::Hidden;
+  if (layer->reference) return LayerRefusal::Reference;
+  if (layer->getLayerType() != DocumentLayer::TYPE_BITMAP) return LayerRefusal::NotBitmap;
+  return LayerRefusal::None;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class AppDocument;
 class DocumentLayer;
 class FrameImageDataBitmap;
@@ -32,3 +34,33 @@ void recomputeFrameContentBounds(AppDocument* document);
 // bitmap layer in the tree and, with `visibleOnly`, visible at its current
 // frame; null otherwise.
 FrameImageDataBitmap* currentBitmapFrameImage(AppDocument* document, bool visibleOnly);
+
+// Where a document's undo history stands: the step in progress and the
+// counts that every recorded, undone or redone step changes. A tool that
+// keeps pixels or facts about a frame image across moves compares it to the
+// one it took, and trusts what it kept only while nothing changed.
+struct HistoryMark {
+  const void* pending = nullptr;
+  int32_t undoCount = -1;
+  int32_t redoCount = -1;
+  int32_t changeCount = 0;
+  bool operator==(const HistoryMark& o) const {
+    return pending == o.pending && undoCount == o.undoCount && redoCount == o.redoCount &&
+           changeCount == o.changeCount;
+  }
+  bool operator!=(const HistoryMark& o) const { return !(*this == o); }
+};
+// The mark of the document's history now; a null document gives the empty mark.
+HistoryMark historyMarkOf(const AppDocument* document);
+
+// Why a pixel-writing tool refuses the current layer at the end of a stroke,
+// the first that applies in this order; None when it may paint there.
+enum class LayerRefusal {
+  None,
+  NoLayer,    // no current layer in the tree
+  Master,
+  Hidden,     // not visible at its current frame
+  Reference,
+  NotBitmap,
+};
+LayerRefusal layerRefusalOf(AppDocument* document);

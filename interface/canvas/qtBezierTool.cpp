@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +16,7 @@
 #include "document/AppDocument.h"
 #include "document/FrameImageDataVector.h"
 #include "document/undo/LayerUndoRecording.h"
+#include "interface/canvas/CurveCommands.h"
 #include "interface/canvas/CurveGeometry.h"
 #include "interface/canvas/ToolMessage.h"
 #include "interface/widgets/StyleSheets.h"
@@ -101,6 +105,11 @@ void qtBezierTool::clearSelection() {
   activeCurve = -1;
 }
 
+void qtBezierTool::releaseSelection() {
+  clearSelection();
+  selection.shrink_to_fit();
+}
+
 void qtBezierTool::documentChanged(AppDocument*, const MatrixOld&) { clearSelection(); }
 
 void qtBezierTool::currentLayerChanged(AppDocument*) { clearSelection(); }
@@ -163,11 +172,7 @@ void qtBezierTool::findActiveItem(const VectorShape& shape, float radius) {
   activeIndex = -1;
   activeCurve = -1;
   if (!(radius > 0.0f)) return;
-  // The selected nodes by curve, so each curve finds its own in one step.
-  std::vector<std::pair<int64_t, int64_t>> selected;
-  selected.reserve(selection.size());
-  for (const CurveNodeRef& ref : selection) selected.emplace_back(ref.curve, ref.node);
-  std::sort(selected.begin(), selected.end());
+  const SelectedNodeLookup selected(selection);
   std::vector<char> marks;
 
   bool found = false;
@@ -194,17 +199,7 @@ void qtBezierTool::findActiveItem(const VectorShape& shape, float radius) {
     const std::vector<VectorNode>& nodes = shape.curves[static_cast<size_t>(c)].nodes;
     const int64_t n = static_cast<int64_t>(nodes.size());
     for (int64_t i = n - 1; i >= 0; --i) consider(nodes[static_cast<size_t>(i)].pos, i, c);
-    if (selection.empty() || n == 0) continue;
-    auto first = std::lower_bound(selected.begin(), selected.end(), std::make_pair(c, int64_t(0)));
-    marks.assign(static_cast<size_t>(n), 0);
-    bool any = false;
-    for (auto it = first; it != selected.end() && it->first == c; ++it) {
-      if (it->second >= 0 && it->second < n) {
-        marks[static_cast<size_t>(it->second)] = 1;
-        any = true;
-      }
-    }
-    if (!any) continue;
+    if (selected.empty() || n == 0 || !selected.marksFor(c, n, marks)) continue;
     // A handle shows, and can be grabbed, when its node or the neighbour
     // on its side is selected.
     for (int64_t i = n - 1; i >= 0; --i) {
@@ -270,10 +265,21 @@ bool qtBezierTool::mouseMoveEventCustom(QMouseEvent* event, AppDocument* documen
   if (!frame) return false;
   const ShapeMapping mapping = mappingFor(document, viewMatrix);
   if (event->buttons() == Qt::NoButton) {
+    // A hover changes no shape, selection or view: only what it changed of
+    // the markers, the split marker and the preview is repainted (a repaint
+    // of this transparent widget repaints the canvas beneath).
+    const bool wasDragging = dragging;
+    const std::vector<CurveOverlayItem> before = curveOverlayHoverItems(overlayState());
     hover(event, frame, mapping);
-  } else if (event->buttons() == Qt::LeftButton) {
-    drag(event, document, frame, mapping);
+    if (wasDragging) {
+      update();  // the curve lines come back
+    } else {
+      const QRect changed = changedOverlayBox(before, curveOverlayHoverItems(overlayState()));
+      if (!changed.isEmpty()) update(changed);
+    }
+    return true;
   }
+  if (event->buttons() == Qt::LeftButton) drag(event, document, frame, mapping);
   update();
   return true;
 }
@@ -570,4 +576,153 @@ void qtBezierTool::updateOverlay(AppDocument* document, const MatrixOld& viewMat
       if (node.continuity == 1) makeNodeSmooth(node);
     }
   }
+}
+
+CurveOverlayState qtBezierTool::overlayState() const {
+  CurveOverlayState s;
+  s.curves = &overlayCurves;
+  s.selection = &selection;
+  s.state = state;
+  s.activeIndex = activeIndex;
+  s.activeCurve = activeCurve;
+  s.splitCurve = splitCurve;
+  s.splitParameter = splitParameter;
+  s.dragging = dragging;
+  s.mousePos = mousePos;
+  s.nodeRadius = nodeRadius;
+  s.handleRadius = tangentHandleRadius;
+  s.area = rect();
+  return s;
+}
+
+void qtBezierTool::paintOverlay(QPainter& painter, const QRect& exposed) const {
+  const std::vector<CurveOverlayItem> items = curveOverlayItems(overlayState());
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  QPen outlinePen(accentColor);
+  outlinePen.setWidth(static_cast<int>(lineWidth));
+  QPen activePen(redColor);
+  activePen.setWidth(1);
+  const QBrush plainFill(whiteColor);
+  const QBrush selectedFill(redColor);
+  auto at = [](const VectorPoint& p) { return QPointF(p.x, p.y); };
+  for (const CurveOverlayItem& item : items) {
+    if (!item.box.intersects(exposed)) continue;
+    painter.setPen(item.pen == CurveOverlayPen::Active ? activePen : outlinePen);
+    switch (item.fill) {
+      case CurveOverlayFill::None: painter.setBrush(Qt::NoBrush); break;
+      case CurveOverlayFill::Plain: painter.setBrush(plainFill); break;
+      case CurveOverlayFill::Selected: painter.setBrush(selectedFill); break;
+    }
+    switch (item.shape) {
+      case CurveOverlayShape::CurveLine: {
+        const std::vector<VectorNode>& nodes = overlayCurves[static_cast<size_t>(item.curve)].nodes;
+        const size_t n = nodes.size();
+        QPainterPath path(at(item.p[0]));
+        if (overlayCurves[static_cast<size_t>(item.curve)].isClosed && n >= 2) {
+          path.cubicTo(at(nodes[n - 1].outHandle), at(nodes[0].inHandle), at(nodes[0].pos));
+        }
+        for (size_t k = 0; k + 1 < n; ++k) {
+          path.cubicTo(at(nodes[k].outHandle), at(nodes[k + 1].inHandle), at(nodes[k + 1].pos));
+        }
+        painter.drawPath(path);
+        break;
+      }
+      case CurveOverlayShape::Line:
+        painter.drawLine(at(item.p[0]), at(item.p[1]));
+        break;
+      case CurveOverlayShape::Cubic: {
+        QPainterPath path(at(item.p[0]));
+        path.cubicTo(at(item.p[1]), at(item.p[2]), at(item.p[3]));
+        painter.drawPath(path);
+        break;
+      }
+      case CurveOverlayShape::Circle:
+        painter.drawEllipse(at(item.p[0]), item.size, item.size);
+        break;
+      case CurveOverlayShape::Square:
+        painter.drawRect(QRectF(at(item.p[0]), QSizeF(item.size, item.size)));
+        break;
+    }
+  }
+}
+
+void qtBezierTool::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  paintOverlay(painter, event->rect());
+}
+
+void qtBezierTool::menuTriggered(QAction* mAct) {
+  // The frame the menu was opened on, while it is still the one in force.
+  FrameImageDataVector* frame = menuDocument != nullptr &&
+                                        menuFrameImage == getCurrentVectorFrame(menuDocument)
+                                    ? menuFrameImage
+                                    : nullptr;
+  if (frame != nullptr && menuTarget.size() == 1) {
+    const CurveNodeRef& target = menuTarget[0];
+    VectorShape& shape = frame->shape;
+    if (curveExists(shape, target.curve) &&
+        &shape.curves[static_cast<size_t>(target.curve)] == target.curvePointer) {
+      const int64_t c = target.curve;
+      const int64_t t = target.node;
+      VectorCurve& curve = shape.curves[static_cast<size_t>(c)];
+      const int64_t n = static_cast<int64_t>(curve.nodes.size());
+      const bool onNode = t >= 0 && t < n;
+      const bool onHandle = t >= n && t < 3 * n;
+      if (mAct == removeHandleAction && onHandle) {
+        menuDocument->pushVectorLayerUndo();
+        VectorNode& node = curve.nodes[static_cast<size_t>(t < 2 * n ? t - n : t - 2 * n)];
+        (t < 2 * n ? node.inHandle : node.outHandle) = node.pos;
+        node.continuity = 0;
+        frame->computeBounds();
+      } else if ((mAct == sharpHandlesAction || mAct == smoothHandlesAction) && onNode) {
+        menuDocument->pushVectorLayerUndo();
+        setNodeContinuity(curve, t, mAct == smoothHandlesAction ? 1 : 0);
+        frame->computeBounds();
+      } else if (mAct == noHandlesAction && onNode) {
+        menuDocument->pushVectorLayerUndo();
+        VectorNode& node = curve.nodes[static_cast<size_t>(t)];
+        node.inHandle = node.outHandle = node.pos;
+        frame->computeBounds();
+      } else if (mAct == deleteNodeAction && onNode) {
+        menuDocument->pushVectorLayerUndo();
+        curve.nodes.erase(curve.nodes.begin() + static_cast<std::ptrdiff_t>(t));
+        if (curve.nodes.size() < 2) curve.isClosed = false;
+        if (curve.nodes.empty()) {
+          deleteCurveFromShape(frame, &curve);
+        } else {
+          frame->computeBounds();
+        }
+        releaseSelection();
+      } else if (mAct == breakAtNodeAction && onNode) {
+        menuDocument->pushVectorLayerUndo();
+        VectorCurve rest = breakCurveAtNode(curve, t);
+        if (!rest.nodes.empty()) shape.curves.push_back(std::move(rest));
+        frame->computeBounds();
+        releaseSelection();
+      } else if (mAct == deleteCurveAction && onNode) {
+        menuDocument->pushVectorLayerUndo();
+        deleteCurveFromShape(frame, &curve);
+        releaseSelection();
+      } else if (mAct == copyCurveAction && onNode) {
+        clipboardNodes = curve.nodes;
+        clipboardClosed = curve.isClosed;
+      } else if (mAct == selectAllNodesAction && onNode) {
+        for (int64_t k = 0; k < n; ++k) addUniqueNodeRef(selection, CurveNodeRef{k, c, nullptr});
+      }
+    }
+  }
+  if (mAct == pasteCurveAction && frame != nullptr && !clipboardNodes.empty()) {
+    menuDocument->pushVectorLayerUndo();
+    VectorCurve pasted;
+    pasted.nodes = clipboardNodes;
+    pasted.isClosed = clipboardClosed;
+    frame->shape.curves.push_back(std::move(pasted));
+    frame->computeBounds();
+    releaseSelection();
+    const int64_t c = static_cast<int64_t>(frame->shape.curves.size()) - 1;
+    for (int64_t k = 0; k < static_cast<int64_t>(clipboardNodes.size()); ++k)
+      selection.push_back(CurveNodeRef{k, c, nullptr});
+  }
+  emit changedDrawing();
+  update();
 }

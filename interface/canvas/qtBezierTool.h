@@ -8,12 +8,15 @@
 #include "document/VectorShape.h"
 #include "interface/canvas/CurveBoundsCache.h"
 #include "interface/canvas/CurveNodeRef.h"
+#include "interface/canvas/CurveOverlay.h"
 #include "interface/canvas/CurveToolState.h"
 #include "interface/canvas/qtCanvasTool.h"
 
 class FrameImageDataVector;
 class QAction;
 class QMenu;
+class QPainter;
+class QPaintEvent;
 
 // The curve tool: edits the curves of the vector frame image in force at the
 // current layer's current frame. A press starts a curve, extends an open
@@ -110,6 +113,24 @@ class qtBezierTool : public qtCanvasTool {
   void toolActivated(AppDocument* document) override;
   void toolDeactivated() override;
 
+  // What paintEvent draws, from the overlay curves and the tool's state.
+  CurveOverlayState overlayState() const;
+  // Draws the primitives that meet `exposed`: antialiased, the outline pen
+  // in the accent colour at the truncated line width, the active pen red at
+  // width 1, the plain fill white, the selected fill red.
+  void paintOverlay(QPainter& painter, const QRect& exposed) const;
+
+ public slots:
+  // Carries out a context-menu command on menuTarget in menuFrameImage of
+  // menuDocument, recorded for undo (but "Copy Curve" and "Select All Curve
+  // Nodes", which change no shape). The target counts only while that frame
+  // is still the current vector frame of the document and its curve still
+  // at its index; otherwise only a paste happens. Ends with changedDrawing.
+  void menuTriggered(QAction* mAct);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  signals:
   // The shape changed.
   void changedDrawing();
@@ -131,6 +152,8 @@ class qtBezierTool : public qtCanvasTool {
   // place in the shape.
   bool takePointer(const QMouseEvent* event, const ShapeMapping& mapping);
   void clearSelection();
+  // The selection emptied, its storage released, nothing active.
+  void releaseSelection();
 
   void hover(const QMouseEvent* event, FrameImageDataVector* frame, const ShapeMapping& mapping);
   // The active item, nearest of the candidates, when nearer than radius.

@@ -1,13 +1,49 @@
 #include "interface/canvas/qtToolManager.h"
 
+#include <QMenu>
 #include <QResizeEvent>
 
 #include "interface/canvas/CanvasToolLook.h"
+#include "interface/canvas/qtAreaSelectTool.h"
+#include "interface/canvas/qtBezierTool.h"
 #include "interface/canvas/qtCanvasTool.h"
+#include "interface/canvas/qtCanvasWindow.h"
 #include "interface/canvas/qtLayerPointerTool.h"
+#include "interface/canvas/qtLayerTransformTool.h"
 
 qtToolManager::qtToolManager(QWidget* canvas) : QWidget(canvas) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  // Its pens, ants timer and the selection's change callback come with it.
+  areaSelectTool = new qtAreaSelectTool(this);
+  areaSelectTool->setStyleSheet(kTransparentBackgroundStyle);
+  areaSelectTool->hide();
+  connect(areaSelectTool, &qtAreaSelectTool::changedDrawing, this, &qtToolManager::changedDrawing);
+  connect(areaSelectTool, &qtAreaSelectTool::changedLayers, this,
+          &qtToolManager::changedCurrentLayer);
+
+  // The curve tool builds its three menus (children of the tool, in the
+  // shared menu style); their commands go to its menuTriggered.
+  curveTool = new qtBezierTool(this);
+  for (QMenu* menu : {curveTool->nodeMenu, curveTool->handleMenu, curveTool->pasteMenu})
+    connect(menu, &QMenu::triggered, curveTool, &qtBezierTool::menuTriggered);
+  curveTool->hide();
+  connect(curveTool, &qtBezierTool::changedDrawing, this, &qtToolManager::changedDrawing);
+  connect(curveTool, &qtBezierTool::changedLayers, this, &qtToolManager::changedCurrentLayer);
+
+  // Its outline pen (accent colour, the truncated line width, cosmetic) and
+  // solid white handle brush come with it.
+  transformTool = new qtLayerTransformTool(this);
+  transformTool->hide();
+  connect(transformTool, &qtLayerTransformTool::changedDrawing, this,
+          &qtToolManager::changedDrawing);
+  connect(transformTool, &qtLayerTransformTool::changedCurrentLayer, this,
+          &qtToolManager::changedCurrentLayer);
+  connect(transformTool, &qtLayerTransformTool::changedTransform, this,
+          &qtToolManager::changedTransform);
+  connect(transformTool, &qtLayerTransformTool::changedCurrentLayerOnly, this,
+          &qtToolManager::changedCurrentLayerOnly);
+
   pointerTool = new qtLayerPointerTool(this);
   connect(pointerTool, &qtLayerPointerTool::changedDrawing, this, &qtToolManager::changedDrawing);
   connect(pointerTool, &qtLayerPointerTool::changedCurrentLayer, this,
@@ -18,6 +54,16 @@ qtToolManager::qtToolManager(QWidget* canvas) : QWidget(canvas) {
 }
 
 qtToolManager::~qtToolManager() = default;
+
+qtCanvasTool* qtToolManager::toolForIndex(int index) const {
+  switch (index) {
+    case CANVAS_TOOL_SELECT: return pointerTool;
+    case CANVAS_TOOL_TRANSFORM: return transformTool;
+    case CANVAS_TOOL_CURVE: return curveTool;
+    case CANVAS_TOOL_AREA_SELECT: return areaSelectTool;
+    default: return nullptr;
+  }
+}
 
 void qtToolManager::setTool(qtCanvasTool* tool) {
   if (currentTool != nullptr && currentTool != tool) {
@@ -32,11 +78,6 @@ void qtToolManager::setTool(qtCanvasTool* tool) {
     tool->show();
   }
   update();
-}
-
-qtCanvasTool* qtToolManager::toolForIndex(int index) const {
-  // Index 0 is the select tool.
-  return index == 0 ? pointerTool : nullptr;
 }
 
 void qtToolManager::resizeEvent(QResizeEvent* event) {

@@ -5,18 +5,37 @@
 
 class AppDocument;
 class QResizeEvent;
+class qtAreaSelectTool;
+class qtBezierTool;
 class qtCanvasTool;
 class qtLayerPointerTool;
+class qtLayerTransformTool;
+class qtPaintTool;
+class qtShapesTool;
 
 // Holds the tools laid over the canvas and switches between them. It covers
 // the canvas, lets the mouse through to it and relays the tools' signals to
-// the canvas. The tools are its children.
+// the canvas. The tools are its children, created once, hidden but for the
+// current one.
+//
+// A tool class that this build does not hold yet leaves its field null; such
+// a tool cannot be chosen.
 class qtToolManager : public QWidget {
   Q_OBJECT
 
  public:
   // The tool that is shown and receives the canvas's input; may be null.
   qtCanvasTool* currentTool = nullptr;
+  qtPaintTool* brushTool = nullptr;
+  qtAreaSelectTool* areaSelectTool = nullptr;
+  qtPaintTool* pencilTool = nullptr;
+  qtPaintTool* fillTool = nullptr;
+  qtPaintTool* maskedBrushTool = nullptr;
+  qtPaintTool* eraseTool = nullptr;
+  qtShapesTool* shapesTool = nullptr;
+  // With its node, handle and paste menus, whose commands it carries out.
+  qtBezierTool* curveTool = nullptr;
+  qtLayerTransformTool* transformTool = nullptr;
   // The select tool, current from construction (shown without an
   // activation).
   qtLayerPointerTool* pointerTool = nullptr;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/WidgetBenchApplication.h"
+#include "bench/support/CanvasBenchFixtures.h"
 #include "bench/support/RenderDocumentFixtures.h"
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
@@ -39,8 +40,6 @@ namespace {
 
 using qbbench::BenchThreads;
 using namespace qbbench::render;
-
-constexpr int kLayers = 10;
 
 // The current layer's bitmap, a 64 x 64 square in the middle of its content
 // and a way to change it.
@@ -66,32 +65,10 @@ struct Change {
   QRect qrect() const { return QRect(rect.x, rect.y, rect.width, rect.height); }
 };
 
-// One document per side, kept for the whole run.
-AppDocument* spriteDocument(int side) {
-  static std::unique_ptr<AppDocument> docs[2];
-  std::unique_ptr<AppDocument>& doc = docs[side == 2048 ? 0 : 1];
-  if (!doc) {
-    doc = makeDocument(side, side, plainSpecs(side, kLayers, side / 2));
-    doc->pixelPreview = false;
-    doc->setCurrentLayer(doc->master.children[kLayers / 2]);
-  }
-  return doc.get();
-}
+AppDocument* spriteDocument(int side) { return qbbench::canvas::spriteDocument(side); }
 
-// A canvas over a list that borrows the document (taken back at the end).
-struct CanvasOver {
-  DocumentList list;
-  std::unique_ptr<qtCanvasWindow> canvas;
-  explicit CanvasOver(AppDocument* doc) {
-    qbbench::widgetBenchApplication();
-    list.addDocument(doc);
-    canvas.reset(new qtCanvasWindow(nullptr, &list));
-    canvas->resize(1600, 1000);
-  }
-  ~CanvasOver() {
-    canvas.reset();
-    list.data[0] = nullptr;  // not the list's to delete
-  }
+struct CanvasOver : qbbench::canvas::CanvasOver {
+  explicit CanvasOver(AppDocument* doc) : qbbench::canvas::CanvasOver(doc, 1600, 1000) {}
   void declaredRedraw(const QRect& rect) {
     emit canvas->toolManager->changedCurrentLayerOnly(rect);
     emit canvas->toolManager->changedDrawingRect(rect);
@@ -140,20 +117,11 @@ void BM_CanvasUndeclaredUpdate(benchmark::State& state) {
 }
 
 void BM_PlainRenderConvertCopy(benchmark::State& state) {
-  AppDocument* doc = spriteDocument(int(state.range(1)));
-  ColorProfileManager profile(3);
-  IntImage out(doc->width, doc->height, RGBA, D8);
-  QImage shown(doc->width, doc->height, QImage::Format_ARGB32);
+  qbbench::canvas::UpdateFromScratch once(spriteDocument(int(state.range(1))));
   BenchThreads threads(state);
-  const float time = doc->currentFrame / doc->framesPerSecond;
-  auto once = [&] {
-    doc->renderFrame(&out, false, {doc->currentFrame, time}, &doc->master);
-    convertImageToDisplay(out, profile);
-    copyToQImage(shown, out);
-  };
   threads.run(once);
   for (auto _ : state) threads.run(once);
-  benchmark::DoNotOptimize(shown.constBits());
+  benchmark::DoNotOptimize(once.shown.constBits());
 }
 
 void BM_CanvasCaptureUpdate(benchmark::State& state) {

@@ -9,10 +9,20 @@
 // BM_CurveDragStep: one drag step of one node of that curve: the node moves,
 // the frame's bounds are computed again, changedDrawing goes out. Reported,
 // no target.
+//
+// The overlay, with the view squeezed five times vertically so that the
+// whole shape fits 1600 x 1000, curve 100's last node selected:
+// BM_CurveOverlayFullPaint: updateOverlay and a paint of the whole overlay
+// into a 1600 x 1000 image. BM_CurveOverlayHoverRepaint: updateOverlay and a
+// paint clipped to the rectangle a pointer move in CURVE_EXTEND asks to
+// repaint (the preview before and after). Target: at most 0.1 x the full
+// paint (same run).
 
 #include <benchmark/benchmark.h>
 
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <memory>
 
@@ -112,5 +122,59 @@ void BM_CurveDragStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CurveDragStep);
+
+MatrixOld squeezedView() {
+  MatrixOld view;
+  view.m[5] = 0.2f;
+  view.m[12] = 20.0f;
+  view.m[13] = 10.0f;
+  return view;
+}
+
+// The overlay scene: curve 100's last node selected, the pointer beyond it.
+struct OverlayBenchScene : CurveBenchScene {
+  OverlayBenchScene() {
+    view = squeezedView();
+    tool->selection.assign(1, CurveNodeRef{kNodes - 1, kNear, nullptr});
+    move(QPointF(1540.0, 480.0), Qt::NoButton);
+  }
+};
+
+void BM_CurveOverlayFullPaint(benchmark::State& state) {
+  OverlayBenchScene scene;
+  QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    scene.tool->updateOverlay(&scene.doc, scene.view);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    scene.tool->paintOverlay(painter, image.rect());
+  }
+}
+BENCHMARK(BM_CurveOverlayFullPaint)->Unit(benchmark::kMicrosecond);
+
+void BM_CurveOverlayHoverRepaint(benchmark::State& state) {
+  OverlayBenchScene scene;
+  scene.tool->updateOverlay(&scene.doc, scene.view);
+  if (scene.tool->state != CURVE_EXTEND) {
+    state.SkipWithError("not extending");
+    return;
+  }
+  const auto before = curveOverlayHoverItems(scene.tool->overlayState());
+  scene.move(QPointF(1560.0, 470.0), Qt::NoButton);
+  const QRect rect = changedOverlayBox(before, curveOverlayHoverItems(scene.tool->overlayState()));
+  if (rect.isEmpty() || rect.width() > 100 || rect.height() > 100) {
+    state.SkipWithError("the move asked for no small repaint");
+    return;
+  }
+  QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  for (auto _ : state) {
+    scene.tool->updateOverlay(&scene.doc, scene.view);
+    QPainter painter(&image);
+    painter.setClipRect(rect);
+    scene.tool->paintOverlay(painter, rect);
+  }
+}
+BENCHMARK(BM_CurveOverlayHoverRepaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

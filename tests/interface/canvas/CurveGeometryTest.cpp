@@ -4,30 +4,18 @@
 
 #include "document/AppDocument.h"
 #include "interface/canvas/CurveGeometry.h"
+#include "tests/interface/canvas/CurveTestSupport.h"
 
 namespace {
 
-VectorNode node(float x, float y) {
-  VectorNode n;
-  n.pos = n.inHandle = n.outHandle = VectorPoint{x, y};
-  return n;
-}
-
-VectorNode node(float x, float y, VectorPoint in, VectorPoint out, uint32_t continuity = 0) {
-  VectorNode n;
-  n.pos = VectorPoint{x, y};
-  n.inHandle = in;
-  n.outHandle = out;
-  n.continuity = continuity;
-  return n;
-}
+using qbtest::curveNode;
 
 // Three nodes with handles pulled out, so every segment bends.
 VectorCurve bentCurve(bool closed) {
   VectorCurve c;
-  c.nodes.push_back(node(0, 0, {-5, 5}, {5, -5}));
-  c.nodes.push_back(node(20, 0, {15, -8}, {25, 8}));
-  c.nodes.push_back(node(20, 20, {30, 15}, {10, 25}));
+  c.nodes.push_back(curveNode(0, 0, {-5, 5}, {5, -5}));
+  c.nodes.push_back(curveNode(20, 0, {15, -8}, {25, 8}));
+  c.nodes.push_back(curveNode(20, 20, {30, 15}, {10, 25}));
   c.isClosed = closed;
   return c;
 }
@@ -36,8 +24,8 @@ VectorCurve bentCurve(bool closed) {
 // thirds, so the point at t is (100 t, 0).
 VectorCurve straightCurve() {
   VectorCurve c;
-  c.nodes.push_back(node(0, 0, {0, 0}, {100.0f / 3.0f, 0}));
-  c.nodes.push_back(node(100, 0, {200.0f / 3.0f, 0}, {100, 0}));
+  c.nodes.push_back(curveNode(0, 0, {0, 0}, {100.0f / 3.0f, 0}));
+  c.nodes.push_back(curveNode(100, 0, {200.0f / 3.0f, 0}, {100, 0}));
   return c;
 }
 
@@ -112,7 +100,7 @@ TEST(CurveGeometryTest, NearestPointIsTheFootOfThePerpendicular) {
   }
   // One node: everything is node 0.
   VectorCurve lone;
-  lone.nodes.push_back(node(3, 4));
+  lone.nodes.push_back(curveNode(3, 4));
   const CurveParameterDistance one = nearestCurvePoint(lone, VectorPoint{0, 0});
   EXPECT_EQ(one.parameter, 0.0f);
   EXPECT_FLOAT_EQ(one.distance, 5.0f);
@@ -164,21 +152,21 @@ TEST(CurveGeometryTest, ReverseSwapsOrderAndHandles) {
 TEST(CurveGeometryTest, SmoothLaysHandlesOnOneLineKeepingLengths) {
   // Handles at 135 and 45 degrees: the line through the node turns
   // horizontal, each handle keeping its length.
-  VectorNode n = node(0, 0, {-1, 1}, {2, 2});
+  VectorNode n = curveNode(0, 0, {-1, 1}, {2, 2});
   makeNodeSmooth(n);
   EXPECT_EQ(n.continuity, 1u);
   expectPoint(n.inHandle, -std::sqrt(2.0f), 0.0f);
   expectPoint(n.outHandle, 2.0f * std::sqrt(2.0f), 0.0f);
 
   // A fresh node only becomes smooth.
-  VectorNode fresh = node(4, 5);
+  VectorNode fresh = curveNode(4, 5);
   makeNodeSmooth(fresh);
   EXPECT_EQ(fresh.continuity, 1u);
   expectPoint(fresh.inHandle, 4, 5, 0);
   expectPoint(fresh.outHandle, 4, 5, 0);
 
   // Both handles pointing the same way have no common line: they stay, finite.
-  VectorNode same = node(1, 1, {3, 1}, {5, 1});
+  VectorNode same = curveNode(1, 1, {3, 1}, {5, 1});
   makeNodeSmooth(same);
   EXPECT_EQ(same.continuity, 1u);
   EXPECT_EQ(same.inHandle, (VectorPoint{3, 1}));
@@ -186,7 +174,7 @@ TEST(CurveGeometryTest, SmoothLaysHandlesOnOneLineKeepingLengths) {
 }
 
 TEST(CurveGeometryTest, SettingOneHandleTurnsTheOtherOnSmoothNodes) {
-  VectorNode smooth = node(10, 10, {7, 10}, {14, 10}, 1);
+  VectorNode smooth = curveNode(10, 10, {7, 10}, {14, 10}, 1);
   setNodeInHandle(smooth, VectorPoint{10, 7});
   EXPECT_EQ(smooth.inHandle, (VectorPoint{10, 7}));
   expectPoint(smooth.outHandle, 10, 14);  // opposite, length 4 kept
@@ -196,7 +184,7 @@ TEST(CurveGeometryTest, SettingOneHandleTurnsTheOtherOnSmoothNodes) {
   setNodeOutHandle(smooth, VectorPoint{10, 10});
   expectPoint(smooth.inHandle, 7, 10);
 
-  VectorNode sharp = node(10, 10, {7, 10}, {14, 10}, 0);
+  VectorNode sharp = curveNode(10, 10, {7, 10}, {14, 10}, 0);
   setNodeInHandle(sharp, VectorPoint{10, 7});
   EXPECT_EQ(sharp.outHandle, (VectorPoint{14, 10}));
   EXPECT_EQ(mirrorHandle(sharp, VectorPoint{12, 7}), (VectorPoint{8, 13}));
@@ -254,7 +242,7 @@ TEST(CurveGeometryTest, ControlBoxHoldsEveryPoint) {
     VectorCurve c;
     for (size_t i = 0; i < count; ++i) {
       const float f = static_cast<float>(i);
-      c.nodes.push_back(node(f * 3.0f - 4.0f, f * f - 5.0f, {f - 9.0f, 2.0f * f},
+      c.nodes.push_back(curveNode(f * 3.0f - 4.0f, f * f - 5.0f, {f - 9.0f, 2.0f * f},
                              {f, -7.0f - f * 0.5f}));
     }
     float x0 = c.nodes[0].pos.x, x1 = x0, y0 = c.nodes[0].pos.y, y1 = y0;

@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
 
 #include <gtest/gtest.h>
 
@@ -558,4 +561,119 @@ TEST(qtBezierToolTest, LayerScaledToNothingTakesNoPress) {
   EXPECT_TRUE(s.shape().curves.empty());
   EXPECT_EQ(s.steps(), 0);
   EXPECT_EQ(s.layerSignals, 0);
+}
+
+// The overlay is the frame's curves through the layer matrix and then the
+// view; empty without a document or a vector layer.
+TEST(qtBezierToolTest, OverlayFollowsLayerAndView) {
+  CurveScene s;
+  s.polyline({{10, 20}});
+  s.layer->frames[0].transform.offsetX = 5.0f;
+  s.tool.updateOverlay(&s.doc, s.view);
+  ASSERT_EQ(s.tool.overlayCurves.size(), 1u);
+  expectPoint(s.tool.overlayCurves[0].nodes[0].pos, 40, 50);
+  s.tool.updateOverlay(nullptr, s.view);
+  EXPECT_TRUE(s.tool.overlayCurves.empty());
+  DocumentLayer* bitmap = addBitmap(s.doc, &s.doc.master, 0, 0, 4, 4);
+  s.doc.setCurrentLayer(bitmap);
+  s.tool.updateOverlay(&s.doc, s.view);
+  EXPECT_TRUE(s.tool.overlayCurves.empty());
+
+  // A smooth node whose stored handles are not on one line (as a file may
+  // hold it), under a view stretched three times along x: the drawn handles
+  // lie on one line through the node.
+  s.doc.setCurrentLayer(s.layer);
+  s.layer->frames[0].transform.offsetX = 0.0f;
+  VectorNode& n = s.shape().curves[0].nodes[0];
+  n.inHandle = VectorPoint{5, 22};
+  n.outHandle = VectorPoint{14, 26};
+  n.continuity = 1;
+  MatrixOld stretched;
+  stretched.m[0] = 3.0f;
+  s.tool.updateOverlay(&s.doc, stretched);
+  const VectorNode& drawn = s.tool.overlayCurves[0].nodes[0];
+  expectPoint(drawn.pos, 30, 20);
+  const float ax = drawn.inHandle.x - drawn.pos.x, ay = drawn.inHandle.y - drawn.pos.y;
+  const float bx = drawn.outHandle.x - drawn.pos.x, by = drawn.outHandle.y - drawn.pos.y;
+  EXPECT_NEAR(ax * by - ay * bx, 0.0f, 1e-3f);
+  EXPECT_LT(ax * bx + ay * by, 0.0f);  // on opposite sides
+}
+
+// Painted: the active selected node's red marker and a white handle circle.
+TEST(qtBezierToolTest, GrabShowsTheActiveMarkerAndTheHandles) {
+  CurveScene s;
+  // Widget (30, 30), handles at widget x 10 and 50.
+  s.hover(10, 10);
+  s.press(10, 10);
+  s.drag(20, 10);
+  s.release(20, 10);
+  s.hover(10, 10);  // the node active
+  ASSERT_EQ(s.tool.activeIndex, 0);
+  s.tool.resize(80, 60);
+  s.tool.updateOverlay(&s.doc, s.view);
+  QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  s.tool.paintOverlay(painter, image.rect());
+  painter.end();
+  // Red fill off the handle line that crosses it, red pen on the rim.
+  EXPECT_EQ(image.pixelColor(30, 27), QColor(255, 0, 0));
+  EXPECT_EQ(image.pixelColor(31, 32), QColor(255, 0, 0));
+  EXPECT_GT(image.pixelColor(30, 25).red(), 200);
+  EXPECT_LT(image.pixelColor(30, 25).green(), 30);
+  EXPECT_EQ(image.pixelColor(50, 30), QColor(255, 255, 255));
+  EXPECT_EQ(image.pixelColor(10, 30), QColor(255, 255, 255));
+  EXPECT_EQ(image.pixelColor(40, 45).alpha(), 0);
+  // The widget paints the same.
+  s.tool.show();
+  const QImage grabbed = s.tool.grab().toImage();
+  EXPECT_EQ(grabbed.pixelColor(30, 27), QColor(255, 0, 0));
+  EXPECT_EQ(grabbed.pixelColor(50, 30), QColor(255, 255, 255));
+}
+
+namespace {
+
+// Records the region of every paint the widget gets.
+class PaintRegions : public QObject {
+ public:
+  QRegion painted;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+};
+
+}  // namespace
+
+// A hover in CURVE_EXTEND repaints where the preview was and where it is,
+// not the whole tool; an edit repaints all of it.
+TEST(qtBezierToolTest, HoverRepaintsOnlyWhatItChanged) {
+  CurveScene s;
+  s.polyline({{20, 20}, {40, 20}});
+  s.tool.show();
+  PaintRegions regions;
+  s.tool.installEventFilter(&regions);
+  s.hover(60, 40);
+  s.tool.updateOverlay(&s.doc, s.view);
+  QApplication::processEvents();
+  ASSERT_EQ(s.tool.state, CURVE_EXTEND);
+  auto preview = [&] {
+    for (const CurveOverlayItem& i : curveOverlayItems(s.tool.overlayState()))
+      if (i.shape == CurveOverlayShape::Cubic) return i.box;
+    return QRect();
+  };
+  const QRect before = preview();
+  regions.painted = QRegion();
+  s.hover(70, 60);
+  const QRect after = preview();
+  ASSERT_FALSE(before.isEmpty());
+  ASSERT_NE(before, after);
+  QApplication::processEvents();
+  EXPECT_EQ(regions.painted.boundingRect(), before | after);
+  EXPECT_NE(regions.painted.boundingRect(), s.tool.rect());
+  regions.painted = QRegion();
+  s.press(70, 60);
+  QApplication::processEvents();
+  EXPECT_EQ(regions.painted.boundingRect(), s.tool.rect());
+  s.tool.removeEventFilter(&regions);
 }
