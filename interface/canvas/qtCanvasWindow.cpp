@@ -18,6 +18,7 @@
 #include "interface/canvas/CanvasUpdateRect.h"
 #include "interface/canvas/DisplayConversion.h"
 #include "interface/canvas/qtCanvasTool.h"
+#include "interface/canvas/qtShapesTool.h"
 #include "interface/canvas/qtToolManager.h"
 #include "std_core/StoreSample.h"
 
@@ -126,6 +127,10 @@ void qtCanvasWindow::setToolByIndex(int index, int shapeMode) {
     }
     toolIndex = index;
     toolShapeMode = shapeMode;
+    if (index == CANVAS_TOOL_SHAPES && toolManager->shapesTool != nullptr) {
+      toolManager->shapesTool->shapeMode =
+          shapeMode == 1 ? qtShapesTool::SHAPE_CIRCLE : qtShapesTool::SHAPE_RECTANGLE;
+    }
     if (qtCanvasTool* tool = toolManager->toolForIndex(index)) toolManager->setTool(tool);
   }
   setCursor(shape);

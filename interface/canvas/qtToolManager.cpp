@@ -10,9 +10,17 @@
 #include "interface/canvas/qtCanvasWindow.h"
 #include "interface/canvas/qtLayerPointerTool.h"
 #include "interface/canvas/qtLayerTransformTool.h"
+#include "interface/canvas/qtShapesTool.h"
 
 qtToolManager::qtToolManager(QWidget* canvas) : QWidget(canvas) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  shapesTool = new qtShapesTool(this);
+  shapesTool->setStyleSheet(kTransparentBackgroundStyle);
+  shapesTool->hide();
+  connect(shapesTool, &qtShapesTool::changedDrawing, this, &qtToolManager::changedDrawing);
+  connect(shapesTool, &qtShapesTool::changedCurrentLayerOnly, this,
+          &qtToolManager::changedCurrentLayerOnly);
 
   // Its pens, ants timer and the selection's change callback come with it.
   areaSelectTool = new qtAreaSelectTool(this);
@@ -59,6 +67,7 @@ qtCanvasTool* qtToolManager::toolForIndex(int index) const {
   switch (index) {
     case CANVAS_TOOL_SELECT: return pointerTool;
     case CANVAS_TOOL_TRANSFORM: return transformTool;
+    case CANVAS_TOOL_SHAPES: return shapesTool;
     case CANVAS_TOOL_CURVE: return curveTool;
     case CANVAS_TOOL_AREA_SELECT: return areaSelectTool;
     default: return nullptr;

@@ -14,6 +14,7 @@
 #include "interface/canvas/qtCanvasWindow.h"
 #include "interface/canvas/qtLayerPointerTool.h"
 #include "interface/canvas/qtLayerTransformTool.h"
+#include "interface/canvas/qtShapesTool.h"
 #include "interface/canvas/qtToolManager.h"
 #include "interface/widgets/StyleSheets.h"
 
@@ -178,4 +179,29 @@ TEST(qtToolManagerTest, ToolByIndexSetsToolAndCursor) {
   EXPECT_EQ(t->currentTool, t->transformTool);
   rig.canvas->setToolByIndex(-1, -1);
   EXPECT_EQ(t->currentTool, t->transformTool);
+}
+
+// The shapes tool: its mode set by the index call, activated each time.
+TEST(qtToolManagerTest, ShapesToolTakesItsModeFromTheCall) {
+  ManagerRig rig;
+  qtToolManager* t = rig.tools;
+  ASSERT_NE(t->shapesTool, nullptr);
+  EXPECT_TRUE(t->shapesTool->isHidden());
+  const QObjectList children = t->children();
+  EXPECT_LT(children.indexOf(t->shapesTool), children.indexOf(t->areaSelectTool));
+  rig.canvas->setToolByIndex(CANVAS_TOOL_SHAPES, 1);
+  EXPECT_EQ(t->currentTool, t->shapesTool);
+  EXPECT_EQ(t->shapesTool->shapeMode, 1);
+  rig.canvas->setToolByIndex(CANVAS_TOOL_SHAPES, 0);
+  EXPECT_EQ(t->currentTool, t->shapesTool);
+  EXPECT_EQ(t->shapesTool->shapeMode, 0);
+  rig.canvas->setToolByIndex(CANVAS_TOOL_SHAPES, -1);
+  EXPECT_EQ(t->shapesTool->shapeMode, 0);
+  QSignalSpy drawing(t, &qtToolManager::changedDrawing);
+  QSignalSpy only(t, &qtToolManager::changedCurrentLayerOnly);
+  emit t->shapesTool->changedDrawing();
+  emit t->shapesTool->changedCurrentLayerOnly(QRect(2, 3, 4, 5));
+  EXPECT_EQ(drawing.count(), 1);
+  ASSERT_EQ(only.count(), 1);
+  EXPECT_EQ(only[0][0].toRect(), QRect(2, 3, 4, 5));
 }
