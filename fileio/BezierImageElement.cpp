@@ -97,6 +97,10 @@ void alignSmoothHandles(VectorNode& node) {
   if (node.inHandle == node.pos || node.outHandle == node.pos) return;
   const float ax = node.inHandle.x - node.pos.x, ay = node.inHandle.y - node.pos.y;
   const float bx = node.outHandle.x - node.pos.x, by = node.outHandle.y - node.pos.y;
+  // Handles already on one line through pos, pointing apart, are lined up:
+  // d would be b / |b| again, but computed in float it moves them by a few
+  // units in the last place, on every reading of the same file.
+  if (ax * by == ay * bx && ax * bx + ay * by < 0.0f) return;
   const float la = std::sqrt(ax * ax + ay * ay);
   const float lb = std::sqrt(bx * bx + by * by);
   float dx = bx / lb - ax / la;

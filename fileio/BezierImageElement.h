@@ -31,6 +31,7 @@ std::vector<VectorShape> readBezierImageElement(const XmlNode& bezierimage);
 // keeping its length: with a = in - pos and b = out - pos, the direction
 // d = b / |b| - a / |a| (normalised) bisects the out-handle's direction and
 // the reverse of the in-handle's; in = pos - |a| d, out = pos + |b| d. All in
-// float. Nothing changes when a handle lies on pos or d cannot be
+// float. Nothing changes when a handle lies on pos, when the handles already
+// point in opposite directions along one line, or when d cannot be
 // normalised (handles pointing the same way).
 void alignSmoothHandles(VectorNode& node);

@@ -613,6 +613,35 @@ TEST(BezierImageElementTest, NodesApplyTheirAttributesInOrder) {
   }
 }
 
+TEST(BezierImageElementTest, SmoothNodesAlreadyLinedUpReadBackExactly) {
+  // Opposite handles of equal or different lengths, along the axes and
+  // diagonals and at odd angles: reading leaves every coordinate as written.
+  const struct {
+    VectorPoint pos, d;
+    float outScale;
+  } cases[] = {
+      {{19.671875f, 19.484375f}, {0.703125f, 0.640625f}, 1.0f},
+      {{0.421875f, 0.78125f}, {0.03125f, 3.0f}, 1.0f},
+      {{7.5f, -2.25f}, {1.0f, 0.0f}, 3.0f},
+      {{3.0f, 4.0f}, {-0.03125f, 2.96875f}, 0.5f},
+      {{11.796875f, 6.40625f}, {-2.234375f, 2.328125f}, 1.0f},
+  };
+  for (const auto& c : cases) {
+    VectorNode written;
+    written.pos = c.pos;
+    written.inHandle = {c.pos.x - c.d.x, c.pos.y - c.d.y};
+    written.outHandle = {c.pos.x + c.outScale * c.d.x, c.pos.y + c.outScale * c.d.y};
+    written.continuity = 1;
+    VectorShape shape;
+    shape.curves.push_back(VectorCurve{{written, written}, false});
+    XmlNode frame("frame", "");
+    writeBezierImageElement(frame, shape);
+    const std::vector<VectorShape> read = readBezierImageElement(frame.children[0]);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0], shape) << c.pos.x << " " << c.pos.y;
+  }
+}
+
 // Several shapes in one frame split the layer: one child per shape, appended
 // last to first, each with the layer's frame-0 transform as its own.
 TEST_F(DocumentFileFixture, SeveralShapesSplitIntoChildLayers) {

@@ -179,17 +179,23 @@ TEST(ImageDecoders, SixteenBitRgbWithTransparencyKeyIsNotGarbage) {
   EXPECT_TRUE(sameImage(loaded(path), filledImage(4, 1, RGBA, D16, {10, 20, 30, 65535})));
 }
 
+namespace {
+
+// One TIFF layout of a table test.
+struct TiffCase {
+  const char* name;
+  int samples, bits;
+  uint16_t photometric;
+  std::vector<uint16_t> extra;
+  uint16_t compression;
+};
+
+}  // namespace
+
 TEST(ImageDecoders, TiffAlphaKindsGreyAndDepthsLoadAsStored) {
   TempFolder folder;
   const int w = 4, h = 3;
-  struct Row {
-    const char* name;
-    int samples, bits;
-    uint16_t photometric;
-    std::vector<uint16_t> extra;
-    uint16_t compression;
-  };
-  const Row rows[] = {
+  const TiffCase rows[] = {
       {"rgb 8", 3, 8, PHOTOMETRIC_RGB, {}, COMPRESSION_NONE},
       {"rgba 8 unassociated", 4, 8, PHOTOMETRIC_RGB, {EXTRASAMPLE_UNASSALPHA}, COMPRESSION_NONE},
       {"rgba 8 unassociated lzw", 4, 8, PHOTOMETRIC_RGB, {EXTRASAMPLE_UNASSALPHA}, COMPRESSION_LZW},
@@ -201,7 +207,7 @@ TEST(ImageDecoders, TiffAlphaKindsGreyAndDepthsLoadAsStored) {
       {"grey 16", 1, 16, PHOTOMETRIC_MINISBLACK, {}, COMPRESSION_PACKBITS},
       {"min-is-white 8", 1, 8, PHOTOMETRIC_MINISWHITE, {}, COMPRESSION_NONE},
   };
-  for (const Row& c : rows) {
+  for (const TiffCase& c : rows) {
     SCOPED_TRACE(c.name);
     const bool deep = c.bits == 16;
     const int full = deep ? 65535 : 255;
@@ -301,14 +307,7 @@ TEST(ImageDecoders, TiffTilesLoadAsTheirStripCopiesDo) {
   // alpha 0 included).
   TempFolder folder;
   const int w = 37, h = 23;
-  struct Case {
-    const char* name;
-    int samples, bits;
-    uint16_t photometric;
-    std::vector<uint16_t> extra;
-    uint16_t compression;
-  };
-  const Case cases[] = {
+  const TiffCase cases[] = {
       {"rgba 8 unassociated", 4, 8, PHOTOMETRIC_RGB, {EXTRASAMPLE_UNASSALPHA}, COMPRESSION_NONE},
       {"rgba 8 unassociated lzw", 4, 8, PHOTOMETRIC_RGB, {EXTRASAMPLE_UNASSALPHA},
        COMPRESSION_LZW},
@@ -322,7 +321,7 @@ TEST(ImageDecoders, TiffTilesLoadAsTheirStripCopiesDo) {
       {"palette 4", 1, 4, PHOTOMETRIC_PALETTE, {}, COMPRESSION_LZW},
   };
   ASSERT_EQ(std::system("command -v tiffcp >/dev/null"), 0) << "tiffcp (libtiff-tools) is missing";
-  for (const Case& c : cases) {
+  for (const TiffCase& c : cases) {
     SCOPED_TRACE(c.name);
     const bool palette = c.photometric == PHOTOMETRIC_PALETTE;
     const bool unassociated = !c.extra.empty() && c.extra[0] == EXTRASAMPLE_UNASSALPHA;
