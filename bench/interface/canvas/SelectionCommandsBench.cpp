@@ -90,6 +90,7 @@ struct NoiseFixture {
 };
 
 void RenderFrameOnly(benchmark::State& state) {
+  ensureApplication();
   qbbench::BenchThreads threads(state);
   NoiseFixture f;
   IntImage out(4096, 4096, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
