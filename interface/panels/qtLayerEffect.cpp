@@ -685,15 +685,22 @@ void qtLayerEffect::widgetColorsChanged() {
   emit changedDrawing();
 }
 
-void qtLayerEffect::widgetColorAdded(int which) {
+bool qtLayerEffect::legacyListPair(const QObject* source, qtEffectWidgetColorList*& from,
+                                   qtEffectWidgetColorList*& to) const {
   if (!dynamic_cast<ImageEffectRestrictPaletteLegacy*>(imageEffect) || panelWidgets.size() < 3)
-    return;
+    return false;
   qtEffectWidgetColorList* first = legacyList(0);
   qtEffectWidgetColorList* second = legacyList(1);
-  const QObject* source = sender();
-  qtEffectWidgetColorList* from = source == first ? first : source == second ? second : nullptr;
-  if (!from) return;
-  qtEffectWidgetColorList* to = from == first ? second : first;
+  from = source == first ? first : source == second ? second : nullptr;
+  if (!from) return false;
+  to = from == first ? second : first;
+  return true;
+}
+
+void qtLayerEffect::widgetColorAdded(int which) {
+  qtEffectWidgetColorList* from = nullptr;
+  qtEffectWidgetColorList* to = nullptr;
+  if (!legacyListPair(sender(), from, to)) return;
   const GrowArray<LxRGBColor> colors = from->getColors();
   if (which >= 0 && which < colors.count) to->addColor(colors[which], which, colors[which]);
   emit mayNeedResize();
@@ -703,14 +710,9 @@ void qtLayerEffect::widgetColorAdded(int which) {
 }
 
 void qtLayerEffect::widgetColorDeleted(int which) {
-  if (!dynamic_cast<ImageEffectRestrictPaletteLegacy*>(imageEffect) || panelWidgets.size() < 3)
-    return;
-  qtEffectWidgetColorList* first = legacyList(0);
-  qtEffectWidgetColorList* second = legacyList(1);
-  const QObject* source = sender();
-  qtEffectWidgetColorList* from = source == first ? first : source == second ? second : nullptr;
-  if (!from) return;
-  qtEffectWidgetColorList* to = from == first ? second : first;
+  qtEffectWidgetColorList* from = nullptr;
+  qtEffectWidgetColorList* to = nullptr;
+  if (!legacyListPair(sender(), from, to)) return;
   if (to->minCount < 0 || to->colors.count > to->minCount) to->deleteColor(which);
   emit mayNeedResize();
   copyLegacyLists();

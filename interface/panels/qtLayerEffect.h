@@ -133,6 +133,11 @@ class qtLayerEffect : public QWidget {
   void buildLegacyPaletteForm();
   // The legacy palette form: its first and second colour lists.
   qtEffectWidgetColorList* legacyList(int which) const;
+  // For the legacy palette's two lists: the list that sent a signal and the
+  // other one; false when the effect is not that form or the sender is
+  // neither list.
+  bool legacyListPair(const QObject* source, qtEffectWidgetColorList*& from,
+                      qtEffectWidgetColorList*& to) const;
   void copyLegacyLists();
   // Whether the form itself keeps a row of its hidden (the legacy form's
   // second list while remapping is off).
