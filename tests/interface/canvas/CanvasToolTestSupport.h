@@ -1,12 +1,15 @@
 #pragma once
 // Small documents and view matrices for the canvas tool tests.
 
+#include <QMouseEvent>
+
 #include <gtest/gtest.h>
 
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
 #include "document/FrameImageDataVector.h"
 #include "interface/canvas/CanvasPoint.h"
+#include "interface/canvas/qtCanvasTool.h"
 #include "std_core/MatrixOld.h"
 #include "tests/document/render/RenderTestSupport.h"
 
@@ -62,6 +65,25 @@ inline DocumentLayer* addGroup(DocumentLayer* parent, const char* name = "group"
 inline void expectPoint(const CanvasPoint& p, float x, float y, float tolerance = 1e-4f) {
   EXPECT_NEAR(p.x, x, tolerance);
   EXPECT_NEAR(p.y, y, tolerance);
+}
+
+// A left-button gesture (or a press of another button) handed straight to a
+// tool, as the canvas hands it on; each answers whether the tool took it.
+inline bool sendPress(qtCanvasTool* tool, AppDocument* doc, const MatrixOld& view, QPointF p,
+                      Qt::KeyboardModifiers mods = Qt::NoModifier,
+                      Qt::MouseButton button = Qt::LeftButton) {
+  QMouseEvent e(QEvent::MouseButtonPress, p, button, button, mods);
+  return tool->mousePressEventCustom(&e, doc, view);
+}
+inline bool sendMove(qtCanvasTool* tool, AppDocument* doc, const MatrixOld& view, QPointF p,
+                     Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QMouseEvent e(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, mods);
+  return tool->mouseMoveEventCustom(&e, doc, view);
+}
+inline bool sendRelease(qtCanvasTool* tool, AppDocument* doc, const MatrixOld& view, QPointF p,
+                        Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QMouseEvent e(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, mods);
+  return tool->mouseReleaseEventCustom(&e, doc, view);
 }
 
 }  // namespace qbtest

@@ -14,6 +14,7 @@
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
 #include "interface/canvas/qtAreaSelectTool.h"
+#include "tests/interface/canvas/CanvasToolTestSupport.h"
 #include "support/DocumentDump.h"
 #include "support/StubEffect.h"
 
@@ -111,16 +112,13 @@ class AreaSelectCommandsTest : public ::testing::Test {
   QPointF at(float docX, float docY) const { return QPointF(docX * kScale, docY * kScale); }
   bool press(QPointF p, Qt::KeyboardModifiers mods = Qt::NoModifier,
              Qt::MouseButton button = Qt::LeftButton) {
-    QMouseEvent e(QEvent::MouseButtonPress, p, button, button, mods);
-    return tool->mousePressEventCustom(&e, document.get(), view);
+    return qbtest::sendPress(tool.get(), document.get(), view, p, mods, button);
   }
   bool move(QPointF p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, mods);
-    return tool->mouseMoveEventCustom(&e, document.get(), view);
+    return qbtest::sendMove(tool.get(), document.get(), view, p, mods);
   }
   bool release(QPointF p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, mods);
-    return tool->mouseReleaseEventCustom(&e, document.get(), view);
+    return qbtest::sendRelease(tool.get(), document.get(), view, p, mods);
   }
   void selectRect(float x0, float y0, float x1, float y1) {
     tool->areaSelection.setPolygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});

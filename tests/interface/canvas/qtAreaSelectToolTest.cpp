@@ -14,6 +14,7 @@
 
 #include "document/AppDocument.h"
 #include "interface/canvas/qtAreaSelectTool.h"
+#include "tests/interface/canvas/CanvasToolTestSupport.h"
 
 namespace {
 
@@ -53,16 +54,13 @@ class AreaSelectToolTest : public ::testing::Test {
 
   bool press(QPointF p, Qt::KeyboardModifiers mods = Qt::NoModifier,
              Qt::MouseButton button = Qt::LeftButton) {
-    QMouseEvent e(QEvent::MouseButtonPress, p, button, button, mods);
-    return tool->mousePressEventCustom(&e, document.get(), view);
+    return qbtest::sendPress(tool.get(), document.get(), view, p, mods, button);
   }
   bool move(QPointF p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton, mods);
-    return tool->mouseMoveEventCustom(&e, document.get(), view);
+    return qbtest::sendMove(tool.get(), document.get(), view, p, mods);
   }
   bool release(QPointF p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, mods);
-    return tool->mouseReleaseEventCustom(&e, document.get(), view);
+    return qbtest::sendRelease(tool.get(), document.get(), view, p, mods);
   }
   void drag(QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     press(from, mods);
