@@ -185,9 +185,11 @@ class qtMainAppWindow : public QMainWindow {
   int askToSaveChanges();
   void docFromPath(const GrowString& path, bool import);
   void openPath(const GrowString& path);
-  // Welcome buttons and panel requests, filled by their commands.
-  void newProject();
   void openFile();
+
+  // Commands not built yet: each has an empty body in
+  // qtMainAppWindowPlaceholders.cpp until its own file takes it over.
+  void newProject();
   void colorPopupCloseClicked();
   void startColorDropper();
   void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);

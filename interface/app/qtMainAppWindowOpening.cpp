@@ -1,7 +1,6 @@
-// The main window's entry points for opening files and for the commands
-// behind the welcome buttons and the panels' requests. The commands
-// themselves are built with the file, colour and preview commands; until
-// then each entry point does only the part that needs none of them.
+// The main window's entry points for opening files. Until the file
+// commands are built each entry point does only the part that needs none
+// of them.
 #include "document/AppDocument.h"
 #include "interface/app/qtMainAppWindow.h"
 
@@ -22,17 +21,4 @@ void qtMainAppWindow::docFromPath(const GrowString& path, bool import) {
 
 void qtMainAppWindow::openPath(const GrowString& path) { (void)path; }
 
-void qtMainAppWindow::newProject() {}
-
 void qtMainAppWindow::openFile() {}
-
-void qtMainAppWindow::colorPopupCloseClicked() {}
-
-void qtMainAppWindow::startColorDropper() {}
-
-void qtMainAppWindow::showColorPickerPopup(QWidget* caller, LxRGBColor startColor) {
-  (void)caller;
-  (void)startColor;
-}
-
-void qtMainAppWindow::showPreviewWindow() {}
