@@ -261,7 +261,8 @@ void qtMainAppWindow::applyStoredViewSettings() {
 }
 
 void qtMainAppWindow::updateWindowTitle(const std::string& path) {
-  const std::string name = getFileNameFromPath(path);
+  // Empty for a path that ends in a separator, as for no path at all.
+  const std::string name = GrowString(path.c_str()).getFileName().getCString();
   setWindowTitle(name.empty() ? QStringLiteral("Quillbeam")
                               : QStringLiteral("Quillbeam - ") + QString::fromStdString(name));
 }

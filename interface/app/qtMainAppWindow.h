@@ -17,12 +17,16 @@
 
 #include "interface/app/AppFolders.h"
 #include "interface/app/AppPrompts.h"
+#include "std_core/GrowArray.h"
 #include "std_core/GrowString.h"
 #include "std_core/LxRGBColor.h"
 #include "std_core/Preferences.h"
 
 class DocumentLayer;
 class DocumentList;
+struct OpenedFrames;
+class QDragEnterEvent;
+class QDropEvent;
 class QMenu;
 class QPushButton;
 class QTabWidget;
@@ -179,16 +183,50 @@ class qtMainAppWindow : public QMainWindow {
   // "New Window": starts this program again, detached, without arguments.
   void newWindow();
 
-  // Opening (filled by the file commands): the unsaved-changes question (0
-  // stop, 1 or 2 go on), a file as the current document, and a file-open
-  // request while the program runs.
+  // Opening.
+  // The unsaved-changes question: 0 stop ("Cancel", or "Save" that saved
+  // nothing), 1 go on without saving ("Don't Save"), 2 go on (saved, or
+  // nothing to ask).
   int askToSaveChanges();
-  void docFromPath(const GrowString& path, bool import);
+  // The file at path as the only document, or (importAsLayer) as a new
+  // layer of the current one. An empty path does nothing.
+  void docFromPath(const GrowString& path, bool importAsLayer);
+  // A dropped or requested file: classified by its extension, asked about
+  // and opened or imported; an unknown extension is ignored.
   void openPath(const GrowString& path);
+  // "Open..." and the welcome button.
   void openFile();
+  // "Import Image/SVG...".
+  void importImage();
+  // The modal open-file dialog over the extensions; empty when cancelled.
+  GrowString chooseFileToOpen(const GrowString& title, const GrowString& startFolder,
+                              const GrowArray<GrowString>& extensions);
+  // Points every holder of a document pointer (the current tool, the tool
+  // manager, the panels, the canvas's caches) away from the open documents:
+  // call it before DocumentList::deleteAll, then refreshAllPanels.
+  void releaseDocumentHolders();
+  // Points every panel, the canvas's camera and the tools at the current
+  // document and hides the welcome buttons when there is one.
+  void refreshAllPanels();
+  // The colour-management scheme 0..4 (another index: the previous
+  // scheme), stored, checked in the menu and given to every view.
+  void setColorManagementScheme(int index);
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // Bytes the frames of one opened GIF may hold; tests make it small.
+  uint64_t gifImageByteBudget = 0;  // 0: defaultImageByteBudget()
+  // The two halves of docFromPath: a project file, and the pictures of an
+  // image or GIF file.
+  void openProjectFile(const GrowString& path, bool importAsLayer);
+  void openFrames(OpenedFrames opened, const GrowString& path, bool importAsLayer);
 
   // Commands not built yet: each has an empty body in
   // qtMainAppWindowPlaceholders.cpp until its own file takes it over.
+  // Saving: saves the current document to path (true when written); Save
+  // As (true when saved); the path first in the recent files.
+  bool saveToPath(const GrowString& path, bool asTemplate);
+  bool saveProjectAs();
+  void addRecentFile(const GrowString& path);
   void newProject();
   void colorPopupCloseClicked();
   void startColorDropper();

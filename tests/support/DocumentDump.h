@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -122,6 +123,13 @@ inline std::string dumpDocument(const AppDocument& doc) {
       << "\n";
   dumpLayer(out, doc.master, "");
   return out.str();
+}
+
+// The dump without the objects' identities: for two separate documents that
+// should hold the same content (one read back from a file, say).
+inline std::string dumpDocumentContent(const AppDocument& doc) {
+  static const std::regex address(" @0x[0-9a-fA-F]+");
+  return std::regex_replace(dumpDocument(doc), address, "");
 }
 
 // Equal dumps; otherwise the first line that differs, from both.

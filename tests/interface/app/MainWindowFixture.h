@@ -40,9 +40,13 @@ class ScriptedPrompts : public AppPrompts {
     asked.push_back("question: " + text);
     return nextButton();
   }
-  std::string openFile(QWidget*, const std::string& caption, const std::string&,
-                       const std::vector<std::string>&) override {
+  std::vector<std::string> openFileExtensions;  // of the last openFile
+  std::string openFileFolder;                   // of the last openFile
+  std::string openFile(QWidget*, const std::string& caption, const std::string& folder,
+                       const std::vector<std::string>& extensionLists) override {
     asked.push_back("openFile: " + caption);
+    openFileExtensions = extensionLists;
+    openFileFolder = folder;
     return nextPath();
   }
   GrowString saveFile(QWidget*, const GrowString& caption, const GrowString&, const GrowString&,
