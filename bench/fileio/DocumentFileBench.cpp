@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int kSize = qbbench::kPixelArtSize;
 constexpr int kLayers = 20;
 constexpr int kFrames = 10;
 
@@ -43,25 +42,8 @@ struct Fixture {
   int runs = 0;
 
   Fixture() {
-    document.reset(new AppDocument(kSize, kSize));
-    for (int i = 1; i < kFrames; ++i) document->master.insertFrame(-1);
-    document->frameCount = kFrames;
-    for (int l = 0; l < kLayers; ++l) {
-      const IntImage first = qbbench::pixelArtLayer(l * kFrames);
-      raws.push_back(encodeRawImage(first));
-      DocumentLayer* layer = new DocumentLayer(new FrameImageDataBitmap(&first),
-                                               GrowString(("Layer " + std::to_string(l)).c_str()));
-      for (int f = 1; f < kFrames; ++f) layer->insertFrame(-1);
-      layer->setPerFrameImages(true, false);
-      for (int f = 1; f < kFrames; ++f) {
-        const IntImage art = qbbench::pixelArtLayer(l * kFrames + f);
-        raws.push_back(encodeRawImage(art));
-        delete layer->frames[f].image;
-        layer->frames[f].image = new FrameImageDataBitmap(&art);
-      }
-      layer->compactFrameImages();
-      document->addLayer(layer, GrowString(""));
-    }
+    document = qbbench::pixelArtDocument(
+        kLayers, kFrames, [this](const IntImage& image) { raws.push_back(encodeRawImage(image)); });
     for (const std::vector<uint8_t>& raw : raws) {
       std::vector<uint8_t> frame(ZSTD_compressBound(raw.size()));
       frame.resize(ZSTD_compress(frame.data(), frame.size(), raw.data(), raw.size(), 5));

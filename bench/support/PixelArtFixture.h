@@ -5,7 +5,12 @@
 // the pattern (0 is the plain layer).
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
+#include "document/AppDocument.h"
+#include "document/FrameImageDataBitmap.h"
 #include "std_core/IntImage.h"
 
 namespace qbbench {
@@ -28,6 +33,34 @@ inline IntImage pixelArtLayer(int variant = 0) {
       image.setPixel(x, y, rgba);
     }
   return image;
+}
+
+// The project of the file benchmarks: `layers` bitmap layers "Layer 0" ..
+// of `frames` per-frame images each, every image a pixelArtLayer of its own
+// variant (layer x frames + frame), compacted as a drawn layer is. eachImage,
+// when given, sees every image in that order.
+inline std::unique_ptr<AppDocument> pixelArtDocument(
+    int layers, int frames, const std::function<void(const IntImage&)>& eachImage = {}) {
+  auto document = std::make_unique<AppDocument>(kPixelArtSize, kPixelArtSize);
+  for (int i = 1; i < frames; ++i) document->master.insertFrame(-1);
+  document->frameCount = frames;
+  for (int l = 0; l < layers; ++l) {
+    const IntImage first = pixelArtLayer(l * frames);
+    if (eachImage) eachImage(first);
+    DocumentLayer* layer = new DocumentLayer(new FrameImageDataBitmap(&first),
+                                             GrowString(("Layer " + std::to_string(l)).c_str()));
+    for (int f = 1; f < frames; ++f) layer->insertFrame(-1);
+    layer->setPerFrameImages(true, false);
+    for (int f = 1; f < frames; ++f) {
+      const IntImage art = pixelArtLayer(l * frames + f);
+      if (eachImage) eachImage(art);
+      delete layer->frames[f].image;
+      layer->frames[f].image = new FrameImageDataBitmap(&art);
+    }
+    layer->compactFrameImages();
+    document->addLayer(layer, GrowString(""));
+  }
+  return document;
 }
 
 }  // namespace qbbench

@@ -23,6 +23,7 @@
 #include "std_core/Preferences.h"
 
 class DocumentLayer;
+class AppDocument;
 class DocumentList;
 struct OpenedFrames;
 class QDragEnterEvent;
@@ -205,6 +206,9 @@ class qtMainAppWindow : public QMainWindow {
   // manager, the panels, the canvas's caches) away from the open documents:
   // call it before DocumentList::deleteAll, then refreshAllPanels.
   void releaseDocumentHolders();
+  // The layers panel (rows rebuilt), the layer settings panel and the
+  // timeline shown the document (null: none).
+  void pointPanelsAt(AppDocument* document);
   // Points every panel, the canvas's camera and the tools at the current
   // document and hides the welcome buttons when there is one.
   void refreshAllPanels();

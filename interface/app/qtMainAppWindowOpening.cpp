@@ -306,19 +306,13 @@ void qtMainAppWindow::releaseDocumentHolders() {
     if (tool != nullptr && tool != tools->currentTool) tool->documentChanged(nullptr, view);
   }
   tools->document = nullptr;
-  layersWindow->document = nullptr;
-  layersWindow->rebuildRows();
-  layersWindow->layoutWidgets(true);
-  layerEffectsWindow->document = nullptr;
-  layerEffectsWindow->refresh();
+  pointPanelsAt(nullptr);
   layerEffectsWindow->shownLayer = nullptr;
-  timeline->setDocument(nullptr);
   canvas->renderCache.invalidateAll();
   canvas->releaseDisplayCaches();
 }
 
-void qtMainAppWindow::refreshAllPanels() {
-  AppDocument* document = documents->currentDocument();
+void qtMainAppWindow::pointPanelsAt(AppDocument* document) {
   layersWindow->document = document;
   layersWindow->rebuildRows();
   layersWindow->layoutWidgets(true);
@@ -326,6 +320,11 @@ void qtMainAppWindow::refreshAllPanels() {
   layerEffectsWindow->refresh();
   // Also drops the timeline's selected cell when the current frame moved.
   timeline->setDocument(document);
+}
+
+void qtMainAppWindow::refreshAllPanels() {
+  AppDocument* document = documents->currentDocument();
+  pointPanelsAt(document);
   if (document != nullptr) {
     ViewCamera& camera = canvas->camera;
     camera.documentRect[0] = 0.0f;

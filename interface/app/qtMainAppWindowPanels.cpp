@@ -308,12 +308,7 @@ void qtMainAppWindow::playbackTimerFired() {
 void qtMainAppWindow::refreshPanels() {
   AppDocument* document = documents->currentDocument();
   if (document == nullptr) return;
-  layersWindow->document = document;
-  layersWindow->rebuildRows();
-  layersWindow->layoutWidgets(true);
-  layerEffectsWindow->document = document;
-  layerEffectsWindow->refresh();
-  timeline->setDocument(document);
+  pointPanelsAt(document);
 }
 
 void qtMainAppWindow::updateToolsWindowResolution() {
