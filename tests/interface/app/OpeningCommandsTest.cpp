@@ -175,6 +175,11 @@ class OpeningTest : public qbtest::MainWindowTest {
   qbtest::TempFolder files;
 };
 
+// One ctest entry per group keeps each entry short.
+using OpeningRoadsTest = OpeningTest;
+using OpeningDocumentsTest = OpeningTest;
+using OpeningGifTest = OpeningTest;
+
 TEST(OpenedFileKinds, ExtensionsAfterTheLastDotWithoutCase) {
   const struct {
     const char* path;
@@ -208,7 +213,7 @@ TEST(OpenedFrameLimit, LongerSideAtMostTheLimitShorterTruncated) {
   }
 }
 
-TEST_F(OpeningTest, DropsClassifyTheFileAndAskWhatTheSituationNeeds) {
+TEST_F(OpeningRoadsTest, DropsClassifyTheFileAndAskWhatTheSituationNeeds) {
   build();
   // Ignored without a word: a text file, no extension, a dotted folder.
   std::filesystem::create_directories(files.path("dir.d"));
@@ -264,7 +269,7 @@ TEST_F(OpeningTest, DropsClassifyTheFileAndAskWhatTheSituationNeeds) {
   EXPECT_EQ(layerNames(), (std::vector<std::string>{"B", "A"}));
 }
 
-TEST_F(OpeningTest, DragEnterIsAcceptedOnlyWithUrls) {
+TEST_F(OpeningRoadsTest, DragEnterIsAcceptedOnlyWithUrls) {
   build();
   for (bool withUrls : {true, false}) {
     QMimeData data;
@@ -279,7 +284,7 @@ TEST_F(OpeningTest, DragEnterIsAcceptedOnlyWithUrls) {
   }
 }
 
-TEST_F(OpeningTest, OpenAndImportCommandsUseTheirDialogsAndRememberTheFolder) {
+TEST_F(OpeningRoadsTest, OpenAndImportCommandsUseTheirDialogsAndRememberTheFolder) {
   build();
   const std::vector<std::string> all = {"qbf", "vqd", "jpg", "jpeg", "png",
                                         "tif", "tiff", "gif", "svg"};
@@ -320,7 +325,7 @@ TEST_F(OpeningTest, OpenAndImportCommandsUseTheirDialogsAndRememberTheFolder) {
   EXPECT_EQ(current(), before);
 }
 
-TEST_F(OpeningTest, TheUnsavedQuestionFollowsTheHistoryAndAFailedSaveStops) {
+TEST_F(OpeningRoadsTest, TheUnsavedQuestionFollowsTheHistoryAndAFailedSaveStops) {
   build();
   EXPECT_EQ(window->askToSaveChanges(), 2);  // no document
   window->docFromPath(GrowString(png("a.png", 4, 4).c_str()), false);
@@ -350,7 +355,7 @@ TEST_F(OpeningTest, TheUnsavedQuestionFollowsTheHistoryAndAFailedSaveStops) {
   EXPECT_EQ(window->documents->count, 1);
 }
 
-TEST_F(OpeningTest, ImagesBecomeLimitedDocumentsNamedAfterTheFile) {
+TEST_F(OpeningDocumentsTest, ImagesBecomeLimitedDocumentsNamedAfterTheFile) {
   build();
   window->docFromPath(GrowString(""), false);
   EXPECT_EQ(current(), nullptr);
@@ -407,7 +412,7 @@ TEST_F(OpeningTest, ImagesBecomeLimitedDocumentsNamedAfterTheFile) {
   EXPECT_TRUE(asked().empty());
 }
 
-TEST_F(OpeningTest, ProjectsReplaceTheDocumentsOnlyOnceRead) {
+TEST_F(OpeningDocumentsTest, ProjectsReplaceTheDocumentsOnlyOnceRead) {
   build();
   const std::string art = twoLayerProject("Art.qbf", 3);
   window->docFromPath(GrowString(art.c_str()), false);
@@ -464,7 +469,7 @@ TEST_F(OpeningTest, ProjectsReplaceTheDocumentsOnlyOnceRead) {
   EXPECT_EQ(layerNames(), std::vector<std::string>{"N"});
 }
 
-TEST_F(OpeningTest, AProjectWithAMissingLayerImageWarnsThatSavingLosesLayers) {
+TEST_F(OpeningDocumentsTest, AProjectWithAMissingLayerImageWarnsThatSavingLosesLayers) {
   build();
   const std::string whole = twoLayerProject("Two.qbf");
   const std::string unpacked = files.path("unpacked/");
@@ -477,7 +482,7 @@ TEST_F(OpeningTest, AProjectWithAMissingLayerImageWarnsThatSavingLosesLayers) {
   EXPECT_EQ(layerNames(), std::vector<std::string>{"B"});
 }
 
-TEST_F(OpeningTest, ARichProjectOpensAsItWasWrittenWithItsPalette) {
+TEST_F(OpeningDocumentsTest, ARichProjectOpensAsItWasWrittenWithItsPalette) {
   build();
   AppDocument original(64, 32);
   qbtest::buildRichDocument(original);
@@ -501,7 +506,7 @@ TEST_F(OpeningTest, ARichProjectOpensAsItWasWrittenWithItsPalette) {
   EXPECT_EQ(window->colorChooser->selection.count, 0);
 }
 
-TEST_F(OpeningTest, SchemesOutsideTheRangeFallBackAndTheMenuFollows) {
+TEST_F(OpeningGifTest, SchemesOutsideTheRangeFallBackAndTheMenuFollows) {
   build();
   std::vector<std::unique_ptr<QAction>> actions;
   for (int i = 0; i < 5; ++i) {
@@ -532,7 +537,7 @@ TEST_F(OpeningTest, SchemesOutsideTheRangeFallBackAndTheMenuFollows) {
   }
 }
 
-TEST_F(OpeningTest, GifFramesBecomeFramesAtTheFileRate) {
+TEST_F(OpeningGifTest, GifFramesBecomeFramesAtTheFileRate) {
   build();
   const struct {
     const char* name;
@@ -564,7 +569,7 @@ TEST_F(OpeningTest, GifFramesBecomeFramesAtTheFileRate) {
   EXPECT_TRUE(asked().empty());
 }
 
-TEST_F(OpeningTest, ImportedGifsStretchTheDocumentAsOneUndoStep) {
+TEST_F(OpeningGifTest, ImportedGifsStretchTheDocumentAsOneUndoStep) {
   build();
   AppDocument* document = window->documents->addNewDocument(8, 8);
   document->setFrameCount(4, false);
@@ -587,7 +592,7 @@ TEST_F(OpeningTest, ImportedGifsStretchTheDocumentAsOneUndoStep) {
   EXPECT_EQ(firstPixel(pixelsAt(layer, 19)), "20 200 253");
 }
 
-TEST_F(OpeningTest, AGifOverTheMemoryBudgetOpensNothing) {
+TEST_F(OpeningGifTest, AGifOverTheMemoryBudgetOpensNothing) {
   build();
   window->docFromPath(GrowString(png("kept.png", 4, 4).c_str()), false);
   AppDocument* before = current();
@@ -599,7 +604,7 @@ TEST_F(OpeningTest, AGifOverTheMemoryBudgetOpensNothing) {
   EXPECT_EQ(layerNames(), std::vector<std::string>{"kept.png"});
 }
 
-TEST_F(OpeningTest, ReplacingTheDocumentPointsTheToolsAway) {
+TEST_F(OpeningGifTest, ReplacingTheDocumentPointsTheToolsAway) {
   build();
   window->canvas->setToolByIndex(1, -1);  // the brush holds its document
   window->docFromPath(GrowString(png("one.png", 4, 4).c_str()), false);
@@ -613,7 +618,7 @@ TEST_F(OpeningTest, ReplacingTheDocumentPointsTheToolsAway) {
   EXPECT_EQ(window->layersWindow->document, document);
 }
 
-TEST_F(OpeningTest, RequestsBeforeTheWindowOpenOnlyTheLast) {
+TEST_F(OpeningRoadsTest, RequestsBeforeTheWindowOpenOnlyTheLast) {
   auto* app = static_cast<qtCustomApplication*>(qApp);
   app->window = nullptr;
   app->pendingOpenPaths.clear();
