@@ -265,11 +265,6 @@ class qtMainAppWindow : public QMainWindow {
  public:
   // Commands not built yet: each has an empty body in
   // qtMainAppWindowPlaceholders.cpp until its own file takes it over.
-  // Saving: saves the current document to path (true when written); Save
-  // As (true when saved); the path first in the recent files.
-  bool saveToPath(const GrowString& path, bool asTemplate);
-  bool saveProjectAs();
-  void addRecentFile(const GrowString& path);
   void newProject();
   void colorPopupCloseClicked();
   void startColorDropper();

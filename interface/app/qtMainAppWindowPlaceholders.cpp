@@ -14,13 +14,3 @@ void qtMainAppWindow::showColorPickerPopup(QWidget* caller, LxRGBColor startColo
 }
 
 void qtMainAppWindow::showPreviewWindow() {}
-
-bool qtMainAppWindow::saveToPath(const GrowString& path, bool asTemplate) {
-  (void)path;
-  (void)asTemplate;
-  return false;
-}
-
-bool qtMainAppWindow::saveProjectAs() { return false; }
-
-void qtMainAppWindow::addRecentFile(const GrowString& path) { (void)path; }
