@@ -64,34 +64,6 @@ QAction* findEntry(QMenuBar* bar, const QString& text) {
   return nullptr;
 }
 
-// A tool that records what the key handler asks of it.
-class KeyRecordingTool : public qtCanvasTool {
- public:
-  using qtCanvasTool::qtCanvasTool;
-  bool escapeResult = false;
-  bool deleteResult = false;
-  int escapes = 0;
-  std::vector<AppDocument*> deletes;
-  bool escapePressed() override {
-    ++escapes;
-    return escapeResult;
-  }
-  bool deletePressed(AppDocument* document) override {
-    deletes.push_back(document);
-    return deleteResult;
-  }
-  bool mousePressEventCustom(QMouseEvent*, AppDocument*, const MatrixOld&) override {
-    return false;
-  }
-  bool mouseReleaseEventCustom(QMouseEvent*, AppDocument*, const MatrixOld&) override {
-    return false;
-  }
-  bool mouseMoveEventCustom(QMouseEvent*, AppDocument*, const MatrixOld&) override {
-    return false;
-  }
-  void updateOverlay(AppDocument*, const MatrixOld&) override {}
-};
-
 class MenusAndKeysTest : public qbtest::MainWindowTest {
  protected:
   // Builds the window and makes it the active one, so that key clicks reach
@@ -521,7 +493,7 @@ TEST_F(WindowKeysTest, EscapeEndsTheDropperThenReachesTheTool) {
   EXPECT_EQ(tools()->currentTool, tools()->pointerTool);
 
   // A tool that used the key keeps it current, and the key is not accepted.
-  KeyRecordingTool recorder(tools());
+  qbtest::RecordingTool recorder(tools());
   tools()->setTool(&recorder);
   recorder.escapeResult = true;
   EXPECT_FALSE(handlerAccepts(Qt::Key_Escape));
@@ -561,7 +533,7 @@ TEST_F(WindowKeysTest, ShiftBChoosesTheMaskedBrushWithoutItsShortcut) {
 
 TEST_F(WindowKeysTest, DeleteAsksTheCurrentToolWithTheCurrentDocument) {
   buildActive();
-  KeyRecordingTool recorder(tools());
+  qbtest::RecordingTool recorder(tools());
   tools()->setTool(&recorder);
   // No document: the tool is asked with none; unused, the flag stays as it
   // came.
