@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,29 +31,36 @@
 namespace {
 
 // One line per menu entry: the path of menus to it and its text, then its
-// shortcut in portable text and its check state ("-" when not checkable).
-// Separators are "---"; a submenu's entries follow its own line.
-void describeMenu(const QMenu* menu, const std::string& path, std::vector<std::string>& lines) {
+// shortcut in portable text and its check state ("-" when not checkable,
+// "checkable" for the scheme entries, whose state is the colour-management
+// scheme's and is checked on its own). Separators are "---"; a submenu's
+// entries follow its own line.
+void describeMenu(const QMenu* menu, const std::string& path, std::vector<std::string>& lines,
+                  const std::vector<QAction*>& schemes) {
   for (const QAction* action : menu->actions()) {
     if (action->isSeparator()) {
       lines.push_back(path + "---");
       continue;
     }
     const std::string text = action->text().toStdString();
-    const std::string check =
-        action->isCheckable() ? (action->isChecked() ? "on" : "off") : "-";
+    const bool scheme = std::find(schemes.begin(), schemes.end(), action) != schemes.end();
+    const std::string check = !action->isCheckable() ? "-"
+                              : scheme               ? "checkable"
+                              : action->isChecked()  ? "on"
+                                                     : "off";
     lines.push_back(path + text + " | " +
                     action->shortcut().toString(QKeySequence::PortableText).toStdString() +
                     " | " + check);
-    if (action->menu() != nullptr) describeMenu(action->menu(), path + text + " > ", lines);
+    if (action->menu() != nullptr)
+      describeMenu(action->menu(), path + text + " > ", lines, schemes);
   }
 }
 
-std::vector<std::string> describeMenuBar(QMenuBar* bar) {
+std::vector<std::string> describeMenuBar(QMenuBar* bar, const std::vector<QAction*>& schemes) {
   std::vector<std::string> lines;
   for (const QAction* top : bar->actions()) {
     lines.push_back(top->text().toStdString());
-    describeMenu(top->menu(), top->text().toStdString() + " > ", lines);
+    describeMenu(top->menu(), top->text().toStdString() + " > ", lines, schemes);
   }
   return lines;
 }
@@ -155,11 +163,11 @@ TEST_F(MenuTableTest, AnEmptySettingsFileGivesTheWholeTable) {
       "Edit > Bake Layer Transform |  | -",
       "Edit > ---",
       "Edit > Color Management |  | -",
-      "Edit > Color Management > No Color Management |  | off",
-      "Edit > Color Management > Work in sRGB |  | on",
-      "Edit > Color Management > Convert to sRGB on Export |  | off",
-      "Edit > Color Management > Work in Adobe RGB |  | off",
-      "Edit > Color Management > Convert to Adobe RGB on Export |  | off",
+      "Edit > Color Management > No Color Management |  | checkable",
+      "Edit > Color Management > Work in sRGB |  | checkable",
+      "Edit > Color Management > Convert to sRGB on Export |  | checkable",
+      "Edit > Color Management > Work in Adobe RGB |  | checkable",
+      "Edit > Color Management > Convert to Adobe RGB on Export |  | checkable",
       "Edit > Color Management > ---",
       "Edit > Color Management > Convert GIFs to sRGB on Export |  | on",
       "Edit > ---",
@@ -233,7 +241,7 @@ TEST_F(MenuTableTest, AnEmptySettingsFileGivesTheWholeTable) {
       "Help > Sample Files |  | -",
       "Help > Send Feedback |  | -",
   };
-  const std::vector<std::string> actual = describeMenuBar(window->menuBar());
+  const std::vector<std::string> actual = describeMenuBar(window->menuBar(), window->colorManagementActions);
   EXPECT_EQ(actual, expected);
   for (size_t i = 0; i < actual.size() || i < expected.size(); ++i) {
     const std::string a = i < actual.size() ? actual[i] : "(none)";
