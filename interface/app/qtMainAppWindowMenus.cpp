@@ -79,7 +79,9 @@ const ToolEntry kToolEntries[] = {
 void qtMainAppWindow::buildMenus() {
   QMenuBar* bar = menuBar();
   using W = qtMainAppWindow;
-  const auto entry = [this](QMenu* menu, const char* text, void (W::*handler)(),
+  // Any result of the handler (the save commands tell whether they saved)
+  // is dropped.
+  const auto entry = [this](QMenu* menu, const char* text, auto handler,
                             EntryShortcut shortcut = EntryShortcut::none()) {
     QAction* action = menu->addAction(QString::fromUtf8(text));
     shortcut.applyTo(action);

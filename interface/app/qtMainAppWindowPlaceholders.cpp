@@ -15,17 +15,9 @@ void qtMainAppWindow::showColorPickerPopup(QWidget* caller, LxRGBColor startColo
 
 void qtMainAppWindow::showPreviewWindow() {}
 
-void qtMainAppWindow::rebuildRecentFilesMenu() {}
-
 void qtMainAppWindow::importImage() {}
 
 void qtMainAppWindow::importSpriteSheet() {}
-
-void qtMainAppWindow::saveProject() {}
-
-void qtMainAppWindow::saveProjectAs() {}
-
-void qtMainAppWindow::exportProjectTemplate() {}
 
 void qtMainAppWindow::exportAll() {}
 
@@ -84,8 +76,6 @@ void qtMainAppWindow::bakeLayerTransform() {}
 void qtMainAppWindow::setColorManagementScheme(int index) { (void)index; }
 
 void qtMainAppWindow::colorManagementActionTriggered() {}
-
-void qtMainAppWindow::editKeyboardShortcuts() {}
 
 void qtMainAppWindow::addCurrentColorToPalette() {}
 
@@ -148,9 +138,5 @@ void qtMainAppWindow::openHowToWebsite() {}
 void qtMainAppWindow::openSampleFiles() {}
 
 void qtMainAppWindow::sendFeedback() {}
-
-void qtMainAppWindow::recordCommandTable() {}
-
-void qtMainAppWindow::applyShortcutOverrides() {}
 
 void qtMainAppWindow::seedBuiltInEffectPresets() {}
