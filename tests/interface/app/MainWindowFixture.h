@@ -11,17 +11,38 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "interface/app/AppPrompts.h"
 #include "interface/app/ProgramStart.h"
+#include "interface/app/ProgressDisplay.h"
 #include "interface/app/qtMainAppWindow.h"
 #include "interface/widgets/ApplicationLook.h"
 #include "support/TempFolder.h"
 
 namespace qbtest {
+
+// A progress display that records every value it is given ("progress: "
+// lines in the prompts' record are made when one is created) and reports a
+// cancel once the value reaches cancelAt (never when -1).
+class RecordingProgress : public ProgressDisplay {
+ public:
+  RecordingProgress(std::vector<int>& values, int cancelAt) : values(values), cancelAt(cancelAt) {}
+  void setValue(int v) override {
+    current = v;
+    values.push_back(v);
+  }
+  int value() const override { return current; }
+  bool wasCanceled() const override { return cancelAt >= 0 && current >= cancelAt; }
+
+ private:
+  std::vector<int>& values;
+  int cancelAt;
+  int current = 0;
+};
 
 // Answers each prompt with the next scripted answer of its kind (0, empty or
 // Cancel when the script has none) and records what was asked, one line per
@@ -31,6 +52,14 @@ class ScriptedPrompts : public AppPrompts {
   std::deque<int> buttonAnswers;  // message, question, okCancel, singleMultiData, execDialog
   std::deque<std::string> pathAnswers;  // openFile, saveFile
   std::vector<std::string> asked;
+  // Called with a dialog or form before it is answered, to fill its fields.
+  std::function<void(QDialog*)> fillDialog;
+  std::function<void(MultiData*)> fillMultiData;
+  // The starting path of the last save dialog.
+  std::string lastSaveStartPath;
+  // Values given to the progress displays; the step at which they cancel.
+  std::vector<int> progressValues;
+  int cancelProgressAt = -1;
 
   int message(QWidget*, const GrowString& text, GrowArray<GrowString>&) override {
     asked.push_back(std::string("message: ") + text.getCString());
@@ -45,22 +74,29 @@ class ScriptedPrompts : public AppPrompts {
     asked.push_back("openFile: " + caption);
     return nextPath();
   }
-  GrowString saveFile(QWidget*, const GrowString& caption, const GrowString&, const GrowString&,
-                      const QString&) override {
+  GrowString saveFile(QWidget*, const GrowString& caption, const GrowString& startPath,
+                      const GrowString&, const QString&) override {
     asked.push_back(std::string("saveFile: ") + caption.getCString());
+    lastSaveStartPath = startPath.getCString();
     return GrowString(nextPath().c_str());
   }
   int okCancel(const std::string& title, QWidget*, QWidget*, bool) override {
     asked.push_back("okCancel: " + title);
     return nextButton();
   }
-  int singleMultiData(MultiData*, QWidget*, bool) override {
+  int singleMultiData(MultiData* item, QWidget*, bool) override {
     asked.push_back("singleMultiData");
+    if (fillMultiData) fillMultiData(item);
     return nextButton();
   }
   int execDialog(QDialog* dialog) override {
     asked.push_back("execDialog: " + dialog->windowTitle().toStdString());
+    if (fillDialog) fillDialog(dialog);
     return nextButton();
+  }
+  std::unique_ptr<ProgressDisplay> progress(QWidget*, const QString& label, int steps) override {
+    asked.push_back("progress: " + label.toStdString() + " " + std::to_string(steps));
+    return std::make_unique<RecordingProgress>(progressValues, cancelProgressAt);
   }
 
  private:
