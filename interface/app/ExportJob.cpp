@@ -92,3 +92,18 @@ void flattenExportFrame(const IntImage& frame, const LxRGBColor& background, Int
             false);
   flat.drawImage(frame, 0, 0, 0);
 }
+
+IntImage& prepareExportFrame(const ExportJob& job, int frame, bool flatten, ExportFrameWork& work) {
+  renderExportFrame(job, frame, work.render);
+  IntImage* result = &work.render;
+  if (flatten) {
+    flattenExportFrame(*result, job.background, work.flat);
+    result = &work.flat;
+  }
+  if (job.hasCrop) {
+    work.cropped.recreate(job.crop.width, job.crop.height, result->pixelFormat, result->bitDepth);
+    result->copyRegionTo(work.cropped, job.crop.x, job.crop.y);
+    result = &work.cropped;
+  }
+  return *result;
+}

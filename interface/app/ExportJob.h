@@ -75,3 +75,15 @@ const char* exportRefusal(const ExportJob& job);
 // Flattens frame over the background into flat (made of frame's size when it
 // is not): a fully opaque result.
 void flattenExportFrame(const IntImage& frame, const LxRGBColor& background, IntImage& flat);
+
+// The working images of one export, reused from frame to frame.
+struct ExportFrameWork {
+  IntImage render;
+  IntImage flat;
+  IntImage cropped;
+};
+
+// Frame f as the writers take it, before scaling: rendered at the pixelized
+// size, flattened over the background when asked, cut to the job's crop.
+// The result is one of work's images.
+IntImage& prepareExportFrame(const ExportJob& job, int frame, bool flatten, ExportFrameWork& work);

@@ -15,18 +15,13 @@ ExportOutcome writeGifExport(const ExportJob& job, ProgressDisplay* progress) {
   }
   // Working images reused from frame to frame. Dropping the writer without
   // closing it (cancel, failure) removes its temporary file.
-  IntImage render, cropped;
+  ExportFrameWork work;
   std::unique_ptr<ExportColorManagers> managers;
   if (job.convertGifsToSrgb != 0) managers = std::make_unique<ExportColorManagers>();
   IntImage output(job.outputWidth, job.outputHeight, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
   for (const int f : job.frames) {
-    renderExportFrame(job, f, render);
-    const IntImage* frame = &render;
-    if (job.hasCrop) {
-      cropped.recreate(job.crop.width, job.crop.height, frame->pixelFormat, frame->bitDepth);
-      frame->copyRegionTo(cropped, job.crop.x, job.crop.y);
-      frame = &cropped;
-    }
+    // Transparency stays: nothing is flattened.
+    const IntImage* frame = &prepareExportFrame(job, f, false, work);
     output.copyScaledFrom(*frame);
     if (managers) convertGifFrameForExport(output, job.colorScheme, *managers);
     if (!gifWriterWriteFrame(writer, output.data, output.width, output.height, delay)) {

@@ -68,22 +68,12 @@ ExportOutcome writeMovieExport(const ExportJob& job, ProgressDisplay* progress,
   // A return before finishSaving leaves the writer unfinished (deleted when
   // made here) and the replacement removes what it wrote.
   const ExportColorManagers managers;
-  IntImage render, flat, cropped;
+  ExportFrameWork work;
   IntImage output(job.outputWidth, job.outputHeight, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
   const int64_t loops = loopsOf(job);
   for (int64_t loop = 0; loop < loops; ++loop) {
     for (const int f : job.frames) {
-      renderExportFrame(job, f, render);
-      IntImage* frame = &render;
-      if (!job.format.alpha) {
-        flattenExportFrame(*frame, job.background, flat);
-        frame = &flat;
-      }
-      if (job.hasCrop) {
-        cropped.recreate(job.crop.width, job.crop.height, frame->pixelFormat, frame->bitDepth);
-        frame->copyRegionTo(cropped, job.crop.x, job.crop.y);
-        frame = &cropped;
-      }
+      IntImage* frame = &prepareExportFrame(job, f, !job.format.alpha, work);
       convertMovieFrameForExport(*frame, job.colorScheme, managers);
       output.copyScaledFrom(*frame);
       if (!saver->addVideoFrame(output)) return ExportOutcome::Failed;

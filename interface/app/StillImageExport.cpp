@@ -12,20 +12,10 @@ bool assembleExportSheet(const ExportJob& job, IntImage& sheet, ProgressDisplay*
   const int frameCount = static_cast<int>(job.frames.size());
   sheet.recreate(cellWidth * frameCount, job.outputHeight, IntImage::INT_IMG_RGBA,
                  IntImage::INT_IMG_8);
-  // Working images reused from frame to frame.
-  IntImage render, flat, cropped, cell;
+  ExportFrameWork work;
+  IntImage cell;  // a frame scaled to the output size, when it is not
   for (int k = 0; k < frameCount; ++k) {
-    renderExportFrame(job, job.frames[size_t(k)], render);
-    const IntImage* frame = &render;
-    if (!job.format.alpha) {
-      flattenExportFrame(*frame, job.background, flat);
-      frame = &flat;
-    }
-    if (job.hasCrop) {
-      cropped.recreate(job.crop.width, job.crop.height, frame->pixelFormat, frame->bitDepth);
-      frame->copyRegionTo(cropped, job.crop.x, job.crop.y);
-      frame = &cropped;
-    }
+    const IntImage* frame = &prepareExportFrame(job, job.frames[size_t(k)], !job.format.alpha, work);
     if (frameCount == 1) {
       sheet.copyScaledFrom(*frame);
     } else if (frame->width == cellWidth && frame->height == job.outputHeight) {

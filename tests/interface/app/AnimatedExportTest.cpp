@@ -310,9 +310,7 @@ TEST_F(AnimatedExportTest, MovieRowsChooseCodecContainerAndAlpha) {
     if (c.brand) {
       EXPECT_EQ(movie.majorBrand, c.brand);
     } else {
-      EXPECT_TRUE(movie.majorBrand == "isom" || movie.majorBrand == "mp41" ||
-                  movie.majorBrand == "mp42")
-          << movie.majorBrand;
+      EXPECT_TRUE(isMpeg4Brand(movie.majorBrand)) << movie.majorBrand;
     }
     ASSERT_EQ(movie.streams.size(), 1u);
     EXPECT_EQ(movie.streams[0].codec, c.codec);
