@@ -27,7 +27,7 @@ TEST_F(ExportTest, StoredRowOutsideTheTableSelectsPngAndDialogsAreAskedInOrder) 
   addHalfDocument(8, 4, 1);
   QString shown;
   int rows = 0;
-  prompts->fillDialog = [&](QDialog* dialog) {
+  prompts->onExecDialog = [&](QDialog* dialog) {
     auto* box = dialog->findChild<QComboBox*>();
     ASSERT_NE(box, nullptr);
     shown = box->currentText();
@@ -94,7 +94,7 @@ TEST_F(ExportTest, ProposedPathFollowsTheLastExport) {
   addHalfDocument(8, 4, 1);
   std::filesystem::create_directories(out.path("shots"));
   runExport(false, {"", "", "1", 0, true, ""});
-  EXPECT_EQ(prompts->lastSaveStartPath, "Image.png");
+  EXPECT_EQ(prompts->saveStartPaths.back(), "Image.png");
   runExport(false, {"", "", "1", 0, true, out.path("shots/a.png")});
   ASSERT_TRUE(messages().empty());
   EXPECT_TRUE(std::filesystem::exists(out.path("shots/a.png")));
@@ -105,7 +105,7 @@ TEST_F(ExportTest, ProposedPathFollowsTheLastExport) {
   } rows[] = {{4, "jpg"}, {2, "tiff"}, {9, "mp4"}, {6, "gif"}};
   for (const auto& r : rows) {
     runExport(false, {"", "", "1", r.row, true, ""});
-    EXPECT_EQ(prompts->lastSaveStartPath, out.path("shots/a.") + r.extension);
+    EXPECT_EQ(prompts->saveStartPaths.back(), out.path("shots/a.") + r.extension);
   }
 }
 

@@ -86,7 +86,7 @@ class ExportTest : public MainWindowTest {
   }
 
   void runExport(bool selected, const ExportAnswers& a) {
-    prompts->fillDialog = [a](QDialog* dialog) {
+    prompts->onExecDialog = [a](QDialog* dialog) {
       auto* size = dynamic_cast<qtSizeDialog*>(dialog);
       ASSERT_NE(size, nullptr);
       if (!a.scale.empty()) {

@@ -52,11 +52,13 @@ class ScriptedPrompts : public AppPrompts {
   std::deque<int> buttonAnswers;  // message, question, okCancel, singleMultiData, execDialog
   std::deque<std::string> pathAnswers;  // openFile, saveFile
   std::vector<std::string> asked;
-  // Called with a dialog or form before it is answered, to fill its fields.
-  std::function<void(QDialog*)> fillDialog;
+  // The starting path of each save dialog, in order.
+  std::vector<std::string> saveStartPaths;
+  // Runs on each dialog the window executes, before its scripted answer
+  // (a test drives the dialog's widgets here).
+  std::function<void(QDialog*)> onExecDialog;
+  // The same for each one-item form.
   std::function<void(MultiData*)> fillMultiData;
-  // The starting path of the last save dialog.
-  std::string lastSaveStartPath;
   // Values given to the progress displays; the step at which they cancel.
   std::vector<int> progressValues;
   int cancelProgressAt = -1;
@@ -77,7 +79,7 @@ class ScriptedPrompts : public AppPrompts {
   GrowString saveFile(QWidget*, const GrowString& caption, const GrowString& startPath,
                       const GrowString&, const QString&) override {
     asked.push_back(std::string("saveFile: ") + caption.getCString());
-    lastSaveStartPath = startPath.getCString();
+    saveStartPaths.push_back(startPath.getCString());
     return GrowString(nextPath().c_str());
   }
   int okCancel(const std::string& title, QWidget*, QWidget*, bool) override {
@@ -91,7 +93,7 @@ class ScriptedPrompts : public AppPrompts {
   }
   int execDialog(QDialog* dialog) override {
     asked.push_back("execDialog: " + dialog->windowTitle().toStdString());
-    if (fillDialog) fillDialog(dialog);
+    if (onExecDialog) onExecDialog(dialog);
     return nextButton();
   }
   std::unique_ptr<ProgressDisplay> progress(QWidget*, const QString& label, int steps) override {
