@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 
 namespace qb {
@@ -33,7 +35,76 @@ int createTemporaryNextTo(const std::string& target, std::string& temporaryPath)
   return -1;
 }
 
+// Creates a fresh, empty file ".<name>.<random>.partial.<ext>" in target's
+// folder and returns true with its path in temporaryPath.
+bool reservePartialNextTo(const std::string& target, std::string& temporaryPath) {
+  static std::atomic<unsigned> counter{0};
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = target.substr(folder.size());
+  if (name.empty()) return false;
+  const size_t dot = name.rfind('.');
+  const std::string extension =
+      dot == std::string::npos || dot + 1 == name.size() ? std::string() : name.substr(dot);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // Unpredictable enough to make a clash rare; O_EXCL settles the rest.
+    const uint64_t tag =
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) *
+            2654435761u ^
+        (static_cast<uint64_t>(getpid()) << 20) ^ counter.fetch_add(1);
+    temporaryPath = folder + "." + name + "." + std::to_string(tag) + ".partial" + extension;
+    const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool PathReplacement::begin(const std::string& path) {
+  abandon();
+  if (path.empty()) return false;
+  const std::string target = resolvedTarget(path);
+  std::string temporaryPath;
+  if (!reservePartialNextTo(target, temporaryPath)) return false;
+  target_ = target;
+  temporaryPath_ = temporaryPath;
+  return true;
+}
+
+bool PathReplacement::commit() {
+  if (temporaryPath_.empty()) return false;
+  const std::string temporaryPath = temporaryPath_;
+  temporaryPath_.clear();
+  struct stat written;
+  bool ok = lstat(temporaryPath.c_str(), &written) == 0 && S_ISREG(written.st_mode);
+  struct stat existing;
+  if (ok && stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    // Not fatal: the new file then has the default permissions.
+    static_cast<void>(chmod(temporaryPath.c_str(), existing.st_mode & 07777));
+  }
+  if (ok) ok = std::rename(temporaryPath.c_str(), target_.c_str()) == 0;
+  if (!ok) unlink(temporaryPath.c_str());
+  return ok;
+}
+
+void PathReplacement::abandon() {
+  if (temporaryPath_.empty()) return;
+  unlink(temporaryPath_.c_str());
+  temporaryPath_.clear();
+}
+
+bool replaceFileAtPath(const std::string& path,
+                       const std::function<bool(const std::string& temporaryPath)>& write) {
+  PathReplacement replacement;
+  if (!replacement.begin(path)) return false;
+  if (!write(replacement.temporaryPath())) return false;  // the destructor cleans up
+  return replacement.commit();
+}
 
 bool FileReplacement::begin(const std::string& path) {
   abandon();

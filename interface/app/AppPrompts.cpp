@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "interface/app/ProgressDisplay.h"
 #include "interface/widgets/DialogFunctions.h"
 #include "interface/widgets/qtMultiDataWidget.h"
 
@@ -38,3 +39,8 @@ int AppPrompts::singleMultiData(MultiData* item, QWidget* parent, bool frameless
 }
 
 int AppPrompts::execDialog(QDialog* dialog) { return dialog->exec(); }
+
+std::unique_ptr<ProgressDisplay> AppPrompts::progress(QWidget* parent, const QString& label,
+                                                      int steps) {
+  return std::make_unique<ProgressDialogDisplay>(parent, label, steps);
+}

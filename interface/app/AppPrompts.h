@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "std_core/GrowString.h"
 
 class MultiData;
+class ProgressDisplay;
 class QDialog;
 class QWidget;
 
@@ -40,4 +42,7 @@ class AppPrompts {
   virtual int singleMultiData(MultiData* item, QWidget* parent, bool frameless);
   // QDialog::exec of a dialog the window built (size dialog, shortcut editor).
   virtual int execDialog(QDialog* dialog);
+  // The progress of a long job of `steps` steps (a ProgressDialogDisplay).
+  virtual std::unique_ptr<ProgressDisplay> progress(QWidget* parent, const QString& label,
+                                                    int steps);
 };

@@ -289,6 +289,17 @@ class qtMainAppWindow : public QMainWindow {
   bool saveProjectWithDialog(bool asTemplate);
 
  public:
+  // Export.
+  // "Export..." and "Export Selected...": exportDocument without and with
+  // the selection.
+  void exportAll();
+  void exportSelected();
+  // The whole export: options, format, path, frames, crop, then the writer
+  // of the chosen row, with a progress display that can be cancelled.
+  void exportDocument(bool selectedOnly);
+  // The message with the single button "OK".
+  void showExportMessage(const char* text);
+
   // Commands not built yet: each has an empty body in
   // qtMainAppWindowPlaceholders.cpp until its own file takes it over.
   void newProject();

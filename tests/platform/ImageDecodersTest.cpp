@@ -21,6 +21,7 @@
 #include "std_core/ImageFile.h"
 #include "std_core/ImageLimits.h"
 #include "std_core/IntImage.h"
+#include "support/EmbeddedProfiles.h"
 #include "support/ImageFileWriters.h"
 #include "support/ImageTestSupport.h"
 #include "support/TempFolder.h"
@@ -576,55 +577,14 @@ TEST(ImageDecoders, EmbeddedProfileReadsBackByteForByte) {
   const IntImage image = patternImage(8, 8, RGBA, D8);
   ImageSaveOptions adobe;
   adobe.iccProfile = getAdobeRGBProfileData();
-  // PNG through libpng.
-  {
-    const std::string path = folder.path("p.png");
+  // Each read back by its own library: libpng, libjpeg and libtiff.
+  const std::pair<const char*, std::vector<uint8_t> (*)(const std::string&)> files[] = {
+      {"p.png", pngIccProfile}, {"p.jpg", jpegIccProfile}, {"p.tif", tiffIccProfile}};
+  for (const auto& [name, read] : files) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.path(name);
     ASSERT_TRUE(saveImageFile(path, &image, &adobe, 93));
-    FILE* file = std::fopen(path.c_str(), "rb");
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_read_info(png, info);
-    png_charp name;
-    int compression;
-    png_bytep data;
-    png_uint_32 length = 0;
-    ASSERT_TRUE(png_get_iCCP(png, info, &name, &compression, &data, &length));
-    EXPECT_EQ(std::vector<uint8_t>(data, data + length), adobe.iccProfile);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-  }
-  // JPEG through libjpeg.
-  {
-    const std::string path = folder.path("p.jpg");
-    ASSERT_TRUE(saveImageFile(path, &image, &adobe, 93));
-    const std::vector<uint8_t> bytes = readFileBytes(path);
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
-    jpeg_read_header(&cinfo, TRUE);
-    JOCTET* data = nullptr;
-    unsigned length = 0;
-    ASSERT_TRUE(jpeg_read_icc_profile(&cinfo, &data, &length));
-    EXPECT_EQ(std::vector<uint8_t>(data, data + length), adobe.iccProfile);
-    std::free(data);
-    jpeg_destroy_decompress(&cinfo);
-  }
-  // TIFF through libtiff.
-  {
-    const std::string path = folder.path("p.tif");
-    ASSERT_TRUE(saveImageFile(path, &image, &adobe, 93));
-    TIFF* tiff = TIFFOpen(path.c_str(), "r");
-    ASSERT_TRUE(tiff);
-    uint32_t length = 0;
-    void* data = nullptr;
-    ASSERT_TRUE(TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &length, &data));
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + length), adobe.iccProfile);
-    TIFFClose(tiff);
+    EXPECT_EQ(read(path), adobe.iccProfile);
   }
 }
 

@@ -230,9 +230,7 @@ TEST(MediaSaver, ContainersAndCodecsReadBack) {
     if (c.brand) {
       EXPECT_EQ(movie.majorBrand, c.brand);
     } else {
-      EXPECT_TRUE(movie.majorBrand == "isom" || movie.majorBrand == "mp41" ||
-                  movie.majorBrand == "mp42")
-          << movie.majorBrand;
+      EXPECT_TRUE(isMpeg4Brand(movie.majorBrand)) << movie.majorBrand;
     }
     ASSERT_EQ(movie.streams.size(), 1u);
     const ProbedStream& video = movie.streams[0];

@@ -42,6 +42,11 @@ struct ProbedMovie {
   std::vector<ProbedStream> streams;
 };
 
+// The major brands an MPEG-4 file may carry.
+inline bool isMpeg4Brand(const std::string& brand) {
+  return brand == "isom" || brand == "mp41" || brand == "mp42";
+}
+
 // libswscale's notes on unaccelerated conversions are no test output.
 inline void quietenMovieLibraries() { av_log_set_level(AV_LOG_ERROR); }
 

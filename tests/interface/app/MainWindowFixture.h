@@ -18,12 +18,32 @@
 
 #include "interface/app/AppPrompts.h"
 #include "interface/app/ProgramStart.h"
+#include "interface/app/ProgressDisplay.h"
 #include "interface/app/qtMainAppWindow.h"
 #include "interface/canvas/qtCanvasTool.h"
 #include "interface/widgets/ApplicationLook.h"
 #include "support/TempFolder.h"
 
 namespace qbtest {
+
+// A progress display that records every value it is given ("progress: "
+// lines in the prompts' record are made when one is created) and reports a
+// cancel once the value reaches cancelAt (never when -1).
+class RecordingProgress : public ProgressDisplay {
+ public:
+  RecordingProgress(std::vector<int>& values, int cancelAt) : values(values), cancelAt(cancelAt) {}
+  void setValue(int v) override {
+    current = v;
+    values.push_back(v);
+  }
+  int value() const override { return current; }
+  bool wasCanceled() const override { return cancelAt >= 0 && current >= cancelAt; }
+
+ private:
+  std::vector<int>& values;
+  int cancelAt;
+  int current = 0;
+};
 
 // Answers each prompt with the next scripted answer of its kind (0, empty or
 // Cancel when the script has none) and records what was asked, one line per
@@ -38,6 +58,11 @@ class ScriptedPrompts : public AppPrompts {
   // Runs on each dialog the window executes, before its scripted answer
   // (a test drives the dialog's widgets here).
   std::function<void(QDialog*)> onExecDialog;
+  // The same for each one-item form.
+  std::function<void(MultiData*)> fillMultiData;
+  // Values given to the progress displays; the step at which they cancel.
+  std::vector<int> progressValues;
+  int cancelProgressAt = -1;
 
   int message(QWidget*, const GrowString& text, GrowArray<GrowString>&) override {
     asked.push_back(std::string("message: ") + text.getCString());
@@ -66,14 +91,19 @@ class ScriptedPrompts : public AppPrompts {
     asked.push_back("okCancel: " + title);
     return nextButton();
   }
-  int singleMultiData(MultiData*, QWidget*, bool) override {
+  int singleMultiData(MultiData* item, QWidget*, bool) override {
     asked.push_back("singleMultiData");
+    if (fillMultiData) fillMultiData(item);
     return nextButton();
   }
   int execDialog(QDialog* dialog) override {
     asked.push_back("execDialog: " + dialog->windowTitle().toStdString());
     if (onExecDialog) onExecDialog(dialog);
     return nextButton();
+  }
+  std::unique_ptr<ProgressDisplay> progress(QWidget*, const QString& label, int steps) override {
+    asked.push_back("progress: " + label.toStdString() + " " + std::to_string(steps));
+    return std::make_unique<RecordingProgress>(progressValues, cancelProgressAt);
   }
 
  private:

@@ -1,0 +1,444 @@
+// "Animated GIF" and the movie rows of the export, driven through the
+// window's handlers; GIFs are read back with the project's GIF decoder and
+// movies with libavformat and libavcodec.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fileio/GifReader.h"
+#include "interface/app/ExportColor.h"
+#include "interface/app/ExportFormat.h"
+#include "interface/app/ExportFrames.h"
+#include "interface/app/MovieExport.h"
+#include "std_core/ColorProfileManager.h"
+#include "support/MovieProbe.h"
+#include "tests/interface/app/ExportFixture.h"
+
+namespace qbtest {
+namespace {
+
+constexpr int kGifRow = 6;
+constexpr int kMovRow = 7;
+constexpr int kMovAlphaRow = 8;
+constexpr int kMp4Row = 9;
+constexpr int kM4vRow = 10;
+
+// A decoded GIF: its screen, its composed frames (RGBA 8-bit) and the delays
+// of its graphic control blocks, found by byte search.
+struct DecodedGif {
+  int width = 0;
+  int height = 0;
+  std::vector<IntImage> frames;
+  std::vector<int> delays;
+  bool loops = false;
+};
+
+DecodedGif decodeGif(const std::string& path) {
+  DecodedGif gif;
+  const std::vector<uint8_t> bytes = readFileBytes(path);
+  GifReaderState state;
+  state.data = bytes.data();
+  state.size = int64_t(bytes.size());
+  state.callback = [&](unsigned char* canvas, int w, int h) {
+    IntImage frame(w, h, RGBA, D8);
+    std::memcpy(frame.data, canvas, size_t(w) * size_t(h) * 4);
+    gif.frames.push_back(std::move(frame));
+  };
+  gifReaderLoad(state);
+  gif.width = int(state.screenWidth);
+  gif.height = int(state.screenHeight);
+  for (size_t i = 0; i + 7 < bytes.size(); ++i) {
+    if (bytes[i] == 0x21 && bytes[i + 1] == 0xF9 && bytes[i + 2] == 0x04) {
+      gif.delays.push_back(bytes[i + 4] | bytes[i + 5] << 8);
+    }
+  }
+  const char loop[] = "NETSCAPE2.0";
+  gif.loops = std::search(bytes.begin(), bytes.end(), loop, loop + 11) != bytes.end();
+  return gif;
+}
+
+// The colour of an 8-bit decoded movie pixel at (x, y) of a 16-bit picture.
+Samples movieSample(const IntImage& picture, int x, int y) {
+  Samples s = samplesAt(picture, x, y);
+  for (int& v : s) v = (v + 128) / 257;
+  return s;
+}
+
+bool nearColour(const Samples& got, const Samples& want, int tolerance) {
+  for (size_t k = 0; k < want.size(); ++k)
+    if (std::abs(got[k] - want[k]) > tolerance) return false;
+  return true;
+}
+
+class AnimatedExportTest : public ExportTest {
+ protected:
+  // Full frames of frameColour(f).
+  AppDocument* addSolidDocument(int w, int h, int frames) {
+    return addDocument(w, h, frames,
+                       [w, h](int f) { return filledImage(w, h, RGBA, D8, frameColour(f)); });
+  }
+  void convertGifs(int value) {
+    window->preferences.setInt(GrowString("ConvertGifsToSrgbOnExport"), value, false);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Animated GIF
+
+TEST_F(AnimatedExportTest, GifDelayFollowsTheFrameRate) {
+  AppDocument* doc = addSolidDocument(8, 4, 2);
+  const struct {
+    float fps;
+    int delay;
+    bool loops;
+  } cases[] = {{4.0f, 25, true}, {24.0f, 4, true}, {200.0f, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fps);
+    doc->framesPerSecond = c.fps;
+    runExport(false, {"", "", "2", kGifRow, true, out.path("t.gif")});
+    ASSERT_TRUE(messages().empty());
+    const DecodedGif gif = decodeGif(out.path("t.gif"));
+    EXPECT_EQ(gif.width, 16);
+    EXPECT_EQ(gif.height, 8);
+    EXPECT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.delays, (std::vector<int>{c.delay, c.delay}));
+    EXPECT_EQ(gif.loops, c.loops);
+    // One step per frame and one for closing the file.
+    EXPECT_EQ(prompts->progressValues, (std::vector<int>{1, 2, 3}));
+  }
+}
+
+TEST_F(AnimatedExportTest, GifFramesComeInListOrderWithTheirExactColours) {
+  convertGifs(0);
+  AppDocument* doc = addSolidDocument(4, 4, 4);
+  const struct {
+    int style;
+    std::vector<int> order;
+  } cases[] = {{0, {0, 1, 2, 3}}, {2, {3, 2, 1, 0}}, {1, {0, 1, 2, 3, 2, 1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    doc->animationStyle = c.style;
+    runExport(false, {"", "", "1", kGifRow, true, out.path("order.gif")});
+    const DecodedGif gif = decodeGif(out.path("order.gif"));
+    ASSERT_EQ(gif.frames.size(), c.order.size());
+    for (size_t k = 0; k < c.order.size(); ++k) {
+      EXPECT_EQ(samplesAt(gif.frames[k], 3, 3), frameColour(c.order[k])) << k;
+    }
+  }
+}
+
+TEST_F(AnimatedExportTest, GifKeepsTenColoursExactlyAndAlphaZeroOnlyIsTransparent) {
+  convertGifs(0);
+  addDocument(4, 3, 1, [](int) {
+    IntImage image(4, 3, RGBA, D8);
+    for (int i = 0; i < 12; ++i) setSamples(image, i % 4, i / 4, {i * 20, 255 - i * 13, 7 * i, 255});
+    setSamples(image, 2, 2, {90, 80, 70, 0});
+    setSamples(image, 3, 2, {90, 80, 70, 1});
+    return image;
+  });
+  runExport(false, {"", "", "1", kGifRow, true, out.path("ten.gif")});
+  const DecodedGif gif = decodeGif(out.path("ten.gif"));
+  ASSERT_EQ(gif.frames.size(), 1u);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(samplesAt(gif.frames[0], i % 4, i / 4), (Samples{i * 20, 255 - i * 13, 7 * i, 255}))
+        << i;
+  }
+  EXPECT_EQ(samplesAt(gif.frames[0], 2, 2)[3], 0);
+  EXPECT_EQ(samplesAt(gif.frames[0], 3, 2), (Samples{90, 80, 70, 255}));
+}
+
+TEST_F(AnimatedExportTest, SelectedGifGivesEveryFrameTheCrop) {
+  convertGifs(0);
+  const int xs[] = {1, 4, 2};
+  addDocument(8, 8, 3, [&](int f) {
+    return rectImage(8, 8, xs[f], 5, xs[f] + 1, 7, frameColour(f));
+  });
+  runExport(true, {"", "", "3", kGifRow, true, out.path("crop.gif")});
+  ASSERT_TRUE(messages().empty());
+  const DecodedGif gif = decodeGif(out.path("crop.gif"));
+  // Columns 1..4, rows 5..6, at scale 3.
+  EXPECT_EQ(gif.width, 12);
+  EXPECT_EQ(gif.height, 6);
+  ASSERT_EQ(gif.frames.size(), 3u);
+  for (int f = 0; f < 3; ++f) {
+    const int x = 3 * (xs[f] - 1);
+    EXPECT_EQ(samplesAt(gif.frames[size_t(f)], x, 0), frameColour(f)) << f;
+    EXPECT_EQ(samplesAt(gif.frames[size_t(f)], x + 2, 5), frameColour(f)) << f;
+  }
+  EXPECT_EQ(samplesAt(gif.frames[0], 11, 0)[3], 0);
+  // The crop pass's three frames, the three written and the close.
+  EXPECT_EQ(prompts->progressValues, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(AnimatedExportTest, GifColourFollowsTheConversionSetting) {
+  const std::vector<uint8_t> display = getBT709ProfileData();
+  qb::setDisplayProfileProvider([display] { return display; });
+  AppDocument* doc = addDocument(4, 4, 1, [](int) {
+    IntImage image(4, 4, RGBA, D8);
+    for (int i = 0; i < 16; ++i) setSamples(image, i % 4, i / 4, {15 * i, 200 - 9 * i, 40 + 5 * i, 255});
+    return image;
+  });
+  IntImage rendered(4, 4, RGBA, D8);
+  doc->renderFrame(&rendered, true, {0, 0.0f}, nullptr);
+  IntImage converted = rendered;
+  convertImageToDisplay(converted, ColorProfileManager(4));
+  convertImageFromDisplay(converted, ColorProfileManager(3));
+  ASSERT_FALSE(sameImage(converted, rendered));
+  window->colorManagementScheme = 3;
+
+  convertGifs(0);
+  runExport(false, {"", "", "1", kGifRow, true, out.path("raw.gif")});
+  EXPECT_TRUE(sameImage(decodeGif(out.path("raw.gif")).frames.at(0), rendered));
+  convertGifs(1);
+  runExport(false, {"", "", "1", kGifRow, true, out.path("srgb.gif")});
+  EXPECT_TRUE(sameImage(decodeGif(out.path("srgb.gif")).frames.at(0), converted));
+  // Scheme 1 works in sRGB already.
+  window->colorManagementScheme = 1;
+  runExport(false, {"", "", "1", kGifRow, true, out.path("s1.gif")});
+  EXPECT_TRUE(sameImage(decodeGif(out.path("s1.gif")).frames.at(0), rendered));
+}
+
+TEST_F(AnimatedExportTest, GifFailuresRenderNothingAndCancelKeepsTheOldFile) {
+  addSolidDocument(4, 4, 10);
+  runExport(false, {"", "", "1", kGifRow, true, out.path("missing/a.gif")});
+  EXPECT_EQ(messages(), std::vector<std::string>{kNotWritten});
+  EXPECT_TRUE(prompts->progressValues.empty());
+
+  runExport(false, {"70000", "1", "", kGifRow, true, out.path("wide.gif")});
+  EXPECT_EQ(messages(), std::vector<std::string>{kTooLarge});
+  EXPECT_TRUE(prompts->progressValues.empty());
+
+  const std::string target = out.path("old.gif");
+  writeText(target, "older animation");
+  prompts->cancelProgressAt = 3;
+  runExport(false, {"", "", "1", kGifRow, true, target});
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(prompts->progressValues, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(readText(target), "older animation");
+  EXPECT_EQ(filesIn(out.root().string()), std::vector<std::string>{"old.gif"});
+}
+
+// ---------------------------------------------------------------------------
+// Movies
+
+TEST(MovieExportDuration, FrameDurationFromTheRate) {
+  const struct {
+    float fps;
+    int32_t timeScale;
+  } cases[] = {
+      {4.0f, 40000},
+      {10.0f, 99999},
+      {25.0f, 250000},
+      {0.5f, 5000},
+      // 1 / infinity is 0, which takes a quarter of a second.
+      {std::numeric_limits<float>::infinity(), 40000},
+      // No usable rate: a time scale the movie writer refuses.
+      {0.0f, 0},
+      {-4.0f, 0},
+      {std::numeric_limits<float>::quiet_NaN(), 0},
+      {1e-9f, 0},
+      {1e7f, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fps);
+    const LxMediaTime d = exportMovieFrameDuration(c.fps);
+    EXPECT_EQ(d.value, 10000);
+    EXPECT_EQ(d.timeScale, c.timeScale);
+  }
+}
+
+TEST_F(AnimatedExportTest, MovieRepeatsTheFramesLoopCountTimes) {
+  AppDocument* doc = addSolidDocument(8, 8, 3);
+  doc->framesPerSecond = 4.0f;
+  // The loop count form is answered OK with the remembered 2.
+  window->exportLoopCount = 2;
+  runExport(false, {"", "", "4", kMovRow, true, out.path("loop.mov"), 1});
+  ASSERT_TRUE(messages().empty());
+  const ProbedMovie movie = probeMovie(out.path("loop.mov"));
+  ASSERT_TRUE(movie.opened);
+  EXPECT_EQ(movie.majorBrand, "qt  ");
+  ASSERT_EQ(movie.streams.size(), 1u);
+  const ProbedStream& video = movie.streams[0];
+  EXPECT_EQ(video.codec, "h264");
+  EXPECT_EQ(video.width, 32);
+  EXPECT_EQ(video.height, 32);
+  ASSERT_EQ(video.pts.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_NEAR(double(video.pts[i]) * video.timeBase.num / video.timeBase.den, 0.25 * double(i), 1e-6);
+  }
+  const std::vector<IntImage> frames = decodeMovieFrames(out.path("loop.mov"));
+  ASSERT_EQ(frames.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    const Samples rgb = movieSample(frames[i], 16, 16);
+    EXPECT_TRUE(nearColour(rgb, frameColour(int(i % 3)), 12)) << i << ": " << rgb[0] << " " << rgb[1] << " " << rgb[2];
+  }
+  // Each frame added and each frame in the file is a step.
+  EXPECT_NE(std::find(prompts->asked.begin(), prompts->asked.end(), "progress: Exporting... 12"),
+            prompts->asked.end());
+  ASSERT_FALSE(prompts->progressValues.empty());
+  EXPECT_EQ(prompts->progressValues.back(), 12);
+  EXPECT_TRUE(std::is_sorted(prompts->progressValues.begin(), prompts->progressValues.end()));
+}
+
+TEST_F(AnimatedExportTest, MovieRowsChooseCodecContainerAndAlpha) {
+  addHalfDocument(8, 8, 2);
+  const struct {
+    int row;
+    const char* name;
+    const char* brand;  // null: any MPEG-4 brand
+    const char* codec;
+    bool alpha;
+  } cases[] = {
+      {kMovRow, "a.mov", "qt  ", "h264", false},
+      {kMovAlphaRow, "b.mov", "qt  ", "prores", true},
+      {kMp4Row, "c.mp4", nullptr, "h264", false},
+      {kM4vRow, "d.m4v", "M4V ", "h264", false},
+      // The container follows the path, the codec the row.
+      {kMp4Row, "e.mov", "qt  ", "h264", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runExport(false, {"", "", "4", c.row, true, out.path(c.name), 1});
+    ASSERT_TRUE(messages().empty());
+    const ProbedMovie movie = probeMovie(out.path(c.name));
+    ASSERT_TRUE(movie.opened);
+    if (c.brand) {
+      EXPECT_EQ(movie.majorBrand, c.brand);
+    } else {
+      EXPECT_TRUE(isMpeg4Brand(movie.majorBrand)) << movie.majorBrand;
+    }
+    ASSERT_EQ(movie.streams.size(), 1u);
+    EXPECT_EQ(movie.streams[0].codec, c.codec);
+    const bool alphaFormat = movie.streams[0].pixelFormat.rfind("yuva", 0) == 0;
+    EXPECT_EQ(alphaFormat, c.alpha) << movie.streams[0].pixelFormat;
+    const std::vector<IntImage> frames = decodeMovieFrames(out.path(c.name));
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_TRUE(nearColour(movieSample(frames[1], 4, 16), frameColour(1), 12));
+    const Samples right = movieSample(frames[1], 28, 16);
+    if (c.alpha) {
+      EXPECT_EQ(right[3], 0);
+      EXPECT_EQ(movieSample(frames[1], 4, 16)[3], 255);
+    } else {
+      EXPECT_TRUE(nearColour(right, {10, 200, 90, 255}, 12))
+          << right[0] << " " << right[1] << " " << right[2];
+    }
+  }
+}
+
+TEST_F(AnimatedExportTest, OddMovieSizeStaysPlayable) {
+  addSolidDocument(11, 11, 2);
+  // ProRes keeps the odd size; H.264 is coded at the even size around it
+  // (the movie writer's padding), the picture at its top left.
+  const struct {
+    int row;
+    const char* name;
+    int codedSize;
+  } cases[] = {{kMovAlphaRow, "odd.mov", 33}, {kMp4Row, "odd.mp4", 34}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runExport(false, {"", "", "3", c.row, true, out.path(c.name), 1});
+    ASSERT_TRUE(messages().empty());
+    const ProbedMovie movie = probeMovie(out.path(c.name));
+    ASSERT_TRUE(movie.opened);
+    ASSERT_EQ(movie.streams.size(), 1u);
+    EXPECT_EQ(movie.streams[0].width, c.codedSize);
+    EXPECT_EQ(movie.streams[0].height, c.codedSize);
+    const std::vector<IntImage> frames = decodeMovieFrames(out.path(c.name));
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_TRUE(nearColour(movieSample(frames[1], 31, 31), frameColour(1), 12));
+  }
+}
+
+// A movie writer that keeps what it is given.
+class RecordingSaver : public LxMediaSaver {
+ public:
+  std::vector<IntImage> frames;
+  LxMediaTime duration;
+  bool beginSaving(const std::string&, int, int, const LxMediaTime& d, int, int, SavingCodec,
+                   float) override {
+    duration = d;
+    return true;
+  }
+  bool addVideoFrame(const IntImage& image) override {
+    frames.push_back(image);
+    return true;
+  }
+  LxMediaTime videoTime() override { return {}; }
+  void finishVideo() override {}
+  bool addAudioSamples(const std::vector<int32_t>&) override { return false; }
+  LxMediaTime audioTime() override { return {}; }
+  void finishAudio() override {}
+  bool finishSaving() override { return false; }
+  bool isReadyForAudio() override { return false; }
+  bool isReadyForVideo() override { return true; }
+  void getSupportedCodecs(std::vector<std::string>&, std::vector<std::string>&,
+                          std::vector<SavingCodecEntry>&) override {}
+};
+
+TEST_F(AnimatedExportTest, MovieFramesReachTheWriterInDisplayColours) {
+  const std::vector<uint8_t> display = getBT709ProfileData();
+  qb::setDisplayProfileProvider([display] { return display; });
+  AppDocument* doc = addDocument(4, 4, 1, [](int) { return randomImage(4, 4, RGBA, D8, 3); });
+  doc->framesPerSecond = 10.0f;
+  IntImage flat(4, 4, RGBA, D8);
+  doc->renderFrame(&flat, true, {0, 0.0f}, nullptr);
+  IntImage background(4, 4, RGBA, D8);
+  background.fill(DoubleColor(10 / 255.0, 200 / 255.0, 90 / 255.0, 1.0), false);
+  background.drawImage(flat, 0, 0, 0);
+  ExportJob job;
+  job.document = doc;
+  job.format = exportFormatAt(kMovRow);
+  job.path = out.path("recorded.mov");
+  job.outputWidth = 4;
+  job.outputHeight = 4;
+  job.frames = {0};
+  job.background = window->documents->backgroundColor;
+  const struct {
+    int scheme;
+    int manager;  // 0: unchanged
+  } cases[] = {{0, 0}, {1, 3}, {2, 0}, {3, 4}, {4, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scheme);
+    job.colorScheme = c.scheme;
+    IntImage expected = background;
+    if (c.manager) convertImageToDisplay(expected, ColorProfileManager(c.manager));
+    RecordingSaver saver;
+    // The recording writer's finish fails: reported, nothing put in place.
+    EXPECT_EQ(writeMovieExport(job, nullptr, &saver), ExportOutcome::Failed);
+    EXPECT_EQ(saver.duration.timeScale, 99999);
+    ASSERT_EQ(saver.frames.size(), 1u);
+    EXPECT_TRUE(sameImage(saver.frames[0], expected));
+    EXPECT_FALSE(std::filesystem::exists(job.path));
+  }
+  EXPECT_TRUE(filesIn(out.root().string()).empty());
+}
+
+TEST_F(AnimatedExportTest, MovieFailuresRenderNothingAndCancelKeepsTheOldFile) {
+  addSolidDocument(4, 4, 10);
+  runExport(false, {"", "", "4", kMovRow, true, out.path("missing/a.mov"), 1});
+  EXPECT_EQ(messages(), std::vector<std::string>{kNotWritten});
+  EXPECT_TRUE(prompts->progressValues.empty());
+
+  // ProRes does not go into MPEG-4: the writer refuses to begin.
+  runExport(false, {"", "", "4", kMovAlphaRow, true, out.path("alpha.mp4"), 1});
+  EXPECT_EQ(messages(), std::vector<std::string>{kNotWritten});
+  EXPECT_TRUE(prompts->progressValues.empty());
+
+  const std::string target = out.path("old.mov");
+  writeText(target, "older movie");
+  prompts->cancelProgressAt = 3;
+  runExport(false, {"", "", "4", kMovRow, true, target, 1});
+  EXPECT_TRUE(messages().empty());
+  ASSERT_FALSE(prompts->progressValues.empty());
+  EXPECT_LE(prompts->progressValues.back(), 6);
+  EXPECT_EQ(readText(target), "older movie");
+  EXPECT_EQ(filesIn(out.root().string()), std::vector<std::string>{"old.mov"});
+}
+
+}  // namespace
+}  // namespace qbtest
