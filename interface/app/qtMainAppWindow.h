@@ -187,6 +187,48 @@ class qtMainAppWindow : public QMainWindow {
   void openPath(const GrowString& path);
   void openFile();
 
+  // Edit commands (qtMainAppWindowEditCommands.cpp). Each does nothing
+  // without a current document; the layer commands act on the current layer
+  // when it is the master or in the tree, and do nothing otherwise.
+  void undo();
+  void redo();
+  void newPixelLayerHiRes();
+  void newPixelLayerPixelized();
+  void newVectorLayer();
+  void duplicateLayer();
+  void deleteLayer();
+  void flipLayerHorizontal();
+  void flipLayerVertical();
+  // The rendered current layer to the clipboard (only the selection's box,
+  // masked, while the area-select tool holds a selection), keeping a deep
+  // copy of the layer in copiedLayer unless a selection was used.
+  void copy();
+  // The kept layer when the clipboard holds this program's last copy (or no
+  // image), else the clipboard image as a new layer "Clipboard Image".
+  void paste();
+  void pasteLayerEffectsReplace();
+  void pasteLayerEffectsAdd();
+  // The kept layer's effects (replacing the current layer's, or after them)
+  // and its layer settings; one undo step.
+  void pasteLayerEffects(bool replace);
+  void pasteLayerTransform();
+  void resizeProject();
+  void bakeProjectResolution();
+  void bakeProjectResolutionAndEffects();
+  void bakeLayerResolution();
+  void bakeLayerResolutionAndEffects();
+  void bakeLayerTransform();
+  // The six colour-management actions, told apart by the sender.
+  void colorManagementActionTriggered();
+  void applyColorManagementAction(const QObject* action);
+  // The refresh after Undo and Redo: the current layer and frame made valid
+  // again, panels, tools panel sizes, the view refitted, a redraw.
+  void afterHistoryStep();
+  // The refresh after a document command: panels and a redraw.
+  void afterDocumentEdit();
+  void bakeProject(bool withEffects);
+  void bakeCurrentLayer(bool withEffects, bool transformOnly);
+
   // Commands not built yet: each has an empty body in
   // qtMainAppWindowPlaceholders.cpp until its own file takes it over.
   void newProject();
@@ -194,6 +236,8 @@ class qtMainAppWindow : public QMainWindow {
   void startColorDropper();
   void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);
   void showPreviewWindow();
+  void refreshAllPanels();
+  void setColorManagementScheme(int index);
 
   // Slots of the panels' signals.
   void canvasChangedCurrentLayer();

@@ -14,3 +14,7 @@ void qtMainAppWindow::showColorPickerPopup(QWidget* caller, LxRGBColor startColo
 }
 
 void qtMainAppWindow::showPreviewWindow() {}
+
+void qtMainAppWindow::refreshAllPanels() {}
+
+void qtMainAppWindow::setColorManagementScheme(int index) { (void)index; }
