@@ -221,9 +221,9 @@ class qtMainAppWindow : public QMainWindow {
   // The six colour-management actions, told apart by the sender.
   void colorManagementActionTriggered();
   void applyColorManagementAction(const QObject* action);
-  // The refresh after Undo and Redo: the current layer and frame made valid
-  // again, panels, tools panel sizes, the view refitted, a redraw.
-  void afterHistoryStep();
+  // Undo (or Redo when forward), then the current layer and frame made
+  // valid again, panels, tools panel sizes, the view refitted, a redraw.
+  void stepHistory(bool forward);
   // The refresh after a document command: panels and a redraw.
   void afterDocumentEdit();
   void bakeProject(bool withEffects);

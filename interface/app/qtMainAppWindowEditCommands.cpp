@@ -98,26 +98,22 @@ void setTransformKey(DocumentLayer* layer, int frame, const LayerTransform& t) {
 
 // ---- Undo, redo and layer commands ----
 
-void qtMainAppWindow::undo() {
+void qtMainAppWindow::undo() { stepHistory(false); }
+
+void qtMainAppWindow::redo() { stepHistory(true); }
+
+// The panels, the tools panel and the view follow also when there was no
+// step to take. A step may have taken the current layer out of the tree
+// (undoing its addition, redoing its deletion): the master is then current.
+void qtMainAppWindow::stepHistory(bool forward) {
   AppDocument* document = documents->currentDocument();
   if (document == nullptr) return;
   document->previewSubstitutes.clear();
-  document->history.undo();
-  afterHistoryStep();
-}
-
-void qtMainAppWindow::redo() {
-  AppDocument* document = documents->currentDocument();
-  if (document == nullptr) return;
-  document->previewSubstitutes.clear();
-  document->history.redo();
-  afterHistoryStep();
-}
-
-// A step may have taken the current layer out of the tree (undoing its
-// addition, redoing its deletion): the master is then current.
-void qtMainAppWindow::afterHistoryStep() {
-  AppDocument* document = documents->currentDocument();
+  if (forward) {
+    document->history.redo();
+  } else {
+    document->history.undo();
+  }
   document->setCurrentLayer(document->currentLayerInTree());
   document->setCurrentFrame(document->currentFrame);
   refreshPanels();
