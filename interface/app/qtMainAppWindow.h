@@ -250,6 +250,48 @@ class qtMainAppWindow : public QMainWindow {
   // Keys that no shortcut and no focused widget took.
   void keyPressEvent(QKeyEvent* event) override;
 
+  // Edit commands (qtMainAppWindowEditCommands.cpp). Each does nothing
+  // without a current document; the layer commands act on the current layer
+  // when it is the master or in the tree, and do nothing otherwise.
+  void undo();
+  void redo();
+  void newPixelLayerHiRes();
+  void newPixelLayerPixelized();
+  void newVectorLayer();
+  void duplicateLayer();
+  void deleteLayer();
+  void flipLayerHorizontal();
+  void flipLayerVertical();
+  // The rendered current layer to the clipboard (only the selection's box,
+  // masked, while the area-select tool holds a selection), keeping a deep
+  // copy of the layer in copiedLayer unless a selection was used.
+  void copy();
+  // The kept layer when the clipboard holds this program's last copy (or no
+  // image), else the clipboard image as a new layer "Clipboard Image".
+  void paste();
+  void pasteLayerEffectsReplace();
+  void pasteLayerEffectsAdd();
+  // The kept layer's effects (replacing the current layer's, or after them)
+  // and its layer settings; one undo step.
+  void pasteLayerEffects(bool replace);
+  void pasteLayerTransform();
+  void resizeProject();
+  void bakeProjectResolution();
+  void bakeProjectResolutionAndEffects();
+  void bakeLayerResolution();
+  void bakeLayerResolutionAndEffects();
+  void bakeLayerTransform();
+  // The six colour-management actions, told apart by the sender.
+  void colorManagementActionTriggered();
+  void applyColorManagementAction(const QObject* action);
+  // Undo (or Redo when forward), then the current layer and frame made
+  // valid again, panels, tools panel sizes, the view refitted, a redraw.
+  void stepHistory(bool forward);
+  // The refresh after a document command: panels and a redraw.
+  void afterDocumentEdit();
+  void bakeProject(bool withEffects);
+  void bakeCurrentLayer(bool withEffects, bool transformOnly);
+
   // Window lifetime, new project and saving, recent files and shortcut
   // overrides.
   // The one save routine: the current document written as a project file
@@ -308,34 +350,11 @@ class qtMainAppWindow : public QMainWindow {
   void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);
   void showPreviewWindow();
   void importSpriteSheet();
-  void exportAll();
-  void exportSelected();
   void importLayerEffects();
   void exportLayerEffects(bool toPresetsFolder);
   void rebuildEffectPresetsMenu(QMenu* menu);
   void toggleTimeLapseRecording();
   void timeLapseRecordingSettings();
-  void undo();
-  void redo();
-  void newPixelLayerHiRes();
-  void newPixelLayerPixelized();
-  void newVectorLayer();
-  void copy();
-  void paste();
-  void pasteLayerEffectsReplace();
-  void pasteLayerEffectsAdd();
-  void pasteLayerTransform();
-  void duplicateLayer();
-  void deleteLayer();
-  void flipLayerHorizontal();
-  void flipLayerVertical();
-  void resizeProject();
-  void bakeProjectResolution();
-  void bakeProjectResolutionAndEffects();
-  void bakeLayerResolution();
-  void bakeLayerResolutionAndEffects();
-  void bakeLayerTransform();
-  void colorManagementActionTriggered();
   void addCurrentColorToPalette();
   void removeCurrentColorFromPalette();
   void nextPaletteColor();

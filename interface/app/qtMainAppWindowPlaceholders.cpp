@@ -17,10 +17,6 @@ void qtMainAppWindow::showPreviewWindow() {}
 
 void qtMainAppWindow::importSpriteSheet() {}
 
-void qtMainAppWindow::exportAll() {}
-
-void qtMainAppWindow::exportSelected() {}
-
 void qtMainAppWindow::importLayerEffects() {}
 
 void qtMainAppWindow::exportLayerEffects(bool toPresetsFolder) { (void)toPresetsFolder; }
@@ -30,48 +26,6 @@ void qtMainAppWindow::rebuildEffectPresetsMenu(QMenu* menu) { (void)menu; }
 void qtMainAppWindow::toggleTimeLapseRecording() {}
 
 void qtMainAppWindow::timeLapseRecordingSettings() {}
-
-void qtMainAppWindow::undo() {}
-
-void qtMainAppWindow::redo() {}
-
-void qtMainAppWindow::newPixelLayerHiRes() {}
-
-void qtMainAppWindow::newPixelLayerPixelized() {}
-
-void qtMainAppWindow::newVectorLayer() {}
-
-void qtMainAppWindow::copy() {}
-
-void qtMainAppWindow::paste() {}
-
-void qtMainAppWindow::pasteLayerEffectsReplace() {}
-
-void qtMainAppWindow::pasteLayerEffectsAdd() {}
-
-void qtMainAppWindow::pasteLayerTransform() {}
-
-void qtMainAppWindow::duplicateLayer() {}
-
-void qtMainAppWindow::deleteLayer() {}
-
-void qtMainAppWindow::flipLayerHorizontal() {}
-
-void qtMainAppWindow::flipLayerVertical() {}
-
-void qtMainAppWindow::resizeProject() {}
-
-void qtMainAppWindow::bakeProjectResolution() {}
-
-void qtMainAppWindow::bakeProjectResolutionAndEffects() {}
-
-void qtMainAppWindow::bakeLayerResolution() {}
-
-void qtMainAppWindow::bakeLayerResolutionAndEffects() {}
-
-void qtMainAppWindow::bakeLayerTransform() {}
-
-void qtMainAppWindow::colorManagementActionTriggered() {}
 
 void qtMainAppWindow::addCurrentColorToPalette() {}
 

@@ -185,3 +185,10 @@ std::vector<float> gridSampleCoordinates(int count, double snapFactor, double of
   for (int i = 0; i < count; ++i) s[size_t(i)] = float(double(i) / snapFactor + offset);
   return s;
 }
+
+std::vector<float> cellCenterSampleCoordinates(int count, int extent) {
+  std::vector<float> s(size_t(std::max(count, 0)));
+  for (int i = 0; i < count; ++i)
+    s[size_t(i)] = (float(i) + 0.5f) * float(extent) / float(count);
+  return s;
+}

@@ -26,3 +26,8 @@ std::vector<float> pixelSampleCoordinates(int count, float offset, int first = 0
 // Sample coordinates of display-grid cells in document space:
 // i / snapFactor + offset in double, stored as float.
 std::vector<float> gridSampleCoordinates(int count, double snapFactor, double offset);
+
+// Sample coordinates of the centres of count equal cells over extent
+// document pixels: (i + 0.5) x extent / count, in float. A mask of a
+// rendering at any resolution is sampled this way.
+std::vector<float> cellCenterSampleCoordinates(int count, int extent);
