@@ -28,6 +28,7 @@
 #include "bench/support/RenderDocumentFixtures.h"
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
+#include "document/render/FrameRenderer.h"
 #include "document/undo/ImageBufferPool.h"
 #include "effects/ImageEffectOutline.h"
 #include "platform/ParallelFor.h"
