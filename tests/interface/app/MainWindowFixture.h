@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ class ScriptedPrompts : public AppPrompts {
   std::deque<int> buttonAnswers;  // message, question, okCancel, singleMultiData, execDialog
   std::deque<std::string> pathAnswers;  // openFile, saveFile
   std::vector<std::string> asked;
+  // The starting path of each save dialog, in order.
+  std::vector<std::string> saveStartPaths;
+  // Runs on each dialog the window executes, before its scripted answer
+  // (a test drives the dialog's widgets here).
+  std::function<void(QDialog*)> onExecDialog;
 
   int message(QWidget*, const GrowString& text, GrowArray<GrowString>&) override {
     asked.push_back(std::string("message: ") + text.getCString());
@@ -45,9 +51,10 @@ class ScriptedPrompts : public AppPrompts {
     asked.push_back("openFile: " + caption);
     return nextPath();
   }
-  GrowString saveFile(QWidget*, const GrowString& caption, const GrowString&, const GrowString&,
-                      const QString&) override {
+  GrowString saveFile(QWidget*, const GrowString& caption, const GrowString& startPath,
+                      const GrowString&, const QString&) override {
     asked.push_back(std::string("saveFile: ") + caption.getCString());
+    saveStartPaths.push_back(startPath.getCString());
     return GrowString(nextPath().c_str());
   }
   int okCancel(const std::string& title, QWidget*, QWidget*, bool) override {
@@ -60,6 +67,7 @@ class ScriptedPrompts : public AppPrompts {
   }
   int execDialog(QDialog* dialog) override {
     asked.push_back("execDialog: " + dialog->windowTitle().toStdString());
+    if (onExecDialog) onExecDialog(dialog);
     return nextButton();
   }
 
