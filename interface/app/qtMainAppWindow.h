@@ -187,6 +187,12 @@ class qtMainAppWindow : public QMainWindow {
   void openPath(const GrowString& path);
   void openFile();
 
+  // Importing: an SVG file as a group of vector layers, as a new document
+  // or fitted into the current one (the SVG road of docFromPath), and
+  // "Import Sprite Sheet...", a sheet cut into the frames of a new layer.
+  void docFromSvgPath(const GrowString& path, bool import);
+  void importSpriteSheet();
+
   // Commands not built yet: each has an empty body in
   // qtMainAppWindowPlaceholders.cpp until its own file takes it over.
   void newProject();
@@ -194,6 +200,9 @@ class qtMainAppWindow : public QMainWindow {
   void startColorDropper();
   void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);
   void showPreviewWindow();
+  void refreshAllPanels();
+  GrowString chooseFileToOpen(const GrowString& title, const GrowString& startFolder,
+                              const GrowArray<GrowString>& extensions);
 
   // Slots of the panels' signals.
   void canvasChangedCurrentLayer();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ class ScriptedPrompts : public AppPrompts {
   std::deque<int> buttonAnswers;  // message, question, okCancel, singleMultiData, execDialog
   std::deque<std::string> pathAnswers;  // openFile, saveFile
   std::vector<std::string> asked;
+  // Called with the form or dialog before it is answered, as a user would
+  // fill it in.
+  std::function<void(QWidget* content)> fillOkCancel;
+  std::function<void(QDialog* dialog)> fillDialog;
 
   int message(QWidget*, const GrowString& text, GrowArray<GrowString>&) override {
     asked.push_back(std::string("message: ") + text.getCString());
@@ -50,8 +55,9 @@ class ScriptedPrompts : public AppPrompts {
     asked.push_back(std::string("saveFile: ") + caption.getCString());
     return GrowString(nextPath().c_str());
   }
-  int okCancel(const std::string& title, QWidget*, QWidget*, bool) override {
+  int okCancel(const std::string& title, QWidget* content, QWidget*, bool) override {
     asked.push_back("okCancel: " + title);
+    if (fillOkCancel) fillOkCancel(content);
     return nextButton();
   }
   int singleMultiData(MultiData*, QWidget*, bool) override {
@@ -60,6 +66,7 @@ class ScriptedPrompts : public AppPrompts {
   }
   int execDialog(QDialog* dialog) override {
     asked.push_back("execDialog: " + dialog->windowTitle().toStdString());
+    if (fillDialog) fillDialog(dialog);
     return nextButton();
   }
 
