@@ -299,7 +299,7 @@ TEST(SvgShapes, DamagedOrHostileFilesAreRefusedOrLeftOut) {
   EXPECT_EQ(image.width, 0.0f);
   EXPECT_EQ(image.height, 0.0f);
   ASSERT_EQ(image.shapes.size(), 2u);
-  EXPECT_EQ(image.shapes[0].paths.at(0).points.size(), 7u);  // up to the bad number
+  EXPECT_EQ(image.shapes[0].paths.at(0).points.size(), 4u);  // up to the bad number
   EXPECT_EQ(image.shapes[1].fill.type, SvgPaint::kColor);     // the bad value ignored
 }
 

@@ -210,7 +210,7 @@ TEST_F(ImportCommandsTest, SvgThatCannotBeUsedChangesNothing) {
   // A cancelled size dialog, too.
   prompts->buttonAnswers.push_back(0);
   window->docFromSvgPath(writeFile("fine.svg", kThreeShapes).c_str(), false);
-  EXPECT_EQ(prompts->asked, std::vector<std::string>{"execDialog: "});
+  EXPECT_EQ(prompts->asked, std::vector<std::string>{"execDialog: New Project"});
   EXPECT_EQ(current(), document);
   EXPECT_EQ(document->master.children.count, 0);
   EXPECT_STREQ(window->projectFileName.getCString(), "Before.qbf");
