@@ -85,7 +85,7 @@ TEST_F(ImportCommandsTest, SvgBecomesANewDocumentSizedInTheDialog) {
   const std::string path = writeFile("three.svg", kThreeShapes);
   int proposedWidth = 0, proposedHeight = 0, mode = -1;
   prompts->buttonAnswers.push_back(1);
-  prompts->fillDialog = [&](QDialog* dialog) {
+  prompts->onExecDialog = [&](QDialog* dialog) {
     auto* size = dynamic_cast<qtSizeDialog*>(dialog);
     ASSERT_NE(size, nullptr);
     proposedWidth = size->getWidth();

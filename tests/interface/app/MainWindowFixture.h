@@ -32,10 +32,14 @@ class ScriptedPrompts : public AppPrompts {
   std::deque<int> buttonAnswers;  // message, question, okCancel, singleMultiData, execDialog
   std::deque<std::string> pathAnswers;  // openFile, saveFile
   std::vector<std::string> asked;
-  // Called with the form or dialog before it is answered, as a user would
-  // fill it in.
+  // The starting path of each save dialog, in order.
+  std::vector<std::string> saveStartPaths;
+  // Runs on each dialog the window executes, before its scripted answer
+  // (a test drives the dialog's widgets here).
+  std::function<void(QDialog*)> onExecDialog;
+  // Runs on each OK/Cancel form before its scripted answer (a test fills
+  // in the form here).
   std::function<void(QWidget* content)> fillOkCancel;
-  std::function<void(QDialog* dialog)> fillDialog;
 
   int message(QWidget*, const GrowString& text, GrowArray<GrowString>&) override {
     asked.push_back(std::string("message: ") + text.getCString());
@@ -50,9 +54,10 @@ class ScriptedPrompts : public AppPrompts {
     asked.push_back("openFile: " + caption);
     return nextPath();
   }
-  GrowString saveFile(QWidget*, const GrowString& caption, const GrowString&, const GrowString&,
-                      const QString&) override {
+  GrowString saveFile(QWidget*, const GrowString& caption, const GrowString& startPath,
+                      const GrowString&, const QString&) override {
     asked.push_back(std::string("saveFile: ") + caption.getCString());
+    saveStartPaths.push_back(startPath.getCString());
     return GrowString(nextPath().c_str());
   }
   int okCancel(const std::string& title, QWidget* content, QWidget*, bool) override {
@@ -66,7 +71,7 @@ class ScriptedPrompts : public AppPrompts {
   }
   int execDialog(QDialog* dialog) override {
     asked.push_back("execDialog: " + dialog->windowTitle().toStdString());
-    if (fillDialog) fillDialog(dialog);
+    if (onExecDialog) onExecDialog(dialog);
     return nextButton();
   }
 
