@@ -341,6 +341,11 @@ class qtMainAppWindow : public QMainWindow {
   void exportDocument(bool selectedOnly);
   // The message with the single button "OK".
   void showExportMessage(const char* text);
+  // Importing: an SVG file as a group of vector layers, as a new document
+  // or fitted into the current one (the SVG road of docFromPath), and
+  // "Import Sprite Sheet...", a sheet cut into the frames of a new layer.
+  void docFromSvgPath(const GrowString& path, bool import);
+  void importSpriteSheet();
 
   // Commands not built yet: each has an empty body in
   // qtMainAppWindowPlaceholders.cpp until its own file takes it over.
@@ -349,7 +354,6 @@ class qtMainAppWindow : public QMainWindow {
   void startColorDropper();
   void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);
   void showPreviewWindow();
-  void importSpriteSheet();
   void importLayerEffects();
   void exportLayerEffects(bool toPresetsFolder);
   void rebuildEffectPresetsMenu(QMenu* menu);
@@ -388,6 +392,7 @@ class qtMainAppWindow : public QMainWindow {
   void sendFeedback();
   // Constructor step after the menus: the built-in effect presets seeded.
   void seedBuiltInEffectPresets();
+                              const GrowArray<GrowString>& extensions);
 
   // Slots of the panels' signals.
   void canvasChangedCurrentLayer();

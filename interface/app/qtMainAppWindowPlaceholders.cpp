@@ -1,6 +1,8 @@
 // Empty bodies of the window's commands that are not built yet. Each one
 // moves to its command's own file when that command is built.
+#include "document/AppDocument.h"
 #include "interface/app/qtMainAppWindow.h"
+#include "interface/canvas/qtCanvasWindow.h"
 
 void qtMainAppWindow::newProject() {}
 
@@ -14,8 +16,6 @@ void qtMainAppWindow::showColorPickerPopup(QWidget* caller, LxRGBColor startColo
 }
 
 void qtMainAppWindow::showPreviewWindow() {}
-
-void qtMainAppWindow::importSpriteSheet() {}
 
 void qtMainAppWindow::importLayerEffects() {}
 
@@ -90,3 +90,5 @@ void qtMainAppWindow::openSampleFiles() {}
 void qtMainAppWindow::sendFeedback() {}
 
 void qtMainAppWindow::seedBuiltInEffectPresets() {}
+// Until the opening commands land: the panels and the canvas's tool follow
+// the current document.

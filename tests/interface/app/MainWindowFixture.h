@@ -63,6 +63,9 @@ class ScriptedPrompts : public AppPrompts {
   // Values given to the progress displays; the step at which they cancel.
   std::vector<int> progressValues;
   int cancelProgressAt = -1;
+  // Runs on each OK/Cancel form before its scripted answer (a test fills
+  // in the form here).
+  std::function<void(QWidget* content)> fillOkCancel;
 
   int message(QWidget*, const GrowString& text, GrowArray<GrowString>&) override {
     asked.push_back(std::string("message: ") + text.getCString());
@@ -87,8 +90,9 @@ class ScriptedPrompts : public AppPrompts {
     saveStartPaths.push_back(startPath.getCString());
     return GrowString(nextPath().c_str());
   }
-  int okCancel(const std::string& title, QWidget*, QWidget*, bool) override {
+  int okCancel(const std::string& title, QWidget* content, QWidget*, bool) override {
     asked.push_back("okCancel: " + title);
+    if (fillOkCancel) fillOkCancel(content);
     return nextButton();
   }
   int singleMultiData(MultiData* item, QWidget*, bool) override {

@@ -1,0 +1,180 @@
+// Sprite sheets cut into grids of cells, one frame per cell.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+
+#include "document/DocumentLayer.h"
+#include "document/FrameImageDataBitmap.h"
+#include "fileio/SpriteSheet.h"
+
+namespace {
+
+SpriteSheetRequest request(int64_t sx, int64_t sy, int64_t px, int64_t py, int64_t x0, int64_t y0,
+                           int64_t x1, int64_t y1) {
+  SpriteSheetRequest r;
+  r.slicesX = sx;
+  r.slicesY = sy;
+  r.paddingX = px;
+  r.paddingY = py;
+  r.areaX0 = x0;
+  r.areaY0 = y0;
+  r.areaX1 = x1;
+  r.areaY1 = y1;
+  return r;
+}
+
+// An 8-bit RGBA sheet whose pixel (x, y) is (x, y, 7, 255).
+IntImage coordinateSheet(int width, int height, int format = IntImage::INT_IMG_RGBA) {
+  IntImage sheet(width, height, format, IntImage::INT_IMG_8);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t rgba[4] = {uint8_t(x), uint8_t(y), 7, 255};
+      sheet.setPixel(x, y, rgba);
+    }
+  }
+  return sheet;
+}
+
+void pixel(const IntImage& image, int x, int y, uint16_t out[4]) { image.getPixelWide(x, y, out); }
+
+TEST(SpriteSheetGrid, CellsFromSlicesPaddingAndArea) {
+  struct Case {
+    const char* name;
+    SpriteSheetRequest request;
+    int64_t frameW, frameH;
+    int64_t count;
+    int64_t lastX, lastY;  // origin of the last cell
+    int64_t secondX, secondY;
+  };
+  const Case cases[] = {
+      // 33 x 40 at x 0, 33 and 66: the last column of pixels is not used.
+      {"three across", request(3, 1, 0, 0, 0, 0, 100, 40), 33, 40, 3, 66, 0, 33, 0},
+      // Top row left to right first.
+      {"four by two", request(4, 2, 0, 0, 0, 0, 64, 32), 16, 16, 8, 48, 16, 16, 0},
+      {"padding", request(4, 1, 2, 2, 0, 0, 64, 16), 12, 12, 4, 50, 2, 18, 2},
+      {"area", request(4, 2, 0, 0, 10, 10, 74, 42), 16, 16, 8, 58, 26, 26, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpriteSheetGrid grid;
+    ASSERT_TRUE(computeSpriteSheetGrid(c.request, &grid));
+    EXPECT_EQ(grid.frameWidth, c.frameW);
+    EXPECT_EQ(grid.frameHeight, c.frameH);
+    EXPECT_EQ(grid.cellCount(), c.count);
+    int64_t x = 0, y = 0;
+    grid.cellOrigin(c.count - 1, &x, &y);
+    EXPECT_EQ(x, c.lastX);
+    EXPECT_EQ(y, c.lastY);
+    grid.cellOrigin(1, &x, &y);
+    EXPECT_EQ(x, c.secondX);
+    EXPECT_EQ(y, c.secondY);
+  }
+}
+
+TEST(SpriteSheetGrid, RequestsWithoutWholeCellsAreRefused) {
+  const SpriteSheetRequest refused[] = {
+      request(1, 1, 0, 0, 5, 0, 5, 10),                  // empty area
+      request(1, 1, 0, 0, 0, 9, 10, 3),                  // area backwards
+      request(0, 1, 0, 0, 0, 0, 10, 10),                 // no slices
+      request(1, 1, INT32_MAX, 0, 0, 0, 100, 100),       // 2 x padding past 32 bits
+      request(1, 1, 0, INT32_MAX, 0, 0, 100, 100),
+      request(10000, 10000, 0, 0, 0, 0, 64, 64),         // cells below a pixel
+      request(2, 1, 3, 0, 0, 0, 12, 10),                 // padding eats the cell
+      request(1, 1, 0, 0, 0, 0, INT32_MAX, INT32_MAX),  // beyond the image limit
+      request(1, 1, -INT32_MAX, 0, 0, 0, INT32_MAX, 1),
+  };
+  for (const SpriteSheetRequest& r : refused) {
+    SpriteSheetGrid grid;
+    grid.columns = 3;
+    EXPECT_FALSE(computeSpriteSheetGrid(r, &grid)) << r.slicesX << " " << r.paddingX;
+    EXPECT_EQ(grid.cellCount(), 0);
+  }
+}
+
+TEST(SpriteSheetFrames, LargeCellsShrinkAndOtherFormatsBecomeRgba8) {
+  struct Case {
+    int64_t w, h, outW, outH;
+  };
+  const Case sizes[] = {{3000, 1000, 2048, 682}, {1000, 3000, 682, 2048}, {2048, 2049, 2047, 2048},
+                        {3000, 3000, 2048, 2048}, {2048, 100, 2048, 100}};
+  for (const Case& c : sizes) {
+    int64_t w = 0, h = 0;
+    limitedFrameSize(c.w, c.h, 2048, &w, &h);
+    EXPECT_EQ(w, c.outW) << c.w << " x " << c.h;
+    EXPECT_EQ(h, c.outH) << c.w << " x " << c.h;
+  }
+
+  const IntImage wide = limitImportedFrame(IntImage(3000, 1000, IntImage::INT_IMG_RGBA,
+                                                    IntImage::INT_IMG_8), 2048);
+  EXPECT_EQ(wide.width, 2048);
+  EXPECT_EQ(wide.height, 682);
+
+  IntImage grey(2, 1, IntImage::INT_IMG_MONO, IntImage::INT_IMG_16);
+  grey.data16()[0] = 0x1234;
+  grey.data16()[1] = 0xFFFF;
+  const IntImage converted = limitImportedFrame(grey, 2048);
+  EXPECT_EQ(converted.getPixelFormat(), IntImage::INT_IMG_RGBA);
+  EXPECT_EQ(converted.getBitDepth(), IntImage::INT_IMG_8);
+  ASSERT_EQ(converted.width, 2);
+  EXPECT_EQ(converted.data[0], 0x12);
+  EXPECT_EQ(converted.data[1], 0x12);
+  EXPECT_EQ(converted.data[3], 0xFF);
+  EXPECT_EQ(converted.data[4], 0xFF);
+}
+
+TEST(SpriteSheetFrames, CellsPastTheSheetAreTransparentThere) {
+  const IntImage sheet = coordinateSheet(20, 10);
+  SpriteSheetGrid grid;
+  // The area ends 10 pixels past the right edge and 4 below.
+  ASSERT_TRUE(computeSpriteSheetGrid(request(2, 1, 0, 0, 0, 0, 30, 14), &grid));
+  const IntImage cell = cutSpriteSheetCell(sheet, grid, 1);
+  ASSERT_EQ(cell.width, 15);
+  ASSERT_EQ(cell.height, 14);
+  uint16_t p[4];
+  pixel(cell, 4, 9, p);  // sheet pixel (19, 9)
+  EXPECT_EQ(p[0], 19 * 257);
+  EXPECT_EQ(p[1], 9 * 257);
+  EXPECT_EQ(p[3], 65535);
+  for (const auto& xy : {std::pair<int, int>{5, 0}, {14, 13}, {0, 10}}) {
+    pixel(cell, xy.first, xy.second, p);
+    EXPECT_EQ(p[0] + p[1] + p[2] + p[3], 0) << xy.first << "," << xy.second;
+  }
+  // A cell wholly outside is transparent, even where its corner leaves int.
+  grid.originX = int64_t(INT_MAX) + 5;
+  const IntImage outside = cutSpriteSheetCell(sheet, grid, 0);
+  for (int i = 0; i < outside.width * outside.height * 4; ++i) ASSERT_EQ(outside.data[i], 0);
+}
+
+TEST(SpriteSheetFrames, LayerHoldsEveryCellAsAnImageKeyInGridOrder) {
+  const IntImage sheet = coordinateSheet(64, 32, IntImage::INT_IMG_RGB);
+  SpriteSheetGrid grid;
+  ASSERT_TRUE(computeSpriteSheetGrid(request(4, 2, 2, 2, 0, 0, 64, 32), &grid));
+  static std::vector<int64_t> heardX;
+  heardX.clear();
+  DocumentLayer* layer = buildSpriteSheetLayer(sheet, grid, "sheet.png", 2048,
+                                               [](int64_t x) { heardX.push_back(x); });
+  EXPECT_STREQ(layer->name.getCString(), "sheet.png");
+  ASSERT_EQ(layer->frames.count, 8);
+  EXPECT_EQ(heardX, (std::vector<int64_t>{2, 18, 34, 50, 2, 18, 34, 50}));
+  for (int n = 0; n < 8; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(layer->frames[n].keyImage);
+    auto* bitmap = dynamic_cast<FrameImageDataBitmap*>(layer->frames[n].image);
+    ASSERT_NE(bitmap, nullptr);
+    const IntImage* full = bitmap->fullImage;
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->width, 12);
+    EXPECT_EQ(full->height, 12);
+    EXPECT_EQ(full->getPixelFormat(), IntImage::INT_IMG_RGBA);
+    uint16_t p[4];
+    pixel(*full, 0, 0, p);
+    EXPECT_EQ(p[0] / 257, 2 + 16 * (n % 4));
+    EXPECT_EQ(p[1] / 257, 2 + 16 * (n / 4));
+    EXPECT_EQ(p[3], 65535);
+  }
+  EXPECT_GE(spriteSheetLayerBytes(grid, 2048), uint64_t(8 * 12 * 12 * 4));
+  delete layer;
+}
+
+}  // namespace
