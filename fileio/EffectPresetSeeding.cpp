@@ -29,7 +29,7 @@ void seedEffectPresets(Preferences& preferences, const std::string& presetsFolde
 
   QString source = builtInFolder;
   if (!source.endsWith('/')) source += '/';
-  const QStringList names = QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  const QStringList names = QDir(source).entryList();
   for (const QString& name : names) {
     const QString destination = folder + name;
     // A folder there makes the copy fail and stays untouched.

@@ -94,6 +94,7 @@ qtMainAppWindow::qtMainAppWindow(std::unique_ptr<AppPrompts> givenPrompts)
   resize(defaultWindowWidth, defaultWindowHeight);
   applyStoredGeometry();
   applyStoredViewSettings();
+  seedBuiltInEffectPresets();
 }
 
 qtMainAppWindow::~qtMainAppWindow() {

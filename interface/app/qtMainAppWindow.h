@@ -17,6 +17,7 @@
 
 #include "interface/app/AppFolders.h"
 #include "interface/app/AppPrompts.h"
+#include "std_core/GrowArray.h"
 #include "std_core/GrowString.h"
 #include "std_core/LxRGBColor.h"
 #include "std_core/Preferences.h"
@@ -187,6 +188,26 @@ class qtMainAppWindow : public QMainWindow {
   void openPath(const GrowString& path);
   void openFile();
 
+  // Effect presets.
+  // The presets folder of the data folder, ending in "/".
+  static GrowString effectPresetsFolder();
+  // "Import Layer Effects...": asks for a preset file and imports it.
+  void importLayerEffects();
+  // "Export Layer Effects..." (false) and "Save Current To Presets" (true):
+  // asks for a path and writes the current layer's effects there as a preset.
+  void exportLayerEffects(bool toPresetsFolder);
+  // Appends the preset's effects to the current layer as one undo step.
+  void importLayerEffectsFile(const GrowString& path);
+  // Refills an "Effects Presets" menu: the presets of the folder, then
+  // "Save Current To Presets" and "Reveal Presets Folder".
+  void rebuildEffectPresetsMenu(QMenu* menu);
+  void saveCurrentToPresets();
+  // Shows the folder in the desktop's file browser.
+  void revealPresetsFolder(const GrowString& folder);
+  // Copies the built-in presets into the presets folder when it was never
+  // seeded or is gone (the constructor's last step).
+  void seedBuiltInEffectPresets();
+
   // Commands not built yet: each has an empty body in
   // qtMainAppWindowPlaceholders.cpp until its own file takes it over.
   void newProject();
@@ -194,6 +215,9 @@ class qtMainAppWindow : public QMainWindow {
   void startColorDropper();
   void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);
   void showPreviewWindow();
+  // The open-file dialog: the chosen path, empty when cancelled.
+  GrowString chooseFileToOpen(const GrowString& title, const GrowString& startFolder,
+                              const GrowArray<GrowString>& extensions);
 
   // Slots of the panels' signals.
   void canvasChangedCurrentLayer();

@@ -14,3 +14,13 @@ void qtMainAppWindow::showColorPickerPopup(QWidget* caller, LxRGBColor startColo
 }
 
 void qtMainAppWindow::showPreviewWindow() {}
+
+// Until the opening commands take it over: the open-file dialog through the
+// prompts, which builds its one "File Types (" filter from the extensions.
+GrowString qtMainAppWindow::chooseFileToOpen(const GrowString& title, const GrowString& startFolder,
+                                             const GrowArray<GrowString>& extensions) {
+  std::vector<std::string> lists;
+  for (int i = 0; i < extensions.count; ++i) lists.emplace_back(extensions[i].getCString());
+  return GrowString(
+      prompts->openFile(this, title.getCString(), startFolder.getCString(), lists).c_str());
+}

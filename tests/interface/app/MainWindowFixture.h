@@ -31,6 +31,8 @@ class ScriptedPrompts : public AppPrompts {
   std::deque<int> buttonAnswers;  // message, question, okCancel, singleMultiData, execDialog
   std::deque<std::string> pathAnswers;  // openFile, saveFile
   std::vector<std::string> asked;
+  // The folder of each openFile and the start path of each saveFile, in order.
+  std::vector<std::string> startPaths;
 
   int message(QWidget*, const GrowString& text, GrowArray<GrowString>&) override {
     asked.push_back(std::string("message: ") + text.getCString());
@@ -40,14 +42,16 @@ class ScriptedPrompts : public AppPrompts {
     asked.push_back("question: " + text);
     return nextButton();
   }
-  std::string openFile(QWidget*, const std::string& caption, const std::string&,
+  std::string openFile(QWidget*, const std::string& caption, const std::string& folder,
                        const std::vector<std::string>&) override {
     asked.push_back("openFile: " + caption);
+    startPaths.push_back(folder);
     return nextPath();
   }
-  GrowString saveFile(QWidget*, const GrowString& caption, const GrowString&, const GrowString&,
-                      const QString&) override {
+  GrowString saveFile(QWidget*, const GrowString& caption, const GrowString& startPath,
+                      const GrowString&, const QString&) override {
     asked.push_back(std::string("saveFile: ") + caption.getCString());
+    startPaths.push_back(startPath.getCString());
     return GrowString(nextPath().c_str());
   }
   int okCancel(const std::string& title, QWidget*, QWidget*, bool) override {
