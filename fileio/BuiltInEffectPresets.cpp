@@ -82,18 +82,23 @@ void bricks(XmlNode& fx, bool large) {
 void bricksLarge(XmlNode& fx) { bricks(fx, true); }
 void bricksSmall(XmlNode& fx) { bricks(fx, false); }
 
+// The Glow both glowing presets end with: radius 5, style 0.
+void glow(XmlNode& fx, const LxRGBColor& color, float divisions, float opacity, float falloff) {
+  XmlNode& glow = addEffect(fx, 19, "Glow", 1);
+  colors(glow, "color", {color});
+  number(glow, "radius", 5);
+  number(glow, "divisions", divisions);
+  number(glow, "opacity", opacity);
+  number(glow, "falloff", falloff);
+  number(glow, "style", 0);
+}
+
 void electricGlow(XmlNode& fx) {
   XmlNode& outline = addEffect(fx, 3, "Outline", 1);
   colors(outline, "colors", {{255, 255, 255, 255}});
   number(outline, "style", 1);
   writeBoolElement(outline, "outlineonly", false);
-  XmlNode& glow = addEffect(fx, 19, "Glow", 1);
-  colors(glow, "color", {{0, 177.466156f, 255, 255}});
-  number(glow, "radius", 5);
-  number(glow, "divisions", 0.241803f);
-  number(glow, "opacity", 0.697436f);
-  number(glow, "falloff", 1.411765f);
-  number(glow, "style", 0);
+  glow(fx, {0, 177.466156f, 255, 255}, 0.241803f, 0.697436f, 1.411765f);
 }
 
 void flame(XmlNode& fx) {
@@ -105,13 +110,7 @@ void flame(XmlNode& fx) {
           {244.164307f, 49.942707f, 0, 255},
           {89.598190f, 154.930191f, 233.328613f, 255}});
   point(shade, "angle", 0.086957f, -0.652174f);
-  XmlNode& glow = addEffect(fx, 19, "Glow", 1);
-  colors(glow, "color", {{255, 162, 26, 255}});
-  number(glow, "radius", 5);
-  number(glow, "divisions", 0.25f);
-  number(glow, "opacity", 0.5f);
-  number(glow, "falloff", 1);
-  number(glow, "style", 0);
+  glow(fx, {255, 162, 26, 255}, 0.25f, 0.5f, 1);
 }
 
 void lakeMirror(XmlNode& fx) {

@@ -13,6 +13,7 @@
 #include "fileio/EffectPresetFile.h"
 #include "fileio/FolderArchive.h"
 #include "std_core/LxParameter.h"
+#include "support/SourceFolder.h"
 #include "support/TempFolder.h"
 #include "support/XmlTestSupport.h"
 
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The preset files committed with the program's resources.
-const std::string kCommittedFolder = std::string(QB_SOURCE_DIR) + "/resources/presets/";
+const std::string kCommittedFolder = sourceFolder() + "/resources/presets/";
 
 // The "Document.xml" of a committed preset, unpacked into work.
 std::vector<XmlNode> committedDocument(const std::string& fileName, const TempFolder& work) {

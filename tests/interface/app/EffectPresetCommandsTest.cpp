@@ -22,6 +22,7 @@
 #include "interface/app/qtMainAppWindow.h"
 #include "interface/widgets/ApplicationLook.h"
 #include "std_core/LxParameter.h"
+#include "support/SourceFolder.h"
 #include "support/XmlTestSupport.h"
 
 using namespace qbtest;
@@ -328,7 +329,7 @@ TEST_F(EffectPresetMenusTest, SaveCurrentAndRevealFromTheMenu) {
 
 // The built-in presets as the program carries them.
 std::string builtIn(const std::string& name) {
-  return readText(std::string(QB_SOURCE_DIR) + "/resources/presets/" + name);
+  return readText(sourceFolder() + "/resources/presets/" + name);
 }
 
 // The "copying in preset" lines of what was printed.
