@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "std_core/NumberText.h"
 
@@ -24,6 +25,13 @@ LxRGBColor colorFromPreference(const GrowString& text) {
   const float g = colorComponent(rest.popFirstToken());
   const float b = colorComponent(rest.popFirstToken());
   return LxRGBColor{r, g, b, 255.0f};
+}
+
+GrowString colorToPreference(const LxRGBColor& color) {
+  char text[3 * 48];
+  std::snprintf(text, sizeof(text), "%f %f %f", static_cast<double>(color.r),
+                static_cast<double>(color.g), static_cast<double>(color.b));
+  return GrowString(text);
 }
 
 int32_t onionFramesFromPreference(int32_t stored) { return std::clamp(stored, 0, 2); }

@@ -15,6 +15,10 @@
 // sample, which is undefined). Alpha is 255.
 LxRGBColor colorFromPreference(const GrowString& text);
 
+// The stored form of a colour: red, green and blue each printed with "%f",
+// separated by single blanks; alpha is not stored.
+GrowString colorToPreference(const LxRGBColor& color);
+
 // Onion-skin frame counts: 0..2.
 int32_t onionFramesFromPreference(int32_t stored);
 

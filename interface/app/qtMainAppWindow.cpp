@@ -98,14 +98,20 @@ qtMainAppWindow::qtMainAppWindow(std::unique_ptr<AppPrompts> givenPrompts)
 }
 
 qtMainAppWindow::~qtMainAppWindow() {
+  // The panels still exist: their sizes and switches are what is stored.
+  writeWindowPreferences();
+  delete copiedLayer;
+  copiedLayer = nullptr;
   // The panels hold the list's documents: they go with the window's
   // children, before the list.
   delete panelContainer;
   panelContainer = nullptr;
+  documents->deleteAll();
   delete documents;
   documents = nullptr;
-  delete copiedLayer;
-  copiedLayer = nullptr;
+  // This instance's work folders, and "Temp" when no other instance runs.
+  workFolders.release();
+  // Destroying the members then writes "Preferences.xml" once.
 }
 
 QString qtMainAppWindow::popupStyleSheet(bool darker) {

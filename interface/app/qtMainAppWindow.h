@@ -188,6 +188,45 @@ class qtMainAppWindow : public QMainWindow {
   void openPath(const GrowString& path);
   void openFile();
 
+  // Window lifetime, new project and saving, recent files and shortcut
+  // overrides.
+  // The one save routine: the current document written as a project file
+  // (a template: every bitmap blank, the document's own path untouched).
+  // False without a document or when the file could not be written (the
+  // user is told; nothing of the document or the window changes then).
+  bool saveToPath(const GrowString& path, bool asTemplate);
+  // "Save Project As..." and "Save Project": whether the document was saved.
+  bool saveProjectAs();
+  bool saveProject();
+  // "Export Project Template...".
+  void exportProjectTemplate();
+  // Puts a path at the front of "RecentLoadedFiles" and saves at once.
+  void addRecentFile(const GrowString& path);
+  // "Open Recent": rebuilt from the stored list each time it is about to show.
+  void rebuildRecentFilesMenu();
+  // An entry of that menu: `files` as the menu was built, the entry's index.
+  void openRecentFile(const GrowArray<GrowString>& files, int index);
+  // "Clear History".
+  void clearRecentFiles();
+  // After the menus: the command table, then the stored overrides applied.
+  void recordCommandTable();
+  void applyShortcutOverrides();
+  // "Edit Keyboard Shortcuts...".
+  void editKeyboardShortcuts();
+
+ protected:
+  // Every show returns the window to the stored (or default) size.
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  // The unsaved-changes question, behind the close guard.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // The window geometry and view keys, as the destructor stores them.
+  void writeWindowPreferences();
+  bool saveProjectWithDialog(bool asTemplate);
+
+ public:
   // Effect presets.
   // The presets folder of the data folder, ending in "/".
   static GrowString effectPresetsFolder();

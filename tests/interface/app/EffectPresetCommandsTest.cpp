@@ -225,18 +225,18 @@ TEST_F(EffectPresetCommandsTest, DialogsStartWhereRememberedAndRememberOnlyThePl
   exportTo(presetsFolder() + "Mine.qbfx", true);
   EXPECT_TRUE(fs::exists(presetsFolder() + "Mine.qbfx"));
   EXPECT_EQ(storedSetting("LastLayerEffectsSaveDirectory"), scratch("out") + "/");
-  EXPECT_EQ(prompts->startPaths, (std::vector<std::string>{"/saved/here/", "/saved/here/",
+  EXPECT_EQ(prompts->saveStartPaths, (std::vector<std::string>{"/saved/here/", "/saved/here/",
                                                            presetsFolder() + "Effect.qbfx"}));
 
   // "Import Layer Effects...": cancelled, then chosen.
-  prompts->startPaths.clear();
+  prompts->openFolders.clear();
   prompts->asked.clear();
   window->importLayerEffects();
   EXPECT_EQ(storedSetting("LastLayerEffectsLoadDirectory"), "/loaded/here/");
   prompts->pathAnswers.push_back(scratch("out/A.qbfx"));
   window->importLayerEffects();
   EXPECT_EQ(storedSetting("LastLayerEffectsLoadDirectory"), scratch("out") + "/");
-  EXPECT_EQ(prompts->startPaths, (std::vector<std::string>{"/loaded/here/", "/loaded/here/"}));
+  EXPECT_EQ(prompts->openFolders, (std::vector<std::string>{"/loaded/here/", "/loaded/here/"}));
   EXPECT_EQ(prompts->asked,
             (std::vector<std::string>{"openFile: Import File", "openFile: Import File"}));
 
@@ -311,7 +311,7 @@ TEST_F(EffectPresetMenusTest, SaveCurrentAndRevealFromTheMenu) {
 
   prompts->pathAnswers.push_back(folder + "Saved.qbfx");
   actions[actions.size() - 2]->trigger();
-  EXPECT_EQ(prompts->startPaths, (std::vector<std::string>{folder + "Effect.qbfx"}));
+  EXPECT_EQ(prompts->saveStartPaths, (std::vector<std::string>{folder + "Effect.qbfx"}));
   EXPECT_TRUE(fs::exists(folder + "Saved.qbfx"));
 
   UrlReceiver receiver;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,8 +32,13 @@ class ScriptedPrompts : public AppPrompts {
   std::deque<int> buttonAnswers;  // message, question, okCancel, singleMultiData, execDialog
   std::deque<std::string> pathAnswers;  // openFile, saveFile
   std::vector<std::string> asked;
-  // The folder of each openFile and the start path of each saveFile, in order.
-  std::vector<std::string> startPaths;
+  // The starting path of each save dialog, in order.
+  std::vector<std::string> saveStartPaths;
+  // Runs on each dialog the window executes, before its scripted answer
+  // (a test drives the dialog's widgets here).
+  std::function<void(QDialog*)> onExecDialog;
+  // The starting folder of each open dialog, in order.
+  std::vector<std::string> openFolders;
 
   int message(QWidget*, const GrowString& text, GrowArray<GrowString>&) override {
     asked.push_back(std::string("message: ") + text.getCString());
@@ -45,13 +51,13 @@ class ScriptedPrompts : public AppPrompts {
   std::string openFile(QWidget*, const std::string& caption, const std::string& folder,
                        const std::vector<std::string>&) override {
     asked.push_back("openFile: " + caption);
-    startPaths.push_back(folder);
+    openFolders.push_back(folder);
     return nextPath();
   }
   GrowString saveFile(QWidget*, const GrowString& caption, const GrowString& startPath,
                       const GrowString&, const QString&) override {
     asked.push_back(std::string("saveFile: ") + caption.getCString());
-    startPaths.push_back(startPath.getCString());
+    saveStartPaths.push_back(startPath.getCString());
     return GrowString(nextPath().c_str());
   }
   int okCancel(const std::string& title, QWidget*, QWidget*, bool) override {
@@ -64,6 +70,7 @@ class ScriptedPrompts : public AppPrompts {
   }
   int execDialog(QDialog* dialog) override {
     asked.push_back("execDialog: " + dialog->windowTitle().toStdString());
+    if (onExecDialog) onExecDialog(dialog);
     return nextButton();
   }
 

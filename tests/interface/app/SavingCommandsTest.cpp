@@ -1,0 +1,432 @@
+// The main window's lifetime and its saving commands: sizing on show, the
+// close guard, the preferences written at exit (read back after a restart on
+// the same data folder), saving, templates, failed saves and the recent
+// files.
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QShowEvent>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document/AppDocument.h"
+#include "document/FrameImageDataBitmap.h"
+#include "fileio/DocumentFile.h"
+#include "interface/app/MainWindowFixture.h"
+#include "interface/app/qtMainAppWindow.h"
+#include "interface/canvas/qtCanvasWindow.h"
+#include "interface/widgets/qtColorChooser.h"
+#include "support/DocumentDump.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qbtest::readText;
+
+
+// The text of the settings file's entry for key ("" when there is none).
+std::string storedEntry(const std::string& file, const std::string& key) {
+  const std::string open = "<" + key + " ";
+  const size_t start = file.find(open);
+  if (start == std::string::npos) return "";
+  const size_t end = file.find("</" + key + ">", start);
+  return file.substr(start, end == std::string::npos ? std::string::npos : end - start) + "</" +
+         key + ">";
+}
+
+std::vector<std::string> textsOf(const GrowArray<GrowString>& list) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < list.count; ++i) texts.push_back(list[i].getCString());
+  return texts;
+}
+
+IntImage pattern(int width, int height, int seed) {
+  IntImage image(width, height, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool on = (x * 3 + y * 5 + seed) % 4 != 0;
+      uint8_t rgba[4] = {uint8_t(x * 13 + seed), uint8_t(y * 29), uint8_t(seed * 41),
+                         uint8_t(on ? 255 : 0)};
+      if (!on) rgba[0] = rgba[1] = rgba[2] = 0;
+      image.setPixel(x, y, rgba);
+    }
+  return image;
+}
+
+// A bitmap layer of three frames, each with its own picture.
+DocumentLayer* threeFrameLayer(const char* name, int width, int height, int seed) {
+  const IntImage first = pattern(width, height, seed);
+  auto* layer = new DocumentLayer(new FrameImageDataBitmap(&first), GrowString(name));
+  for (int f = 1; f < 3; ++f) layer->insertFrame(-1);
+  layer->setPerFrameImages(true, false);
+  for (int f = 1; f < 3; ++f) {
+    const IntImage art = pattern(width, height, seed + f);
+    delete layer->frames[f].image;
+    layer->frames[f].image = new FrameImageDataBitmap(&art);
+  }
+  return layer;
+}
+
+int bitmapWidth(const FrameImageDataBitmap& b) {
+  return b.fullImage ? b.fullImage->width : b.fullWidth;
+}
+int bitmapHeight(const FrameImageDataBitmap& b) {
+  return b.fullImage ? b.fullImage->height : b.fullHeight;
+}
+
+// What a saved file must bring back: sizes, frames, layer names, every
+// frame's pixels, the palette and the colour scheme.
+std::string summary(const AppDocument& document) {
+  std::ostringstream out;
+  out << "size " << document.width << "x" << document.height << " pixelized "
+      << document.pixelWidth << "x" << document.pixelHeight << " frames " << document.frameCount
+      << " profile " << document.colorProfileId << "\n";
+  for (int i = 0; i < document.master.children.count; ++i) {
+    const DocumentLayer* layer = document.master.children[i];
+    out << "layer " << layer->name.getCString() << "\n";
+    for (int f = 0; f < layer->frames.count; ++f) {
+      auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(layer->frames[f].image);
+      out << "  frame " << f;
+      if (bitmap)
+        out << " " << bitmapWidth(*bitmap) << "x" << bitmapHeight(*bitmap) << " pixels "
+            << qbtest::bitmapPixelHash(*bitmap);
+      out << "\n";
+    }
+  }
+  for (int i = 0; i < document.palette.count; ++i) {
+    const LxRGBColor& c = document.palette[i];
+    out << "colour " << c.r << " " << c.g << " " << c.b << " " << c.a << "\n";
+  }
+  return out.str();
+}
+
+// Every pixel of the bitmap is transparent.
+bool blank(const FrameImageDataBitmap& b) {
+  const IntImage* image = b.fullImage ? b.fullImage : b.compactImage;
+  if (image == nullptr || image->data == nullptr) return true;
+  for (int y = 0; y < image->height; ++y)
+    for (int x = 0; x < image->width; ++x) {
+      uint16_t wide[4];
+      image->getPixelWide(x, y, wide);
+      if (wide[3] != 0) return false;
+    }
+  return true;
+}
+
+// Reads a project file as the program would open it.
+std::unique_ptr<AppDocument> readBack(const std::string& path) {
+  qbtest::TempFolder work;
+  auto document = std::make_unique<AppDocument>(1000, 1000);
+  const int result = readDocumentFile(document.get(), work.root().string() + "/", path);
+  EXPECT_EQ(result, kDocumentLoaded) << path;
+  return document;
+}
+
+class SavingWindowTest : public qbtest::MainWindowTest {
+ protected:
+  // The data folder's settings as written now.
+  std::string storedSettings() { return readText(preferencesPath()); }
+
+  // A two-layer, three-frame document in the window, current, with one
+  // unsaved change, a palette in the docked chooser and scheme 3.
+  AppDocument* makeDocument() {
+    AppDocument* document = window->documents->addNewDocument(24, 16);
+    document->setFrameCount(3, false);
+    document->addLayer(threeFrameLayer("Back", 24, 16, 1), GrowString(""));
+    document->addLayerWithUndo(threeFrameLayer("Front", 24, 16, 7), GrowString(""));
+    window->refreshPanels();
+    window->colorChooser->palette.clear();
+    window->colorChooser->palette.add(LxRGBColor(10, 20, 30, 255));
+    window->colorChooser->palette.add(LxRGBColor(200, 100, 50, 255));
+    window->colorManagementScheme = 3;
+    return document;
+  }
+
+  std::string folder() { return files.root().string() + "/"; }
+
+  std::vector<std::string> recentFiles() {
+    return textsOf(window->preferences.getStringArray(GrowString("RecentLoadedFiles"),
+                                                      GrowArray<GrowString>(), false));
+  }
+
+  qbtest::TempFolder files;
+};
+
+// One ctest entry per group keeps each entry short.
+using WindowLifetimeTest = SavingWindowTest;
+using SaveRoundTripTest = SavingWindowTest;
+using FailedSaveTest = SavingWindowTest;
+using RecentFilesTest = SavingWindowTest;
+
+TEST_F(WindowLifetimeTest, EveryShowReturnsToTheStoredSize) {
+  build();
+  EXPECT_EQ(window->size(), QSize(1100, 750));
+  window->resize(900, 600);
+  window->hide();
+  window->show();
+  EXPECT_EQ(window->size(), QSize(1100, 750));
+  window.reset();
+
+  writePreferences(
+      "<WindowWidth type=\"int\">300</WindowWidth>\n"
+      "<WindowHeight type=\"int\">640</WindowHeight>\n");
+  build();
+  EXPECT_EQ(window->size(), QSize(500, 640));
+}
+
+TEST_F(WindowLifetimeTest, AQuitWithNothingUnsavedClosesAndTheNextCloseIsRefusedOnce) {
+  build();
+  window->documents->addNewDocument(8, 8);
+  // QWidget::close sends what Qt sends to every window when quitting.
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(window->closeGuard);
+  window->show();
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->closeGuard);
+  EXPECT_TRUE(prompts->asked.empty());
+  // The guard was used up: the next one asks again (nothing to ask) and closes.
+  EXPECT_TRUE(window->close());
+}
+
+TEST_F(WindowLifetimeTest, PreferencesWrittenAtExitReadBackAfterARestart) {
+  writePreferences(
+      "<PaintColor type=\"string\">12 34</PaintColor>\n"
+      "<OnionBeforeFrames type=\"int\">7</OnionBeforeFrames>\n");
+  // A work folder left by a crash.
+  fs::create_directories(dataFolder() + "/Temp/TEMP_abcdefghij");
+  build();
+  window->canvas->showOnionSkin = true;
+  window->canvas->recolorOnionSkin = true;
+  window->canvas->onionAfterFrames = 0;
+  window->move(140, 120);
+  window->resize(960, 700);
+  const QRect geometry = window->geometry();
+  // A save stores its folder, markup characters and all.
+  const std::string odd = folder() + "a<b&\"c/";
+  fs::create_directories(odd);
+  window->documents->addNewDocument(8, 8);
+  ASSERT_TRUE(window->saveToPath(GrowString((odd + "x.qbf").c_str()), false));
+  window.reset();
+
+  EXPECT_FALSE(fs::exists(dataFolder() + "/Temp/TEMP_abcdefghij"));
+  const std::string stored = readText(preferencesPath());
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"WindowX", "<WindowX type=\"int\">" + std::to_string(geometry.x()) + "</WindowX>"},
+      {"WindowY", "<WindowY type=\"int\">" + std::to_string(geometry.y()) + "</WindowY>"},
+      {"WindowWidth", "<WindowWidth type=\"int\">960</WindowWidth>"},
+      {"WindowHeight", "<WindowHeight type=\"int\">700</WindowHeight>"},
+      {"PanelWidth", "<PanelWidth type=\"int\">270</PanelWidth>"},
+      {"TimelineHeight", "<TimelineHeight type=\"int\">130</TimelineHeight>"},
+      {"LayersHeight", "<LayersHeight type=\"int\">170</LayersHeight>"},
+      {"DrawGrids", "<DrawGrids type=\"bool\">1</DrawGrids>"},
+      {"DrawOnionSkin", "<DrawOnionSkin type=\"bool\">1</DrawOnionSkin>"},
+      {"RecolorOnionSkin", "<RecolorOnionSkin type=\"bool\">1</RecolorOnionSkin>"},
+      {"OnionBeforeFrames", "<OnionBeforeFrames type=\"int\">2</OnionBeforeFrames>"},
+      {"OnionAfterFrames", "<OnionAfterFrames type=\"int\">0</OnionAfterFrames>"},
+      {"GridLineSpacing", "<GridLineSpacing type=\"int\">1</GridLineSpacing>"},
+      {"GridLineAlpha", "<GridLineAlpha type=\"float\">0.500000</GridLineAlpha>"},
+      {"BackgroundColor",
+       "<BackgroundColor type=\"string\">70.000000 70.000000 70.000000</BackgroundColor>"},
+      {"PaintColor", "<PaintColor type=\"string\">12.000000 34.000000 0.000000</PaintColor>"},
+  };
+  for (const auto& [key, entry] : expected) EXPECT_EQ(storedEntry(stored, key), entry) << key;
+
+  build();
+  EXPECT_FALSE(window->canvas->showOnionSkin);
+  EXPECT_TRUE(window->canvas->recolorOnionSkin);
+  EXPECT_EQ(window->canvas->onionBeforeFrames, 2);
+  EXPECT_EQ(window->canvas->onionAfterFrames, 0);
+  EXPECT_EQ(window->size(), QSize(960, 700));
+  EXPECT_STREQ(window->preferences.getString("LastSaveDirectory", "", false).getCString(),
+               odd.c_str());
+}
+
+TEST_F(SaveRoundTripTest, SaveAsWritesAProjectThatReopensEqual) {
+  writePreferences("<LastSaveDirectory type=\"string\">" + folder() +
+                   "</LastSaveDirectory>\n");
+  build();
+  AppDocument* document = makeDocument();
+  ASSERT_TRUE(document->history.hasUnsavedChanges());
+  const std::string art = folder() + "Art.qbf";
+  prompts->pathAnswers.push_back(art);
+
+  EXPECT_TRUE(window->saveProject());
+
+  // A never-saved document: the dialog proposes the stored file name.
+  EXPECT_EQ(prompts->asked, std::vector<std::string>{"saveFile: Save Project"});
+  EXPECT_EQ(prompts->saveStartPaths, std::vector<std::string>{folder() + "Image.qbf"});
+  std::unique_ptr<AppDocument> reopened = readBack(art);
+  EXPECT_TRUE(qbtest::sameDump(summary(*document), summary(*reopened)));
+  // The palette is the docked chooser's, the scheme the window's.
+  ASSERT_EQ(reopened->palette.count, 2);
+  EXPECT_EQ(reopened->palette[1], LxRGBColor(200, 100, 50, 255));
+  EXPECT_EQ(reopened->colorProfileId, 3);
+
+  EXPECT_FALSE(document->history.hasUnsavedChanges());
+  EXPECT_EQ(window->windowTitle(), "Quillbeam - Art.qbf");
+  EXPECT_STREQ(window->currentFilePath.getCString(), art.c_str());
+  EXPECT_STREQ(window->projectFileName.getCString(), "Art.qbf");
+  EXPECT_EQ(recentFiles(), std::vector<std::string>{art});
+  const std::string settings = storedSettings();
+  EXPECT_EQ(storedEntry(settings, "RatingsPromptCounter"),
+            "<RatingsPromptCounter type=\"int\">36</RatingsPromptCounter>");
+  EXPECT_NE(storedEntry(settings, "RecentLoadedFiles").find(art), std::string::npos);
+
+  // "Save Project" now writes there without a dialog.
+  document->addNewBitmapLayer(false);
+  ASSERT_TRUE(document->history.hasUnsavedChanges());
+  EXPECT_TRUE(window->saveProject());
+  EXPECT_EQ(prompts->asked.size(), 1u);
+  EXPECT_EQ(readBack(art)->master.children.count, 3);
+  EXPECT_FALSE(document->history.hasUnsavedChanges());
+
+  // Save As proposes the saved name in the last save folder.
+  prompts->pathAnswers.push_back("");
+  EXPECT_FALSE(window->saveProjectAs());
+  EXPECT_EQ(prompts->saveStartPaths.back(), folder() + "Art.qbf");
+}
+
+TEST_F(SaveRoundTripTest, RatingsCounterRunsUpTo49AndStartsAgain) {
+  const struct {
+    const char* stored;
+    int after;
+  } cases[] = {{nullptr, 36}, {"48", 49}, {"49", 0}, {"0", 1}};
+  for (const auto& c : cases) {
+    writePreferences(c.stored ? std::string("<RatingsPromptCounter type=\"int\">") + c.stored +
+                                    "</RatingsPromptCounter>\n"
+                              : std::string());
+    build();
+    window->documents->addNewDocument(8, 8);
+    ASSERT_TRUE(window->saveToPath(GrowString((folder() + "a.qbf").c_str()), false));
+    EXPECT_EQ(storedEntry(storedSettings(), "RatingsPromptCounter"),
+              "<RatingsPromptCounter type=\"int\">" + std::to_string(c.after) +
+                  "</RatingsPromptCounter>")
+        << (c.stored ? c.stored : "missing");
+    window.reset();
+  }
+}
+
+TEST_F(SaveRoundTripTest, NothingToSaveWithoutADocument) {
+  build();
+  EXPECT_FALSE(window->saveToPath(GrowString((folder() + "a.qbf").c_str()), false));
+  EXPECT_FALSE(window->saveProject());
+  EXPECT_FALSE(window->saveProjectAs());
+  window->exportProjectTemplate();
+  EXPECT_TRUE(prompts->asked.empty());
+  EXPECT_FALSE(fs::exists(folder() + "a.qbf"));
+  EXPECT_TRUE(recentFiles().empty());
+}
+
+TEST_F(SaveRoundTripTest, TemplateHasBlankBitmapsAndLeavesTheDocumentAlone) {
+  build();
+  AppDocument* document = makeDocument();
+  const std::string art = folder() + "Art.qbf";
+  ASSERT_TRUE(window->saveToPath(GrowString(art.c_str()), false));
+  document->addNewBitmapLayer(true);
+  const std::string kit = folder() + "Kit.qbf";
+  prompts->pathAnswers.push_back(kit);
+
+  window->exportProjectTemplate();
+
+  EXPECT_EQ(prompts->saveStartPaths, std::vector<std::string>{folder() + "Art.qbf"});
+  EXPECT_EQ(window->windowTitle(), "Quillbeam - Art.qbf");
+  EXPECT_STREQ(window->currentFilePath.getCString(), art.c_str());
+  EXPECT_STREQ(window->projectFileName.getCString(), "Art.qbf");
+  EXPECT_TRUE(document->history.hasUnsavedChanges());
+  EXPECT_EQ(recentFiles(), (std::vector<std::string>{kit, art}));
+
+  std::unique_ptr<AppDocument> reopened = readBack(kit);
+  ASSERT_EQ(reopened->master.children.count, document->master.children.count);
+  EXPECT_EQ(reopened->frameCount, 3);
+  for (int i = 0; i < document->master.children.count; ++i) {
+    const DocumentLayer* original = document->master.children[i];
+    const DocumentLayer* copy = reopened->master.children[i];
+    EXPECT_STREQ(copy->name.getCString(), original->name.getCString());
+    for (int f = 0; f < original->frames.count; ++f) {
+      auto* was = dynamic_cast<const FrameImageDataBitmap*>(original->frames[f].image);
+      auto* is = dynamic_cast<const FrameImageDataBitmap*>(copy->frames[f].image);
+      if (was == nullptr) {
+        EXPECT_EQ(is, nullptr);
+        continue;
+      }
+      ASSERT_NE(is, nullptr) << i << " " << f;
+      EXPECT_EQ(bitmapWidth(*is), bitmapWidth(*was)) << i << " " << f;
+      EXPECT_EQ(bitmapHeight(*is), bitmapHeight(*was)) << i << " " << f;
+      EXPECT_TRUE(blank(*is)) << i << " " << f;
+    }
+  }
+}
+
+TEST_F(FailedSaveTest, AFailedSaveSaysSoAndChangesNothing) {
+  build();
+  AppDocument* document = makeDocument();
+  const std::string art = folder() + "Art.qbf";
+  ASSERT_TRUE(window->saveToPath(GrowString(art.c_str()), false));
+  const std::string savedBytes = readText(art);
+  document->addNewBitmapLayer(false);
+  const std::string before = storedEntry(storedSettings(), "RatingsPromptCounter");
+
+  // Into a folder that does not exist.
+  prompts->pathAnswers.push_back(folder() + "missing/Other.qbf");
+  EXPECT_FALSE(window->saveProjectAs());
+  EXPECT_EQ(prompts->asked.back(), "message: Cannot save file.");
+  EXPECT_FALSE(fs::exists(folder() + "missing"));
+
+  // Over the existing file, with nowhere to write the work files.
+  fs::remove_all(dataFolder() + "/Temp");
+  qbtest::writeText(dataFolder() + "/Temp", "not a folder");
+  EXPECT_FALSE(window->saveProject());
+  EXPECT_EQ(prompts->asked.back(), "message: Cannot save file.");
+  EXPECT_EQ(readText(art), savedBytes);
+
+  EXPECT_TRUE(document->history.hasUnsavedChanges());
+  EXPECT_EQ(window->windowTitle(), "Quillbeam - Art.qbf");
+  EXPECT_STREQ(window->currentFilePath.getCString(), art.c_str());
+  EXPECT_EQ(recentFiles(), std::vector<std::string>{art});
+  EXPECT_EQ(storedEntry(storedSettings(), "RatingsPromptCounter"), before);
+  fs::remove(dataFolder() + "/Temp");
+}
+
+TEST_F(RecentFilesTest, MenuListsTheStoredEntriesThenClearHistory) {
+  build();
+  if (window->openRecentMenu == nullptr) window->openRecentMenu = new QMenu(window.get());
+  QMenu* menu = window->openRecentMenu;
+  const auto texts = [menu]() {
+    std::vector<std::string> shown;
+    for (QAction* action : menu->actions()) {
+      shown.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+      EXPECT_TRUE(action->shortcut().isEmpty());
+    }
+    return shown;
+  };
+
+  window->rebuildRecentFilesMenu();
+  EXPECT_EQ(texts(), std::vector<std::string>{"Clear History"});
+
+  window->addRecentFile("/Users/name/Documents/Projects/art/file.qbf");
+  window->addRecentFile("/b.qbf");
+  window->addRecentFile("/Users/name/Documents/Projects/art/file.qbf");
+  // Stored at once.
+  EXPECT_NE(storedEntry(storedSettings(), "RecentLoadedFiles").find("/b.qbf"), std::string::npos);
+  window->rebuildRecentFilesMenu();
+  EXPECT_EQ(texts(),
+            (std::vector<std::string>{"/.../Projects/art/file.qbf", "/b.qbf", "-", "Clear History"}));
+
+  menu->actions().back()->trigger();
+  EXPECT_TRUE(recentFiles().empty());
+  EXPECT_EQ(storedEntry(storedSettings(), "RecentLoadedFiles").find("/b.qbf"), std::string::npos);
+  // The menu shows it the next time it is built.
+  EXPECT_EQ(texts().size(), 4u);
+  window->rebuildRecentFilesMenu();
+  EXPECT_EQ(texts(), std::vector<std::string>{"Clear History"});
+}
+
+}  // namespace
