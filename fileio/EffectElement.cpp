@@ -72,22 +72,6 @@ GrowArray<LxRGBColor> fileColors(const std::vector<DoubleColor>& colors) {
   return list;
 }
 
-void writeImageElement(XmlNode& parent, const std::string& key, const IntImage& image) {
-  if (image.width < 1 || image.height < 1 || !image.data) return;
-  IntImage rgba(image.width, image.height, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
-  rgba.copyFrom(image, false, false);
-  const size_t byteCount = size_t(rgba.width) * size_t(rgba.height) * 4;
-  const std::string buffer = base64Encode(rgba.data, byteCount);
-  parent.children.emplace_back("image", "");
-  XmlNode& element = parent.children.back();
-  element.setAttribute("name", key);
-  element.setAttribute("format", "rgba8");
-  element.setAttribute("width", qb::formatInt(rgba.width));
-  element.setAttribute("height", qb::formatInt(rgba.height));
-  setXmlAttribute(element, "buffer", buffer);
-  printConsoleLine("saved image with base64 string %i length\n", static_cast<int>(buffer.size()));
-}
-
 void writeParameter(XmlNode& parent, const LxParameter& p) {
   const GrowString key = keyOf(p.name);
   switch (p.myType) {
@@ -154,6 +138,22 @@ void writeTextFields(XmlNode& element, const ImageEffectText& e) {
 }
 
 }  // namespace
+
+void writeImageElement(XmlNode& parent, const std::string& key, const IntImage& image) {
+  if (image.width < 1 || image.height < 1 || !image.data) return;
+  IntImage rgba(image.width, image.height, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+  rgba.copyFrom(image, false, false);
+  const size_t byteCount = size_t(rgba.width) * size_t(rgba.height) * 4;
+  const std::string buffer = base64Encode(rgba.data, byteCount);
+  parent.children.emplace_back("image", "");
+  XmlNode& element = parent.children.back();
+  element.setAttribute("name", key);
+  element.setAttribute("format", "rgba8");
+  element.setAttribute("width", qb::formatInt(rgba.width));
+  element.setAttribute("height", qb::formatInt(rgba.height));
+  setXmlAttribute(element, "buffer", buffer);
+  printConsoleLine("saved image with base64 string %i length\n", static_cast<int>(buffer.size()));
+}
 
 namespace {
 

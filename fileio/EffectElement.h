@@ -6,6 +6,7 @@
 
 class ImageByteBudget;
 class ImageEffect;
+class IntImage;
 
 // One keyframe of one layer effect as an XML element, shared by documents and
 // layer-effect presets:
@@ -25,6 +26,11 @@ class ImageEffect;
 // colours on the 0..255 scale; an image parameter as an "image" element of
 // base64 RGBA bytes (passed over when it has no pixels).
 void writeEffectElement(const ImageEffect* effect, XmlNode& parent, int frame);
+
+// Appends <image name=key format="rgba8" width=".." height=".." buffer="..">
+// to parent: the image as 8-bit RGBA rows from the top, in base64. Nothing
+// for an image without pixels.
+void writeImageElement(XmlNode& parent, const std::string& key, const IntImage& image);
 
 // A new effect, owned by the caller, from an element written by
 // writeEffectElement (its own name is not looked at, so an

@@ -346,6 +346,25 @@ class qtMainAppWindow : public QMainWindow {
   // "Import Sprite Sheet...", a sheet cut into the frames of a new layer.
   void docFromSvgPath(const GrowString& path, bool import);
   void importSpriteSheet();
+  // Effect presets.
+  // The presets folder of the data folder, ending in "/".
+  static GrowString effectPresetsFolder();
+  // "Import Layer Effects...": asks for a preset file and imports it.
+  void importLayerEffects();
+  // "Export Layer Effects..." (false) and "Save Current To Presets" (true):
+  // asks for a path and writes the current layer's effects there as a preset.
+  void exportLayerEffects(bool toPresetsFolder);
+  // Appends the preset's effects to the current layer as one undo step.
+  void importLayerEffectsFile(const GrowString& path);
+  // Refills an "Effects Presets" menu: the presets of the folder, then
+  // "Save Current To Presets" and "Reveal Presets Folder".
+  void rebuildEffectPresetsMenu(QMenu* menu);
+  void saveCurrentToPresets();
+  // Shows the folder in the desktop's file browser.
+  void revealPresetsFolder(const GrowString& folder);
+  // Copies the built-in presets into the presets folder when it was never
+  // seeded or is gone (the constructor's last step).
+  void seedBuiltInEffectPresets();
 
   // Commands not built yet: each has an empty body in
   // qtMainAppWindowPlaceholders.cpp until its own file takes it over.
@@ -354,9 +373,6 @@ class qtMainAppWindow : public QMainWindow {
   void startColorDropper();
   void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);
   void showPreviewWindow();
-  void importLayerEffects();
-  void exportLayerEffects(bool toPresetsFolder);
-  void rebuildEffectPresetsMenu(QMenu* menu);
   void toggleTimeLapseRecording();
   void timeLapseRecordingSettings();
   void addCurrentColorToPalette();
@@ -391,7 +407,7 @@ class qtMainAppWindow : public QMainWindow {
   void openSampleFiles();
   void sendFeedback();
   // Constructor step after the menus: the built-in effect presets seeded.
-  void seedBuiltInEffectPresets();
+  // The open-file dialog: the chosen path, empty when cancelled.
                               const GrowArray<GrowString>& extensions);
 
   // Slots of the panels' signals.

@@ -17,12 +17,6 @@ void qtMainAppWindow::showColorPickerPopup(QWidget* caller, LxRGBColor startColo
 
 void qtMainAppWindow::showPreviewWindow() {}
 
-void qtMainAppWindow::importLayerEffects() {}
-
-void qtMainAppWindow::exportLayerEffects(bool toPresetsFolder) { (void)toPresetsFolder; }
-
-void qtMainAppWindow::rebuildEffectPresetsMenu(QMenu* menu) { (void)menu; }
-
 void qtMainAppWindow::toggleTimeLapseRecording() {}
 
 void qtMainAppWindow::timeLapseRecordingSettings() {}
@@ -88,7 +82,3 @@ void qtMainAppWindow::openHowToWebsite() {}
 void qtMainAppWindow::openSampleFiles() {}
 
 void qtMainAppWindow::sendFeedback() {}
-
-void qtMainAppWindow::seedBuiltInEffectPresets() {}
-// Until the opening commands land: the panels and the canvas's tool follow
-// the current document.

@@ -66,6 +66,8 @@ class ScriptedPrompts : public AppPrompts {
   // Runs on each OK/Cancel form before its scripted answer (a test fills
   // in the form here).
   std::function<void(QWidget* content)> fillOkCancel;
+  // The starting folder of each open dialog, in order.
+  std::vector<std::string> openFolders;
 
   int message(QWidget*, const GrowString& text, GrowArray<GrowString>&) override {
     asked.push_back(std::string("message: ") + text.getCString());
@@ -82,6 +84,7 @@ class ScriptedPrompts : public AppPrompts {
     asked.push_back("openFile: " + caption);
     openFileExtensions = extensionLists;
     openFileFolder = folder;
+    openFolders.push_back(folder);
     return nextPath();
   }
   GrowString saveFile(QWidget*, const GrowString& caption, const GrowString& startPath,

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "std_core/GrowArray.h"
+#include "std_core/XmlNode.h"
+
+class ImageEffect;
+
+// A layer-effect preset (".qbfx"): the effect stack of one layer without any
+// pixels, as a folder archive whose only record is "Document.xml":
+//
+//   <document version="7">
+//     <layereffects>
+//       one <effect ...> per effect, in the layer's order, keyframe "0"
+//     </layereffects>
+//   </document>
+
+// The top-level element of a preset's "Document.xml": each effect written by
+// writeEffectElement for frame 0 (the values in force at frame 0).
+XmlNode effectPresetDocument(const GrowArray<ImageEffect*>& effects, int formatVersion);
+
+// Saves the elements as "Document.xml" in workFolder (which must hold nothing
+// else) and, only when that worked, packs workFolder into the archive at
+// path. False when either step fails; the file at path is then as it was.
+bool writeEffectPresetArchive(const std::vector<XmlNode>& elements, const std::string& workFolder,
+                              const std::string& path);
+
+// The effects of a preset's top-level elements, read leniently: the first
+// top-level "document" (its version not looked at), its first
+// "layereffects", and in that every child named exactly "effect", read by
+// readEffectElement with images named in it taken from folder. Elements of
+// unknown types are dropped; the rest keep their file order.
+std::vector<std::unique_ptr<ImageEffect>> readEffectPresetElements(
+    const std::vector<XmlNode>& elements, const std::string& folder);
+
+// Unpacks the preset at path into workFolder and reads its "Document.xml".
+// Empty when the file cannot be unpacked or read, or holds no effect of a
+// known type.
+std::vector<std::unique_ptr<ImageEffect>> readEffectPresetFile(const std::string& path,
+                                                               const std::string& workFolder);
+
+// One preset listed in a presets folder: its file name and its label.
+struct EffectPresetEntry {
+  std::string fileName;
+  std::string label;  // the file name before its last "."
+};
+
+// The presets directly in folder: entries of any kind whose names are not
+// empty, do not begin with "." and end in the extension "qbfx" (case
+// included), in ascending byte order of the names. Empty when the folder
+// cannot be listed.
+std::vector<EffectPresetEntry> listEffectPresets(const std::string& folder);
