@@ -31,6 +31,8 @@ class QDragEnterEvent;
 class QDropEvent;
 class QMenu;
 class QKeyEvent;
+class QKeyEvent;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTimer;

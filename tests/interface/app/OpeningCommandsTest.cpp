@@ -508,12 +508,9 @@ TEST_F(OpeningDocumentsTest, ARichProjectOpensAsItWasWrittenWithItsPalette) {
 
 TEST_F(OpeningGifTest, SchemesOutsideTheRangeFallBackAndTheMenuFollows) {
   build();
-  std::vector<std::unique_ptr<QAction>> actions;
-  for (int i = 0; i < 5; ++i) {
-    actions.push_back(std::make_unique<QAction>(nullptr));
-    actions.back()->setCheckable(true);
-    window->colorManagementActions.push_back(actions.back().get());
-  }
+  // The five actions of the "Color Management" menu.
+  const std::vector<QAction*> actions = window->colorManagementActions;
+  ASSERT_EQ(actions.size(), 5u);
   const struct {
     int index, scheme, profile;
   } cases[] = {{0, 0, 0}, {5, 1, 3}, {2, 2, 0}, {-1, 1, 3}, {4, 4, 0}, {3, 3, 4}};
@@ -524,7 +521,6 @@ TEST_F(OpeningGifTest, SchemesOutsideTheRangeFallBackAndTheMenuFollows) {
     EXPECT_EQ(window->canvas->colorProfile.getProfileId(), c.profile) << c.index;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(actions[i]->isChecked(), i == c.scheme) << c.index;
   }
-  window->colorManagementActions.clear();
 
   const struct {
     const char* path;

@@ -133,7 +133,8 @@ TEST_F(MainWindowTest, MembersStartWithTheirFixedValues) {
   EXPECT_FALSE(window->closeGuard);
   EXPECT_EQ(window->copiedImage.size(), QSize(10, 10));
   EXPECT_EQ(window->copiedImage.format(), QImage::Format_ARGB32);
-  EXPECT_EQ(window->workingProfileId, 0);
+  // Building the menus applies the scheme, 1: work in sRGB (profile 3).
+  EXPECT_EQ(window->workingProfileId, 3);
   EXPECT_EQ(window->colorPopupPos, QPoint(-1, -1));
   EXPECT_EQ(window->previewWindow, nullptr);
   EXPECT_FALSE(window->playbackTimer->isActive());
