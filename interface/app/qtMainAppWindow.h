@@ -271,8 +271,6 @@ class qtMainAppWindow : public QMainWindow {
   void showPreviewWindow();
   void importImage();
   void importSpriteSheet();
-  void exportAll();
-  void exportSelected();
   void importLayerEffects();
   void exportLayerEffects(bool toPresetsFolder);
   void rebuildEffectPresetsMenu(QMenu* menu);

@@ -19,10 +19,6 @@ void qtMainAppWindow::importImage() {}
 
 void qtMainAppWindow::importSpriteSheet() {}
 
-void qtMainAppWindow::exportAll() {}
-
-void qtMainAppWindow::exportSelected() {}
-
 void qtMainAppWindow::importLayerEffects() {}
 
 void qtMainAppWindow::exportLayerEffects(bool toPresetsFolder) { (void)toPresetsFolder; }
