@@ -375,6 +375,7 @@ class qtMainAppWindow : public QMainWindow {
   void startColorDropper();
   void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);
   void showPreviewWindow();
+                              const GrowArray<GrowString>& extensions);
   void toggleTimeLapseRecording();
   void timeLapseRecordingSettings();
   void addCurrentColorToPalette();
@@ -408,6 +409,7 @@ class qtMainAppWindow : public QMainWindow {
   void openHowToWebsite();
   void openSampleFiles();
   void sendFeedback();
+  // Constructor step after the menus: the built-in effect presets seeded.
 
   // Slots of the panels' signals.
   void canvasChangedCurrentLayer();

@@ -17,6 +17,8 @@ void qtMainAppWindow::showColorPickerPopup(QWidget* caller, LxRGBColor startColo
 
 void qtMainAppWindow::showPreviewWindow() {}
 
+// Until the opening commands land: the panels and the canvas's tool follow
+// the current document.
 void qtMainAppWindow::toggleTimeLapseRecording() {}
 
 void qtMainAppWindow::timeLapseRecordingSettings() {}
