@@ -826,3 +826,29 @@ TEST_F(EditResizeTest, ColourManagementActions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Edit entries reach the commands: sender-told actions included.
+TEST_F(EditResizeTest, MenuEntriesReachTheCommands) {
+  buildWithDocument();
+  addSolidLayer("Solid", 40, 20, 255, 0, 0);
+  const auto action = [this](const char* text) {
+    const auto found = window->shortcutActionMap.find(text);
+    return found == window->shortcutActionMap.end() ? nullptr : found->second;
+  };
+  ASSERT_NE(action("Flip Layer Horizontal"), nullptr);
+  action("Flip Layer Horizontal")->trigger();
+  EXPECT_FLOAT_EQ(document->currentLayer->transformAtFrame(-1).scaleX, -1.0f);
+  action("Undo")->trigger();
+  EXPECT_FLOAT_EQ(document->currentLayer->transformAtFrame(-1).scaleX, 1.0f);
+
+  QAction* gifs = window->convertGifsToSrgbAction;
+  ASSERT_NE(gifs, nullptr);
+  gifs->setChecked(true);
+  gifs->trigger();  // unchecks
+  EXPECT_FALSE(gifs->isChecked());
+  EXPECT_EQ(window->preferences.getInt("ConvertGifsToSrgbOnExport", -1, false), 0);
+}
+
+}  // namespace
