@@ -1,6 +1,7 @@
 #include "document/FrameImageDataBitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "document/undo/ImageBufferPool.h"
@@ -16,6 +17,11 @@ void releaseImage(IntImage* image, ImageBufferPool* pool) {
   } else {
     delete image;
   }
+}
+
+uint64_t nextCompactSerial() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
 }
 
 size_t bytesPerPixel(const IntImage& image) {
@@ -86,6 +92,7 @@ FrameImageData* FrameImageDataBitmap::clone(bool withContent) const {
       copy->compactY = compactY;
       copy->fullWidth = fullWidth;
       copy->fullHeight = fullHeight;
+      copy->compactSerial = nextCompactSerial();
       copy->minX = minX;
       copy->maxX = maxX;
       copy->minY = minY;
@@ -105,6 +112,7 @@ void FrameImageDataBitmap::makeEmpty(int width, int height, int format, int bitD
   compactY = 0;
   fullWidth = width;
   fullHeight = height;
+  compactSerial = nextCompactSerial();
   delete fullImage;
   fullImage = nullptr;
   minX = 0;
@@ -132,6 +140,7 @@ void FrameImageDataBitmap::compact(ImageBufferPool* pool) {
                                   fullImage->bitDepth);
   fullImage->copyRegionTo(*region, minX, minY);
   compactImage = region;
+  compactSerial = nextCompactSerial();
   compactX = minX;
   compactY = minY;
   fullWidth = w;
@@ -165,6 +174,7 @@ void FrameImageDataBitmap::rebuildFullImage(ImageBufferPool* pool) {
   fullImage = rebuilt;
   delete compactImage;
   compactImage = nullptr;
+  compactSerial = 0;
   compactX = compactY = fullWidth = fullHeight = -1;
 }
 

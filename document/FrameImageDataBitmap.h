@@ -37,6 +37,10 @@ class FrameImageDataBitmap : public FrameImageData {
   int32_t compactY = -1;
   int32_t fullWidth = -1;
   int32_t fullHeight = -1;
+  // In the compact state, a number no other compact state of any frame image
+  // ever gets (a new one each time compactImage is set); 0 otherwise. What
+  // is drawn from a compact image can be kept under it.
+  uint64_t compactSerial = 0;
 
   // A blank frame image.
   FrameImageDataBitmap() = default;

@@ -211,7 +211,8 @@ bool MediaSaverFFmpeg::openVideo(float quality) {
   AVCodecContext* c = video_.encoder;
 
   // x264 refuses odd sizes in 4:2:0: H.264 is encoded at the even size
-  // around the movie, the extra column and row counted outside the image.
+  // around the movie, the extra column and row repeating the movie's last
+  // ones. (The stream cannot say the odd size: 4:2:0 crops in steps of 2.)
   const bool h264 = kind == SavingCodecH264;
   c->width = h264 ? (width + 1) & ~1 : width;
   c->height = h264 ? (height + 1) & ~1 : height;

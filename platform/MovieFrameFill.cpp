@@ -9,9 +9,9 @@
 namespace {
 
 // Calls row(y, wide, covered) for every frame row y: wide holds the image's
-// first `covered` pixels of that row as wide RGBA (8-bit v read as v x 257,
-// grey as R = G = B, no alpha as 65535); covered is 0 below the image or the
-// movie.
+// first `covered` pixels of the row shown there (y, or the movie's last row
+// below the movie) as wide RGBA (8-bit v read as v x 257, grey as R = G = B,
+// no alpha as 65535); covered is 0 below the image.
 template <typename Row>
 void forEachFrameRow(const IntImage& image, int movieWidth, int movieHeight, int width,
                      int height, Row&& row) {
@@ -20,13 +20,22 @@ void forEachFrameRow(const IntImage& image, int movieWidth, int movieHeight, int
   const int coveredRows = image.data ? std::min({height, movieHeight, image.height}) : 0;
   qb::parallelForRows(height, [&](int y) {
     thread_local std::vector<uint16_t> wide;
-    const int n = y < coveredRows ? covered : 0;
+    const int shown = std::min(y, std::max(movieHeight, 1) - 1);
+    const int n = shown < coveredRows ? covered : 0;
     if (n > 0) {
       wide.resize(size_t(n) * 4);
-      image.getRowWide(0, y, n, wide.data());
+      image.getRowWide(0, shown, n, wide.data());
     }
     row(y, wide.data(), n);
   });
+}
+
+// The pixels of a frame row from the movie's width on repeat its last pixel.
+template <typename Sample>
+void repeatLastColumn(Sample* row, int movieWidth, int width) {
+  if (movieWidth < 1 || movieWidth >= width) return;
+  const Sample* last = row + size_t(movieWidth - 1) * 4;
+  for (int x = movieWidth; x < width; ++x) std::copy(last, last + 4, row + size_t(x) * 4);
 }
 
 }  // namespace
@@ -48,6 +57,7 @@ void fillMovieFrameBGRA(const IntImage& image, int movieWidth, int movieHeight, 
       out[0] = out[1] = out[2] = 0;
       out[3] = 255;
     }
+    repeatLastColumn(pixels + ptrdiff_t(y) * strideBytes, movieWidth, width);
   });
 }
 
@@ -57,6 +67,7 @@ void fillMovieFrameRGBA64(const IntImage& image, int movieWidth, int movieHeight
   forEachFrameRow(image, movieWidth, movieHeight, width, height, [&](int y, const uint16_t* wide, int n) {
     uint16_t* out = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(pixels) +
                                                 ptrdiff_t(y) * strideBytes);
+    uint16_t* const rowStart = out;
     for (int x = 0; x < n; ++x, wide += 4, out += 4) {
       out[0] = wide[0];
       out[1] = wide[1];
@@ -67,6 +78,7 @@ void fillMovieFrameRGBA64(const IntImage& image, int movieWidth, int movieHeight
       out[0] = out[1] = out[2] = 0;
       out[3] = 65535;
     }
+    repeatLastColumn(rowStart, movieWidth, width);
   });
 }
 

@@ -10,7 +10,11 @@ class IntImage;
 // same position; pixels the image does not cover are opaque black and image
 // pixels beyond the frame are left out. The frame may be larger than the
 // movie (H.264 pictures have even sizes): image pixels at or beyond
-// movieWidth x movieHeight count as outside the image too. Rows in parallel.
+// movieWidth x movieHeight count as outside the image too, and the frame's
+// pixels there repeat the movie's last column and row (so that a player
+// showing the whole picture shows no black edge, and the chroma the movie's
+// last column and row share with them in 4:2:0 keeps their colour). Rows in
+// parallel.
 namespace qb {
 
 // Bytes B, G, R, 255 per pixel: 8-bit images give their R, G, B (grey three

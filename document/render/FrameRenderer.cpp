@@ -182,6 +182,36 @@ void FrameRenderer::begin(DocumentLayersManager& document, int outWidth, int out
   kernels_ = qb::bestBlendKernelLevel();
   clipRows_ = false;
   capture_ = nullptr;
+  keepSamplings_ = outWidth == parameters.pixelWidth && outHeight == parameters.pixelHeight &&
+                   (outWidth != parameters.width || outHeight != parameters.height);
+  if (keepSamplings_) {
+    // A new pixelized size: nothing kept serves it.
+    if (outWidth != samplingsWidth_ || outHeight != samplingsHeight_) samplings_.clear();
+    samplingsWidth_ = outWidth;
+    samplingsHeight_ = outHeight;
+    samplings_.beginRender();
+  }
+}
+
+void FrameRenderer::endRender() {
+  if (keepSamplings_) samplings_.endRender();
+  keepSamplings_ = false;
+}
+
+const LayerSamplingCache::Sampling* FrameRenderer::samplingOf(const FrameImageDataBitmap& bitmap,
+                                                              const MatrixOld& drawMatrix,
+                                                              const BitmapDrawPlan& plan) {
+  if (!keepSamplings_ || plan.empty()) return nullptr;
+  LayerSamplingCache::Tag tag;
+  if (!LayerSamplingCache::tagOf(bitmap, drawMatrix, outWidth_, outHeight_, &tag)) return nullptr;
+  const LayerSamplingCache::Sampling* kept = samplings_.find(tag);
+  // A render limited to some rows samples only those: nothing new is kept.
+  if (!kept && !clipRows_) kept = samplings_.keep(tag, plan);
+  // The tag fixes the plan; a sampling of other bounds is never used.
+  if (kept && (kept->rect.x0 != plan.c0 || kept->rect.y0 != plan.r0 ||
+               kept->rect.x1 != plan.c1 + 1 || kept->rect.y1 != plan.r1 + 1))
+    return nullptr;
+  return kept;
 }
 
 RenderRegion FrameRenderer::renderBranch(DocumentLayersManager& document, IntImage* into,
@@ -213,6 +243,7 @@ RenderRegion FrameRenderer::renderBranch(DocumentLayersManager& document, IntIma
   }
   inPlaceDepth_ = 0;
   clipRows_ = false;
+  endRender();
   document_ = nullptr;
   busy_.store(false);
   return target.dirty;
@@ -297,6 +328,7 @@ void FrameRenderer::renderLocked(DocumentLayersManager& document, IntImage* out,
   }
   document.lastRenderedFrame = frame.frame;
   trimPool();
+  endRender();
   document_ = nullptr;
 }
 
@@ -407,8 +439,22 @@ void FrameRenderer::drawLayerImage(DocumentLayer* source, const MatrixOld& m, Wo
   if (image) {
     if (const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(image)) {
       BitmapDrawPlan plan = bitmap->drawPlan(outWidth_, outHeight_, &drawMatrix);
+      const LayerSamplingCache::Sampling* sampled = samplingOf(*bitmap, drawMatrix, plan);
       limitRows(plan);
-      plan.drawInto(*into.image);
+      if (sampled && !plan.empty()) {
+        // What drawInto writes: the sampled pixels whose alpha is not 0.
+        IntImage& target = *into.image;
+        const int n = plan.c1 - plan.c0 + 1;
+        qb::parallelForRows(plan.r1 - plan.r0 + 1, [&](int i) {
+          const uint8_t* s = sampled->row(plan.r0 + i);
+          uint8_t* d = pixelAt(target, plan.c0, plan.r0 + i);
+          for (int x = 0; x < n; ++x, s += 4, d += 4) {
+            if (s[3] != 0) std::memcpy(d, s, 4);
+          }
+        });
+      } else {
+        plan.drawInto(*into.image);
+      }
       if (!plan.empty()) into.dirty.add({plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1});
     } else {
       // Other kinds may draw anywhere.
@@ -584,6 +630,7 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
   };
   if (const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(image)) {
     BitmapDrawPlan plan = bitmap->drawPlan(outWidth_, outHeight_, &drawMatrix);
+    const LayerSamplingCache::Sampling* sampled = samplingOf(*bitmap, drawMatrix, plan);
     limitRows(plan);
     if (!plan.empty()) {
       const int n = plan.c1 - plan.c0 + 1;
@@ -595,8 +642,16 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
       const bool plain = opacity >= 1.0f && !fuse.mask && !kept;
       qb::parallelForRows((plan.r1 - plan.r0 + band) / band, [&](int b) {
         const int rBegin = plan.r0 + b * band;
+        const int rEnd = std::min(plan.r1 + 1, rBegin + band);
+        if (sampled && plain) {
+          // Kept rows hold every pixel of the plan's columns, alpha 0 where
+          // nothing is sampled, as a source run does.
+          for (int y = rBegin; y < rEnd; ++y) fuseRun(sampled->row(y), plan.c0, n, y, fuse);
+          return;
+        }
         int runBegin = 0, runEnd = 0;
-        const uint8_t* run = plain ? plan.sourceRun(rBegin, &runBegin, &runEnd) : nullptr;
+        const uint8_t* run =
+            plain && !sampled ? plan.sourceRun(rBegin, &runBegin, &runEnd) : nullptr;
         if (run) {
           // A run of source pixels at scale 1 without opacity or mask: opaque
           // and transparent pixels go to the parent as they are, so only
@@ -604,12 +659,18 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
           fuseRun(run, plan.c0 + runBegin, runEnd - runBegin, rBegin, fuse);
           return;
         }
-        const int rEnd = std::min(plan.r1 + 1, rBegin + band);
         // The rows are finished in place where the capture keeps them.
         uint8_t* buffer =
             kept ? kept + static_cast<size_t>(rBegin - plan.r0) * stride
                  : rowBuffer(static_cast<size_t>(n) * static_cast<size_t>(band));
-        plan.sampleRows(rBegin, rEnd, buffer, stride, true);
+        if (sampled) {
+          for (int y = rBegin; y < rEnd; ++y) {
+            std::memcpy(buffer + static_cast<size_t>(y - rBegin) * stride, sampled->row(y),
+                        static_cast<size_t>(n) * 4);
+          }
+        } else {
+          plan.sampleRows(rBegin, rEnd, buffer, stride, true);
+        }
         for (int y = rBegin; y < rEnd; ++y) {
           fuseRow(buffer + static_cast<size_t>(y - rBegin) * stride, plan.c0, n, y, opacity, fuse);
         }

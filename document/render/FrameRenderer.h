@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/render/BitmapDrawPlan.h"
+#include "document/render/LayerSamplingCache.h"
 #include "document/DocumentLayer.h"
 #include "document/DocumentLayersManager.h"
 #include "document/render/RenderRegion.h"
@@ -106,7 +107,11 @@ class RenderCapture {
 //    "Standard" composite onto a cleared pixel and the parent mask in the
 //    order of the steps above, and then the layer's blend mode (the layer
 //    image would hold only those pixels, and the transparent rest changes
-//    nothing outside the three modes above, which take the full path).
+//    nothing outside the three modes above, which take the full path);
+//  - a render at the pixelized size (other than the document's) keeps what
+//    it samples of compact bitmaps between renders (LayerSamplingCache), so
+//    that the next one samples only the layers whose images or matrices
+//    changed.
 // Every image it makes starts as (0, 0, 0, 0), so no stale bytes reach the
 // output.
 class FrameRenderer {
@@ -140,6 +145,10 @@ class FrameRenderer {
   // outWidth x outHeight (each draw matrix of the layer times the scale to the
   // output times the layer's own transform), or nothing when it draws no
   // image in force; whether that image is a bitmap.
+  // What pixelized renders keep of their layers' sampling.
+  const LayerSamplingCache& samplings() const { return samplings_; }
+  void releaseSamplings() { samplings_.clear(); }
+
   static std::vector<MatrixOld> imageMatrices(DocumentLayersManager& document, int outWidth,
                                        int outHeight, bool applyEffects,
                                        const DocumentLayersManager::DocumentParameters& parameters,
@@ -171,6 +180,8 @@ class FrameRenderer {
 
   std::vector<std::unique_ptr<Level>> levels_;
   std::atomic<bool> busy_{false};
+  LayerSamplingCache samplings_;
+  int32_t samplingsWidth_ = 0, samplingsHeight_ = 0;  // the output size they are for
 
   // State of the render in progress.
   DocumentLayersManager* document_ = nullptr;
@@ -183,6 +194,9 @@ class FrameRenderer {
   int32_t outWidth_ = 0, outHeight_ = 0;
   MatrixOld toOutput_;  // diag(output width / document width, ... height, 1, 1)
   qb::KernelLevel kernels_ = qb::KernelLevel::Portable;
+  // Whether this render keeps samplings (output at the pixelized size, which
+  // is not the document's).
+  bool keepSamplings_ = false;
   RenderCapture* capture_ = nullptr;
   // The depth whose layer works in its (cleared) target itself.
   int inPlaceDepth_ = 0;
@@ -196,6 +210,13 @@ class FrameRenderer {
   // The index of the child of layer (at depth) on the capture's path, or -1.
   int capturedChild(const DocumentLayer* layer, int depth) const;
   void limitRows(BitmapDrawPlan& plan) const;
+  // The kept sampling of the whole plan (before limitRows) of bitmap drawn
+  // through drawMatrix, sampled now when it may be kept; null when the layer
+  // is to be sampled as it is drawn.
+  const LayerSamplingCache::Sampling* samplingOf(const FrameImageDataBitmap& bitmap,
+                                                 const MatrixOld& drawMatrix,
+                                                 const BitmapDrawPlan& plan);
+  void endRender();
 
   void renderLocked(DocumentLayersManager& document, IntImage* out, bool withDescendants,
                     bool applyEffects, const DocumentLayersManager::DocumentParameters& parameters,

@@ -1,5 +1,13 @@
 #include "document/undo/ImageBufferPool.h"
 
+namespace {
+
+size_t bufferBytes(const IntImage& image) {
+  return image.sampleOffset(0, image.height) * (image.bitDepth == IntImage::INT_IMG_16 ? 2 : 1);
+}
+
+}  // namespace
+
 ImageBufferPool::~ImageBufferPool() {
   for (IntImage* image : held_) delete image;
 }
@@ -22,9 +30,19 @@ void ImageBufferPool::give(IntImage* image) {
     delete image;
     return;
   }
+  static_assert(kMaxBuffers >= 2, "the largest buffer and one other");
   if (static_cast<int>(held_.size()) >= kMaxBuffers) {
-    delete held_.front();
-    held_.erase(held_.begin());
+    // The largest held buffer (the newest of equals) stays unless the given
+    // one is larger still; the oldest of the others goes (the given one is
+    // the newest, so never that one).
+    size_t largest = 0;
+    for (size_t i = 1; i < held_.size(); ++i) {
+      if (bufferBytes(*held_[i]) >= bufferBytes(*held_[largest])) largest = i;
+    }
+    if (bufferBytes(*image) > bufferBytes(*held_[largest])) largest = held_.size();
+    auto victim = held_.begin() + (largest == 0 ? 1 : 0);
+    delete *victim;
+    held_.erase(victim);
   }
   held_.push_back(image);
 }

@@ -9,7 +9,14 @@
 // when it starts; taking that copy into a buffer that has been touched
 // before costs a warm copy, where fresh memory first costs its page faults
 // (a fraction of a second for a 64 MiB frame). Finished and destroyed undo
-// steps hand their buffers back here.
+// steps hand their buffers back here, and so do compacted frame images.
+//
+// Destroyed undo steps hand back many small rectangles; the largest buffer
+// held (normally the frame-size one the next edit needs) is never the one
+// dropped to make room for them: when the pool is full, the oldest of the
+// other buffers goes. Memory bound: kMaxBuffers buffers, the largest of them
+// up to the largest image ever given (one stale large buffer may stay held
+// after the frames shrink, until the pool is destroyed).
 class ImageBufferPool {
  public:
   static constexpr int kMaxBuffers = 3;
@@ -22,11 +29,12 @@ class ImageBufferPool {
   // An image of that shape (pixels not cleared), recycled when one is held,
   // else new. The caller owns it.
   IntImage* take(int width, int height, int pixelFormat, int bitDepth);
-  // Keeps the image for a later take (the oldest held one goes when the pool
-  // is full); null is ignored.
+  // Keeps the image for a later take (when the pool is full, the oldest held
+  // image other than the largest of the held and given ones is deleted);
+  // null is ignored.
   void give(IntImage* image);
   int heldCount() const { return static_cast<int>(held_.size()); }
 
  private:
-  std::vector<IntImage*> held_;
+  std::vector<IntImage*> held_;  // oldest first
 };

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -24,7 +25,7 @@
 
 class DocumentLayer;
 class DocumentList;
-class QMenu;
+class QKeyEvent;
 class QPushButton;
 class QTabWidget;
 class QTimer;
@@ -188,6 +189,30 @@ class qtMainAppWindow : public QMainWindow {
   void openPath(const GrowString& path);
   void openFile();
 
+  // Menus.
+  // The two "Effects Presets" menus, in "File" and at the top of the layer
+  // settings panel's "Add Effect" menu. They have no Qt parent, so the walk
+  // over the menus' child menus that records the command table passes them
+  // by; the window deletes them.
+  std::unique_ptr<QMenu> fileEffectsPresetsMenu;
+  std::unique_ptr<QMenu> panelEffectsPresetsMenu;
+  // Constructor step: the menu bar with every entry, shortcut and initial
+  // check, each entry connected to its command.
+  void buildMenus();
+  // The eleven tool entries of "Tools", told apart by the sender: marks the
+  // tool's button in the tools panel and chooses the tool ("Color Picker"
+  // starts the dropper instead; "Select Tool" only ends a showing dropper).
+  void toolActionTriggered();
+  // The current tool's brush radius up or down (paint tools only), then a
+  // repaint.
+  void increaseBrushRadius();
+  void decreaseBrushRadius();
+  // Ends a showing colour dropper without a pick: its grabbed image let go,
+  // the dropper hidden, the window's mouse tracking off.
+  void endColorDropper();
+  // Keys that no shortcut and no focused widget took.
+  void keyPressEvent(QKeyEvent* event) override;
+
   // Window lifetime, new project and saving, recent files and shortcut
   // overrides.
   // The one save routine: the current document written as a project file
@@ -254,6 +279,65 @@ class qtMainAppWindow : public QMainWindow {
   void startColorDropper();
   void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);
   void showPreviewWindow();
+  void importImage();
+  void importSpriteSheet();
+  void exportAll();
+  void exportSelected();
+  void toggleTimeLapseRecording();
+  void timeLapseRecordingSettings();
+  void undo();
+  void redo();
+  void newPixelLayerHiRes();
+  void newPixelLayerPixelized();
+  void newVectorLayer();
+  void copy();
+  void paste();
+  void pasteLayerEffectsReplace();
+  void pasteLayerEffectsAdd();
+  void pasteLayerTransform();
+  void duplicateLayer();
+  void deleteLayer();
+  void flipLayerHorizontal();
+  void flipLayerVertical();
+  void resizeProject();
+  void bakeProjectResolution();
+  void bakeProjectResolutionAndEffects();
+  void bakeLayerResolution();
+  void bakeLayerResolutionAndEffects();
+  void bakeLayerTransform();
+  void setColorManagementScheme(int index);
+  void colorManagementActionTriggered();
+  void addCurrentColorToPalette();
+  void removeCurrentColorFromPalette();
+  void nextPaletteColor();
+  void previousPaletteColor();
+  void makePaletteGradient();
+  void addAllDocumentColorsToPalette();
+  void autoSortPalette();
+  void clearPalette();
+  void exportColorPalette();
+  void importColorPalette();
+  void toggleAnimationTimeline();
+  void keepPreviewWindowInFront();
+  void togglePixelPreview();
+  void zoomTo100();
+  void zoomTo200();
+  void zoomTo400();
+  void zoomTo800();
+  void zoomToFit();
+  void zoomIn();
+  void zoomOut();
+  void tileActionTriggered();
+  void referenceImagesActionTriggered();
+  void gridAppearance();
+  void nextFrame();
+  void previousFrame();
+  void toggleOnionSkin();
+  void toggleColorizeOnionSkin();
+  void onionSkinFramesActionTriggered();
+  void openHowToWebsite();
+  void openSampleFiles();
+  void sendFeedback();
   // The open-file dialog: the chosen path, empty when cancelled.
   GrowString chooseFileToOpen(const GrowString& title, const GrowString& startFolder,
                               const GrowArray<GrowString>& extensions);

@@ -111,14 +111,30 @@ TEST(MovieFrameFill, ImagePlacedTopLeftWithOpaqueBlackAroundOrCut) {
     }
 
   // A frame larger than the movie (an even H.264 picture for a 1 x 1 movie):
-  // image pixels beyond the movie are outside too.
+  // image pixels beyond the movie are outside too, and the frame there
+  // repeats the movie's last column and row.
   std::vector<uint16_t> deep(2 * 2 * 4, 7);
   qb::fillMovieFrameRGBA64(large, 1, 1, 2, 2, true, deep.data(), 2 * 8);
   const Samples first = samplesAt(large, 0, 0);
-  EXPECT_EQ(std::vector<uint16_t>(deep.begin(), deep.begin() + 4),
-            (std::vector<uint16_t>{uint16_t(first[0] * 257), uint16_t(first[1] * 257),
-                                   uint16_t(first[2] * 257), uint16_t(first[3] * 257)}));
-  for (size_t i = 4; i < deep.size(); ++i) EXPECT_EQ(deep[i], i % 4 == 3 ? 65535 : 0) << i;
+  const std::vector<uint16_t> firstWide{uint16_t(first[0] * 257), uint16_t(first[1] * 257),
+                                        uint16_t(first[2] * 257), uint16_t(first[3] * 257)};
+  for (size_t i = 0; i < deep.size(); i += 4)
+    EXPECT_EQ(std::vector<uint16_t>(deep.begin() + i, deep.begin() + i + 4), firstWide) << i;
+
+  // A 2 x 1 image in a 3 x 2 picture of a 2 x 1 movie: the third column
+  // repeats the second, the second row the first; a 1 x 1 image in it
+  // leaves black inside the movie, repeated likewise.
+  std::vector<uint8_t> even(3 * 2 * 4, 99);
+  qb::fillMovieFrameBGRA(small, 2, 1, 3, 2, even.data(), 3 * 4);
+  const std::vector<uint8_t> row{30, 20, 10, 255, 60, 50, 40, 255, 60, 50, 40, 255};
+  EXPECT_EQ(std::vector<uint8_t>(even.begin(), even.begin() + 12), row);
+  EXPECT_EQ(std::vector<uint8_t>(even.begin() + 12, even.end()), row);
+  IntImage dot(1, 1, RGB, D8);
+  setSamples(dot, 0, 0, {10, 20, 30});
+  qb::fillMovieFrameBGRA(dot, 2, 1, 3, 2, even.data(), 3 * 4);
+  const std::vector<uint8_t> dotRow{30, 20, 10, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+  EXPECT_EQ(std::vector<uint8_t>(even.begin(), even.begin() + 12), dotRow);
+  EXPECT_EQ(std::vector<uint8_t>(even.begin() + 12, even.end()), dotRow);
 }
 
 TEST(MovieFrameFill, DepthsGreyAndAlphaRules) {
@@ -294,6 +310,31 @@ TEST(MediaSaver, ProRes4444KeepsAlphaOtherRoadsAreOpaque) {
   }
 }
 
+// 4:2:0 H.264 can only be cropped in steps of 2, so an odd movie is decoded
+// at the even size around it (what a player shows, read back through
+// libavformat and libavcodec). The extra column and row repeat the movie's
+// last ones: no black edge shows, and the last column and row, which share
+// their chroma with them, keep their colour.
+TEST(MediaSaver, OddH264SizeRepeatsTheLastColumnAndRow) {
+  TempFolder folder;
+  IntImage image = solidFrame(33, 17, 128, 128, 128);
+  for (int y = 0; y < 16; ++y) setSamples(image, 32, y, {255, 0, 0, 255});
+  for (int x = 0; x < 32; ++x) setSamples(image, x, 16, {0, 0, 255, 255});
+  for (const char* name : {"odd.mov", "odd.mp4"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.path(name);
+    ASSERT_TRUE(writeMovie(path, image, 2, LxMediaSaver::SavingCodecH264));
+    const std::vector<IntImage> pictures = decodeMovieFrames(path);
+    ASSERT_EQ(pictures.size(), 2u);
+    const IntImage& p = pictures[1];
+    EXPECT_EQ(p.width, 34);
+    EXPECT_EQ(p.height, 18);
+    for (int x : {32, 33}) EXPECT_LE(colourError(p, x, 8, 255, 0, 0), 40) << x;
+    for (int y : {16, 17}) EXPECT_LE(colourError(p, 12, y, 0, 0, 255), 40) << y;
+    EXPECT_LE(colourError(p, 12, 8, 128, 128, 128), 12);
+  }
+}
+
 TEST(MediaSaver, LifecycleCountsAndOddSizes) {
   TempFolder folder;
   std::unique_ptr<LxMediaSaver> saver(createMediaSaver());
@@ -304,7 +345,8 @@ TEST(MediaSaver, LifecycleCountsAndOddSizes) {
   EXPECT_FALSE(saver->isReadyForVideo());
 
   // An odd H.264 size is encoded at the even size around it, the extra
-  // column and row black; the image is placed at the top left.
+  // column and row repeating the last ones; the image is placed at the top
+  // left.
   const std::string odd = folder.path("odd.mov");
   std::vector<std::pair<int64_t, int64_t>> progress;
   saver->setProgressCallback([&](int64_t written, int64_t added) {
@@ -332,8 +374,8 @@ TEST(MediaSaver, LifecycleCountsAndOddSizes) {
   EXPECT_EQ(pictures[0].width, 64);
   EXPECT_EQ(pictures[0].height, 48);
   EXPECT_LE(colourError(pictures[3], 30, 20, 240, 240, 240), 6);
-  EXPECT_LE(colourError(pictures[3], 63, 20, 0, 0, 0), 24);
-  EXPECT_LE(colourError(pictures[3], 30, 47, 0, 0, 0), 24);
+  EXPECT_LE(colourError(pictures[3], 63, 20, 240, 240, 240), 6);
+  EXPECT_LE(colourError(pictures[3], 30, 47, 240, 240, 240), 6);
 
   // The same object begins again: ProRes keeps the odd size; the export's
   // time scale 99999 stamps frames 10000 apart.

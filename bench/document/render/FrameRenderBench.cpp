@@ -9,6 +9,12 @@
 // IntImage::drawImage in the renderer's order and modes, group opacity
 // included. Targets: mixed and sparse documents at most 1.5 x their
 // reference; the plain 20 layers at most 40 ms on 2 threads.
+//
+// Pixelized, the renderer keeps each compact layer's sampling between
+// renders: BM_RenderMixed/pixelized:1 renders with every layer kept;
+// BM_RenderMixedPixelized/kept:0 drops what is kept before each render (from
+// scratch: at most 1.5 x the pixelized reference), kept:1 keeps the layer
+// being painted full, so it alone is sampled again (at most 1.3 x).
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +28,7 @@
 #include "bench/support/RenderDocumentFixtures.h"
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
+#include "document/render/FrameRenderer.h"
 #include "document/undo/ImageBufferPool.h"
 #include "effects/ImageEffectOutline.h"
 #include "platform/ParallelFor.h"
@@ -229,7 +236,37 @@ void hdArgs(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+// Arguments: thread count, what is kept between renders (0: nothing, 1:
+// every layer but one, whose image is full as while it is painted).
+void BM_RenderMixedPixelized(benchmark::State& state) {
+  AppDocument& doc = documentOf(Doc::Mixed);
+  doc.pixelPreview = true;
+  const bool fromScratch = state.range(1) == 0;
+  FrameImageDataBitmap* painted = nullptr;
+  if (!fromScratch) {
+    painted = dynamic_cast<FrameImageDataBitmap*>(doc.master.children[4]->frameImageInForce(0));
+    painted->rebuildFullImage(&doc.imageBuffers);
+  }
+  IntImage out(doc.pixelWidth, doc.pixelHeight, RGBA, D8);
+  BenchThreads threads(state);
+  threads.run([&] { doc.renderFrame(&out, false, {0, 0.0f}, nullptr); });
+  for (auto _ : state) {
+    if (fromScratch) doc.renderer().releaseSamplings();
+    threads.run([&] { doc.renderFrame(&out, false, {0, 0.0f}, nullptr); });
+    benchmark::DoNotOptimize(out.data);
+  }
+  if (painted) painted->compact(&doc.imageBuffers);
+}
+
 BENCHMARK(BM_RenderMixed)->Apply(mixedArgs);
+BENCHMARK(BM_RenderMixedPixelized)
+    ->ArgNames({"threads", "kept"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ReferenceMixed)->Apply(mixedArgs);
 BENCHMARK(BM_RenderPlain20)->Apply(hdArgs);
 BENCHMARK(BM_ReferencePlain20)->Apply(hdArgs);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -287,4 +288,105 @@ TEST(FrameRendererTest, MatchesThePlainStepsOnRandomDocuments) {
     }
     for (size_t i = 0; i < r.layers.size(); ++i) EXPECT_EQ(r.layers[i]->blendMode, modes[i]);
   }
+}
+
+// Pixelized renders keep what they sample of compact layers: a run of
+// renders of one document, each after a change of some kind (a layer painted
+// and kept full, painted and compacted again, moved, given a new image or
+// removed, a new pixelized size, another frame, nothing at all), gives what
+// the plain steps give every time.
+TEST(FrameRendererTest, PixelizedRendersAfterEachKindOfChangeMatchThePlainSteps) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    RandomDocument r = randomDocument(seed);
+    AppDocument& doc = *r.doc;
+    std::mt19937 rng(seed * 13);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    auto pixelSize = [&] {
+      doc.pixelWidth = std::max(1, doc.width / (2 + pick(3)));
+      doc.pixelHeight = std::max(1, doc.height / (2 + pick(3)));
+    };
+    pixelSize();
+    for (DocumentLayer* l : r.layers) l->compactFrameImages();
+    const bool applyEffects = rng() % 3 != 0;
+    int frame = int(rng() % unsigned(doc.frameCount + 1)) - 1;
+    for (int step = 0; step < 8; ++step) {
+      DocumentLayer* layer = r.layers.empty() ? nullptr : r.layers[size_t(pick(int(r.layers.size())))];
+      FrameImageDataBitmap* bitmap = layer ? bitmapInForce(layer, frame) : nullptr;
+      const int kind = pick(8);
+      switch (kind) {
+        case 1:  // painted, kept full
+        case 2:  // painted, compacted again
+          // (paint() aims inside the content bounds: some are needed.)
+          if (bitmap && bitmap->getSize().x > 0 && bitmap->minX >= 0 &&
+              bitmap->maxX >= bitmap->minX && bitmap->maxY >= bitmap->minY) {
+            paint(bitmap, rng, true);
+            if (kind == 2) bitmap->compact();
+          }
+          break;
+        case 3:
+          if (layer) layer->frames[0].transform.offsetX += float(1 + pick(3));
+          break;
+        case 4:  // the same or new pixels in a new frame image
+          if (layer) {
+            LayerFrame& record = layer->frames[layer->currentFrame];
+            FrameImageData* copy = record.image ? record.image->clone(pick(2) == 0) : nullptr;
+            if (copy) copy->compact();
+            delete record.image;
+            record.image = copy;
+          }
+          break;
+        case 5:
+          pixelSize();
+          break;
+        case 6:
+          frame = int(rng() % unsigned(doc.frameCount + 1)) - 1;
+          break;
+        case 7:  // a childless layer leaves the tree
+          if (layer && layer->children.count == 0) {
+            for (int i = 0; i < doc.previewSubstitutes.count; ++i)
+              if (doc.previewSubstitutes[i].replaced == layer) doc.previewSubstitutes.clear();
+            delete doc.removeLayer(layer);
+            r.layers.erase(std::find(r.layers.begin(), r.layers.end(), layer));
+          }
+          break;
+        default:
+          break;
+      }
+      const int w = doc.pixelWidth, h = doc.pixelHeight;
+      const IntImage want = plainAt(doc, w, h, applyEffects, frame, nullptr, true);
+      IntImage got = randomImage(w, h, RGBA, D8, seed + 100u * unsigned(step));
+      doc.renderImage(&got, true, applyEffects, parametersOf(doc), {frame, 0.0f}, nullptr);
+      ASSERT_TRUE(sameImage(got, want)) << "seed " << seed << " step " << step << " kind " << kind;
+    }
+  }
+}
+
+// Samplings are kept for compact layers at the pixelized size alone, and a
+// new pixelized size starts them afresh.
+TEST(FrameRendererTest, KeepsSamplingsOfCompactLayersAtThePixelizedSize) {
+  AppDocument doc(40, 40);
+  std::vector<DocumentLayer*> layers;
+  for (int i = 0; i < 4; ++i) {
+    layers.push_back(bitmapLayer(rectImage(40, 40, 4 * i, 3, 4 * i + 9, 30, {60 * i, 90, 200, 255})));
+    doc.master.insertChild(layers.back(), 0);
+  }
+  for (int i = 0; i < 3; ++i) layers[size_t(i)]->compactFrameImages();  // the last stays full
+  doc.pixelWidth = doc.pixelHeight = 10;
+  const LayerSamplingCache& kept = doc.renderer().samplings();
+  auto render = [&](int w, int h) {
+    IntImage out(w, h, RGBA, D8);
+    doc.renderImage(&out, true, false, parametersOf(doc), {0, 0.0f}, nullptr);
+    EXPECT_TRUE(sameImage(out, plainAt(doc, w, h, false, 0, nullptr, true)));
+  };
+  render(10, 10);
+  EXPECT_EQ(kept.count(), 3);
+  render(10, 10);
+  render(40, 40);
+  render(20, 10);
+  EXPECT_EQ(kept.count(), 3);
+  EXPECT_GT(kept.bytes(), 0u);
+  doc.pixelWidth = 20;
+  render(20, 10);
+  EXPECT_EQ(kept.count(), 3);  // none of the old size left
+  EXPECT_LE(kept.bytes(), size_t(3 * 20 * 10 * 4));
 }

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "document/AppDocument.h"
+#include "document/FrameImageDataBitmap.h"
+#include "document/undo/ImageBufferPool.h"
+#include "document/undo/UndoCommandDocumentLayerImage.h"
+#include "support/ImageTestSupport.h"
+
+namespace {
+
+struct Shape {
+  int w, h, format, depth;
+};
+
+IntImage* imageOf(const Shape& s) { return new IntImage(s.w, s.h, s.format, s.depth); }
+
+// A frame-size buffer given before or among small ones is still there for
+// the next frame copy, whatever order the small ones arrive in; small ones
+// still rotate through the other places.
+TEST(ImageBufferPool, KeepsTheLargestBufferWhenSmallOnesArrive) {
+  const Shape frame{256, 256, qbtest::RGBA, qbtest::D8};
+  const Shape wideFrame{128, 256, qbtest::RGBA, qbtest::D16};  // the same bytes
+  const Shape small{8, 8, qbtest::RGBA, qbtest::D8};
+  struct Case {
+    const char* name;
+    std::vector<Shape> before, after;  // given before and after the frame buffer
+  };
+  const std::vector<Case> cases = {
+      {"small ones after", {}, {small, small, small, small, small}},
+      {"small ones around", {small, small}, {small, small, small}},
+      {"an older buffer of equal bytes before", {wideFrame}, {small, small, small}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageBufferPool pool;
+    for (const Shape& s : c.before) pool.give(imageOf(s));
+    IntImage* big = imageOf(frame);
+    pool.give(big);
+    for (const Shape& s : c.after) pool.give(imageOf(s));
+    EXPECT_EQ(pool.heldCount(), ImageBufferPool::kMaxBuffers);
+    IntImage* taken = pool.take(frame.w, frame.h, frame.format, frame.depth);
+    EXPECT_EQ(taken, big);
+    IntImage* smallTaken = pool.take(small.w, small.h, small.format, small.depth);
+    EXPECT_EQ(pool.heldCount(), ImageBufferPool::kMaxBuffers - 2);  // both recycled
+    delete taken;
+    delete smallTaken;
+  }
+}
+
+TEST(ImageBufferPool, ALargerBufferTakesTheLargestPlace) {
+  ImageBufferPool pool;
+  IntImage* a = new IntImage(64, 64, qbtest::RGBA, qbtest::D8);
+  IntImage* b = new IntImage(32, 32, qbtest::RGBA, qbtest::D8);
+  IntImage* c = new IntImage(16, 16, qbtest::RGBA, qbtest::D8);
+  IntImage* larger = new IntImage(128, 128, qbtest::RGBA, qbtest::D8);
+  pool.give(a);
+  pool.give(b);
+  pool.give(c);
+  pool.give(larger);  // a, the oldest, goes: the larger one is now the one kept
+  IntImage* fresh = pool.take(64, 64, qbtest::RGBA, qbtest::D8);
+  EXPECT_EQ(pool.heldCount(), ImageBufferPool::kMaxBuffers);  // not from the pool
+  delete fresh;
+  pool.give(new IntImage(4, 4, qbtest::RGBA, qbtest::D8));
+  pool.give(new IntImage(4, 4, qbtest::RGBA, qbtest::D8));
+  IntImage* kept = pool.take(128, 128, qbtest::RGBA, qbtest::D8);
+  EXPECT_EQ(kept, larger);
+  delete kept;
+}
+
+// The edit after the history lets go of several finished steps (each holding
+// a small changed rectangle) still copies its frame into the warm buffer.
+TEST(ImageBufferPool, FrameCopyAfterClearingTheHistoryIsRecycled) {
+  AppDocument doc(64, 64);
+  const IntImage blank = qbtest::filledImage(64, 64, qbtest::RGBA, qbtest::D8, {0, 0, 0, 0});
+  auto* layer = new DocumentLayer(new FrameImageDataBitmap(&blank), GrowString("p"));
+  doc.addLayer(layer, GrowString("0"));
+  doc.setCurrentLayer(layer);
+  const uint8_t* frameBuffer = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    auto* step = new UndoCommandDocumentLayerImage(layer, &doc);
+    if (!frameBuffer) frameBuffer = step->image->data;
+    auto* bitmap = dynamic_cast<FrameImageDataBitmap*>(layer->frameImageInForce(0));
+    qbtest::setSamples(*bitmap->fullImage, 1 + i, 1 + i, {9, 9, 9, 255});
+    bitmap->updateContentBounds();
+    doc.history.addCommand(step);  // keeps a 1 x 1 rectangle, hands the copy back
+  }
+  doc.history.clear();  // four rectangles come back
+  auto* next = new UndoCommandDocumentLayerImage(layer, &doc);
+  EXPECT_EQ(next->image->data, frameBuffer);
+  EXPECT_EQ(qbtest::samplesAt(*next->image, 4, 4), (qbtest::Samples{9, 9, 9, 255}));
+  doc.pendingImageUndo = next;  // deleted with its document
+}
+
+}  // namespace
