@@ -433,6 +433,8 @@ class qtMainAppWindow : public QMainWindow {
   void openSampleFiles();
   void sendFeedback();
   // Constructor step after the menus: the built-in effect presets seeded.
+  // The open-file dialog: the chosen path, empty when cancelled.
+                              const GrowArray<GrowString>& extensions);
 
   // Slots of the panels' signals.
   void canvasChangedCurrentLayer();
