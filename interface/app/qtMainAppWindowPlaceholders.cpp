@@ -2,8 +2,6 @@
 // moves to its command's own file when that command is built.
 #include "interface/app/qtMainAppWindow.h"
 
-void qtMainAppWindow::newProject() {}
-
 void qtMainAppWindow::colorPopupCloseClicked() {}
 
 void qtMainAppWindow::startColorDropper() {}
