@@ -94,6 +94,14 @@ qtMainAppWindow::qtMainAppWindow(std::unique_ptr<AppPrompts> givenPrompts)
   resize(defaultWindowWidth, defaultWindowHeight);
   applyStoredGeometry();
   applyStoredViewSettings();
+
+  buildMenus();
+  recordCommandTable();
+  applyShortcutOverrides();
+  updateToolsWindowResolution();
+  updateReferenceImagesMenu();
+  canvas->setFocus(Qt::OtherFocusReason);
+  seedBuiltInEffectPresets();
 }
 
 qtMainAppWindow::~qtMainAppWindow() {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,7 @@ class DocumentList;
 struct OpenedFrames;
 class QDragEnterEvent;
 class QDropEvent;
+class QKeyEvent;
 class QMenu;
 class QPushButton;
 class QTabWidget;
@@ -224,6 +226,30 @@ class qtMainAppWindow : public QMainWindow {
   void openProjectFile(const GrowString& path, bool importAsLayer);
   void openFrames(OpenedFrames opened, const GrowString& path, bool importAsLayer);
 
+  // Menus.
+  // The two "Effects Presets" menus, in "File" and at the top of the layer
+  // settings panel's "Add Effect" menu. They have no Qt parent, so the walk
+  // over the menus' child menus that records the command table passes them
+  // by; the window deletes them.
+  std::unique_ptr<QMenu> fileEffectsPresetsMenu;
+  std::unique_ptr<QMenu> panelEffectsPresetsMenu;
+  // Constructor step: the menu bar with every entry, shortcut and initial
+  // check, each entry connected to its command.
+  void buildMenus();
+  // The eleven tool entries of "Tools", told apart by the sender: marks the
+  // tool's button in the tools panel and chooses the tool ("Color Picker"
+  // starts the dropper instead; "Select Tool" only ends a showing dropper).
+  void toolActionTriggered();
+  // The current tool's brush radius up or down (paint tools only), then a
+  // repaint.
+  void increaseBrushRadius();
+  void decreaseBrushRadius();
+  // Ends a showing colour dropper without a pick: its grabbed image let go,
+  // the dropper hidden, the window's mouse tracking off.
+  void endColorDropper();
+  // Keys that no shortcut and no focused widget took.
+  void keyPressEvent(QKeyEvent* event) override;
+
   // Window lifetime, new project and saving, recent files and shortcut
   // overrides.
   // "New Project...": one empty standard or dynamic-resolution document
@@ -272,6 +298,68 @@ class qtMainAppWindow : public QMainWindow {
   void startColorDropper();
   void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);
   void showPreviewWindow();
+  void importSpriteSheet();
+  void exportAll();
+  void exportSelected();
+  void importLayerEffects();
+  void exportLayerEffects(bool toPresetsFolder);
+  void rebuildEffectPresetsMenu(QMenu* menu);
+  void toggleTimeLapseRecording();
+  void timeLapseRecordingSettings();
+  void undo();
+  void redo();
+  void newPixelLayerHiRes();
+  void newPixelLayerPixelized();
+  void newVectorLayer();
+  void copy();
+  void paste();
+  void pasteLayerEffectsReplace();
+  void pasteLayerEffectsAdd();
+  void pasteLayerTransform();
+  void duplicateLayer();
+  void deleteLayer();
+  void flipLayerHorizontal();
+  void flipLayerVertical();
+  void resizeProject();
+  void bakeProjectResolution();
+  void bakeProjectResolutionAndEffects();
+  void bakeLayerResolution();
+  void bakeLayerResolutionAndEffects();
+  void bakeLayerTransform();
+  void colorManagementActionTriggered();
+  void addCurrentColorToPalette();
+  void removeCurrentColorFromPalette();
+  void nextPaletteColor();
+  void previousPaletteColor();
+  void makePaletteGradient();
+  void addAllDocumentColorsToPalette();
+  void autoSortPalette();
+  void clearPalette();
+  void exportColorPalette();
+  void importColorPalette();
+  void toggleAnimationTimeline();
+  void keepPreviewWindowInFront();
+  void togglePixelPreview();
+  void zoomTo100();
+  void zoomTo200();
+  void zoomTo400();
+  void zoomTo800();
+  void zoomToFit();
+  void zoomIn();
+  void zoomOut();
+  void tileActionTriggered();
+  void referenceImagesActionTriggered();
+  void gridAppearance();
+  void nextFrame();
+  void previousFrame();
+  void toggleOnionSkin();
+  void toggleColorizeOnionSkin();
+  void onionSkinFramesActionTriggered();
+  void openHowToWebsite();
+  void openSampleFiles();
+  void sendFeedback();
+  // Constructor step after the menus: the built-in effect presets seeded.
+  void seedBuiltInEffectPresets();
 
   // Slots of the panels' signals.
   void canvasChangedCurrentLayer();

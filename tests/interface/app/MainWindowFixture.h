@@ -19,6 +19,7 @@
 #include "interface/app/AppPrompts.h"
 #include "interface/app/ProgramStart.h"
 #include "interface/app/qtMainAppWindow.h"
+#include "interface/canvas/qtCanvasTool.h"
 #include "interface/widgets/ApplicationLook.h"
 #include "support/TempFolder.h"
 
@@ -88,6 +89,42 @@ class ScriptedPrompts : public AppPrompts {
     pathAnswers.pop_front();
     return answer;
   }
+};
+
+// A tool that records what the main window asks of it: its notifications,
+// and the Escape and Delete keys (answered with escapeResult and
+// deleteResult).
+class RecordingTool : public qtCanvasTool {
+ public:
+  using qtCanvasTool::qtCanvasTool;
+  std::vector<AppDocument*> layerChanges;
+  std::vector<LxRGBColor> paintColors;
+  bool escapeResult = false;
+  bool deleteResult = false;
+  int escapes = 0;
+  std::vector<AppDocument*> deletes;
+  void currentLayerChanged(AppDocument* document) override { layerChanges.push_back(document); }
+  void paintColorChanged(AppDocument*, const LxRGBColor& color) override {
+    paintColors.push_back(color);
+  }
+  bool escapePressed() override {
+    ++escapes;
+    return escapeResult;
+  }
+  bool deletePressed(AppDocument* document) override {
+    deletes.push_back(document);
+    return deleteResult;
+  }
+  bool mousePressEventCustom(QMouseEvent*, AppDocument*, const MatrixOld&) override {
+    return false;
+  }
+  bool mouseReleaseEventCustom(QMouseEvent*, AppDocument*, const MatrixOld&) override {
+    return false;
+  }
+  bool mouseMoveEventCustom(QMouseEvent*, AppDocument*, const MatrixOld&) override {
+    return false;
+  }
+  void updateOverlay(AppDocument*, const MatrixOld&) override {}
 };
 
 // A fresh XDG_DATA_HOME per test; the window is built by build() (after a

@@ -27,27 +27,7 @@
 
 namespace {
 
-// A tool that records the notifications the main window sends it.
-class RecordingTool : public qtCanvasTool {
- public:
-  using qtCanvasTool::qtCanvasTool;
-  std::vector<AppDocument*> layerChanges;
-  std::vector<LxRGBColor> paintColors;
-  void currentLayerChanged(AppDocument* document) override { layerChanges.push_back(document); }
-  void paintColorChanged(AppDocument*, const LxRGBColor& color) override {
-    paintColors.push_back(color);
-  }
-  bool mousePressEventCustom(QMouseEvent*, AppDocument*, const MatrixOld&) override {
-    return false;
-  }
-  bool mouseReleaseEventCustom(QMouseEvent*, AppDocument*, const MatrixOld&) override {
-    return false;
-  }
-  bool mouseMoveEventCustom(QMouseEvent*, AppDocument*, const MatrixOld&) override {
-    return false;
-  }
-  void updateOverlay(AppDocument*, const MatrixOld&) override {}
-};
+using qbtest::RecordingTool;
 
 class MainWindowSlotsTest : public qbtest::MainWindowTest {
  protected:

@@ -4,6 +4,8 @@
 // files.
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QListWidget>
+#include <QMenuBar>
 #include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "interface/app/qtMainAppWindow.h"
 #include "interface/canvas/qtCanvasWindow.h"
 #include "interface/panels/qtLayersWindow.h"
+#include "interface/panels/qtShortcutsDialog.h"
 #include "interface/panels/qtSizeDialog.h"
 #include "interface/widgets/qtColorChooser.h"
 #include "support/DocumentDump.h"
@@ -170,6 +174,7 @@ using SaveRoundTripTest = SavingWindowTest;
 using FailedSaveTest = SavingWindowTest;
 using RecentFilesTest = SavingWindowTest;
 using NewProjectTest = SavingWindowTest;
+using ShortcutOverridesTest = SavingWindowTest;
 
 TEST_F(WindowLifetimeTest, EveryShowReturnsToTheStoredSize) {
   build();
@@ -404,7 +409,6 @@ TEST_F(FailedSaveTest, AFailedSaveSaysSoAndChangesNothing) {
 
 TEST_F(RecentFilesTest, MenuListsTheStoredEntriesThenClearHistory) {
   build();
-  if (window->openRecentMenu == nullptr) window->openRecentMenu = new QMenu(window.get());
   QMenu* menu = window->openRecentMenu;
   const auto texts = [menu]() {
     std::vector<std::string> shown;
@@ -530,9 +534,9 @@ TEST_F(SaveRoundTripTest, MakeSaveAndReopenAProject) {
   ASSERT_NE(document, nullptr);
   document->addLayerWithUndo(threeFrameLayer("Sketch", 64, 32, 3), GrowString(""));
   window->colorChooser->palette.add(LxRGBColor(1, 2, 3, 255));
-  const std::string made = summary(*document);
   prompts->pathAnswers.push_back(folder() + "First.qbf");
   EXPECT_TRUE(window->saveProject());
+  const std::string made = summary(*document);
   window.reset();
 
   build();
@@ -620,6 +624,110 @@ TEST_F(NewProjectTest, NothingIsMadeWhenCancelledOrTooSmall) {
   EXPECT_EQ(window->preferences.getInt("LastNewDocWidth", 0, false), 1);
   EXPECT_EQ(window->preferences.getInt("LastNewDocHeight", 0, false), 9);
   EXPECT_EQ(window->preferences.getFloat("LastNewDocScale", 0.0f, false), 10.0f);
+}
+
+
+// The texts of every entry of the menu bar's menus and of their child menus
+// (a separator or an untitled entry gives nothing).
+std::set<std::string> menuEntryTexts(QMenuBar* bar) {
+  std::set<std::string> texts;
+  std::vector<QMenu*> menus;
+  for (QAction* top : bar->actions()) menus.push_back(top->menu());
+  while (!menus.empty()) {
+    QMenu* menu = menus.back();
+    menus.pop_back();
+    for (QAction* action : menu->actions()) {
+      if (!action->text().isEmpty()) texts.insert(action->text().toStdString());
+      if (action->menu() != nullptr && action->menu()->parent() == menu)
+        menus.push_back(action->menu());
+    }
+  }
+  return texts;
+}
+
+QString shortcutOf(qtMainAppWindow& window, const char* name) {
+  return window.shortcutActionMap.at(name)->shortcut().toString(QKeySequence::PortableText);
+}
+
+TEST_F(ShortcutOverridesTest, TheCommandTableHoldsEveryMenuEntry) {
+  build();
+  std::set<std::string> recorded;
+  for (const auto& [name, action] : window->shortcutActionMap) {
+    recorded.insert(name);
+    EXPECT_EQ(window->defaultShortcutMap.count(name), 1u) << name;
+    EXPECT_EQ(action->shortcut(), window->defaultShortcutMap.at(name)) << name;
+  }
+  EXPECT_EQ(recorded, menuEntryTexts(window->menuBar()));
+  for (const char* submenu :
+       {"Open Recent", "Effects Presets", "Color Management", "Onion Skin Options"}) {
+    EXPECT_EQ(recorded.count(submenu), 1u) << submenu;
+    EXPECT_TRUE(window->defaultShortcutMap.at(submenu).isEmpty()) << submenu;
+  }
+  // The recent entries and the presets' own entries come later and never count.
+  window->addRecentFile("/a/b.qbf");
+  window->openRecentMenu->aboutToShow();
+  EXPECT_EQ(window->shortcutActionMap.count("/a/b.qbf"), 0u);
+  EXPECT_EQ(window->shortcutActionMap.count("Clear History"), 0u);
+}
+
+TEST_F(ShortcutOverridesTest, TheEditorStoresTheDifferencesAndTheyHoldAfterARestart) {
+  build();
+  EXPECT_EQ(shortcutOf(*window, "Undo"), "Ctrl+Z");
+  // Closed without a change: an empty list, written at once.
+  window->editKeyboardShortcuts();
+  EXPECT_EQ(prompts->asked, std::vector<std::string>{"execDialog: Shortcut Editor"});
+  EXPECT_EQ(storedEntry(storedSettings(), "shortcutOverrides"),
+            "<shortcutOverrides type=\"string array\"></shortcutOverrides>");
+
+  // "Brush Tool" given N, "Undo" emptied with the editor's own button.
+  prompts->onExecDialog = [this](QDialog* shown) {
+    auto* dialog = dynamic_cast<qtShortcutsDialog*>(shown);
+    ASSERT_NE(dialog, nullptr);
+    window->shortcutActionMap.at("Brush Tool")->setShortcut(QKeySequence("N"));
+    const QList<QListWidgetItem*> rows =
+        dialog->commandList->findItems(QStringLiteral("Undo ["), Qt::MatchStartsWith);
+    ASSERT_EQ(rows.size(), 1);
+    dialog->commandList->setCurrentItem(rows.front());
+    dialog->setToEmptyButton->click();
+  };
+  window->editKeyboardShortcuts();
+  EXPECT_TRUE(window->shortcutActionMap.at("Undo")->shortcut().isEmpty());
+  const GrowArray<GrowString> stored = window->preferences.getStringArray(
+      GrowString("shortcutOverrides"), GrowArray<GrowString>(), false);
+  EXPECT_EQ(textsOf(stored), (std::vector<std::string>{"Brush Tool|-!-|N", "Undo"}));
+  EXPECT_NE(storedSettings().find("<Item>Brush Tool|-!-|N</Item>"), std::string::npos);
+  window.reset();
+
+  build();
+  EXPECT_EQ(shortcutOf(*window, "Brush Tool"), "N");
+  EXPECT_EQ(shortcutOf(*window, "Undo"), "");
+  EXPECT_EQ(window->defaultShortcutMap.at("Undo"), QKeySequence("Ctrl+Z"));
+  // Set back to its built-in key, the item goes.
+  prompts->onExecDialog = [this](QDialog*) {
+    window->shortcutActionMap.at("Brush Tool")->setShortcut(
+        window->defaultShortcutMap.at("Brush Tool"));
+  };
+  window->editKeyboardShortcuts();
+  EXPECT_EQ(textsOf(window->preferences.getStringArray(GrowString("shortcutOverrides"),
+                                                       GrowArray<GrowString>(), false)),
+            std::vector<std::string>{"Undo"});
+}
+
+TEST_F(ShortcutOverridesTest, StoredItemsAreAppliedAtStart) {
+  writePreferences(
+      "<shortcutOverrides type=\"string array\">"
+      "<Item>Undo|-!-|</Item><Item>Redo|-!-|Ctrl+R</Item><Item>Redo|-!-|Ctrl+Y</Item>"
+      "<Item>Copy|-!-|Ctrl+K|-!-|Ctrl+J</Item><Item>Paste |-!-|Ctrl+J</Item><Item></Item>"
+      "</shortcutOverrides>\n");
+  build();
+  EXPECT_EQ(shortcutOf(*window, "Undo"), "");
+  EXPECT_EQ(shortcutOf(*window, "Redo"), "Ctrl+Y");
+  EXPECT_EQ(shortcutOf(*window, "Copy"), "Ctrl+K");
+  EXPECT_EQ(shortcutOf(*window, "Paste"),
+            window->defaultShortcutMap.at("Paste").toString(QKeySequence::PortableText));
+  EXPECT_FALSE(window->defaultShortcutMap.at("Paste").isEmpty());
+  EXPECT_EQ(window->defaultShortcutMap.at("Redo"),
+            QKeySequence("Ctrl+Shift+Z", QKeySequence::NativeText));
 }
 
 }  // namespace
