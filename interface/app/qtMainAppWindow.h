@@ -32,6 +32,7 @@ class QDropEvent;
 class QMenu;
 class QKeyEvent;
 class QKeyEvent;
+class QKeyEvent;
 class QMenu;
 class QPushButton;
 class QTabWidget;
@@ -319,6 +320,9 @@ class qtMainAppWindow : public QMainWindow {
 
   // Window lifetime, new project and saving, recent files and shortcut
   // overrides.
+  // "New Project...": one empty standard or dynamic-resolution document
+  // from the size dialog, in place of the open ones.
+  void newProject();
   // The one save routine: the current document written as a project file
   // (a template: every bitmap blank, the document's own path untouched).
   // False without a document or when the file could not be written (the
@@ -393,7 +397,6 @@ class qtMainAppWindow : public QMainWindow {
 
   // Commands not built yet: each has an empty body in
   // qtMainAppWindowPlaceholders.cpp until its own file takes it over.
-  void newProject();
   void colorPopupCloseClicked();
   void startColorDropper();
   void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);

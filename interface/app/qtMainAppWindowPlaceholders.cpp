@@ -4,8 +4,6 @@
 #include "interface/app/qtMainAppWindow.h"
 #include "interface/canvas/qtCanvasWindow.h"
 
-void qtMainAppWindow::newProject() {}
-
 void qtMainAppWindow::colorPopupCloseClicked() {}
 
 void qtMainAppWindow::startColorDropper() {}

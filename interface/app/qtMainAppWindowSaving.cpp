@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "document/AppDocument.h"
+#include "document/DocumentLayer.h"
+#include "document/FrameImageDataBitmap.h"
 #include "fileio/DocumentFile.h"
 #include "interface/app/CloseGuard.h"
+#include "interface/app/FileTypeLists.h"
+#include "interface/app/NewProjectSize.h"
 #include "interface/app/PreferenceValues.h"
 #include "interface/app/RecentFiles.h"
 #include "interface/app/ShortcutOverrides.h"
@@ -24,13 +28,16 @@
 #include "interface/panels/qtAnimationTimeline.h"
 #include "interface/panels/qtLayersWindow.h"
 #include "interface/panels/qtShortcutsDialog.h"
+#include "interface/panels/qtSizeDialog.h"
 #include "interface/panels/qtToolsWindow.h"
 #include "interface/widgets/qtColorChooser.h"
 #include "interface/widgets/qtImageButton.h"
+#include "std_core/IntImage.h"
 
 namespace {
 
-const char* const kProjectExtension = "qbf";
+// The extension saving writes: the first of the project extensions.
+GrowString projectExtension() { return getDocumentExtensions()[0]; }
 const char* const kShortcutOverridesKey = "shortcutOverrides";
 
 }  // namespace
@@ -78,6 +85,42 @@ void qtMainAppWindow::writeWindowPreferences() {
   preferences.setString("PaintColor", colorToPreference(currentPaintColor), false);
 }
 
+// New project.
+
+void qtMainAppWindow::newProject() {
+  if (askToSaveChanges() == 0) return;
+  const int lastWidth = preferences.getInt("LastNewDocWidth", 32, false);
+  const int lastHeight = preferences.getInt("LastNewDocHeight", 32, false);
+  const float lastScale = preferences.getFloat("LastNewDocScale", 10.0f, false);
+  qtSizeDialog dialog(this, lastWidth, lastHeight, 2, maxDocumentSize, lastScale);
+  if (prompts->execDialog(&dialog) == 0) return;
+  const float scale = dialog.getScale();
+  const int width = dialog.getWidth();
+  const int height = dialog.getHeight();
+  preferences.setInt("LastNewDocWidth", width, false);
+  preferences.setInt("LastNewDocHeight", height, false);
+  if (scale > 1.0f) preferences.setFloat("LastNewDocScale", scale, false);
+  const NewProjectSize size = newProjectSize(width, height, scale);
+  if (!size.valid) return;
+
+  releaseDocumentHolders();
+  documents->deleteAll();
+  refreshAllPanels();
+  currentFilePath = "";
+  updateWindowTitle(std::string());
+
+  IntImage image(size.width, size.height, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+  image.fill(DoubleColor(0.0, 0.0, 0.0, 0.0), false);
+  auto* document = new AppDocument(size.width, size.height);
+  document->addLayer(new DocumentLayer(new FrameImageDataBitmap(&image), GrowString("Layer")),
+                     GrowString(""));
+  documents->addDocument(document);
+  document->pixelWidth = size.pixelWidth;
+  document->pixelHeight = size.pixelHeight;
+  refreshAllPanels();
+  canvas->updateDisplay(true, nullptr);
+}
+
 // Saving.
 
 bool qtMainAppWindow::saveToPath(const GrowString& path, bool asTemplate) {
@@ -111,9 +154,9 @@ bool qtMainAppWindow::saveToPath(const GrowString& path, bool asTemplate) {
 bool qtMainAppWindow::saveProjectWithDialog(bool asTemplate) {
   if (documents->currentDocument() == nullptr) return false;
   const GrowString proposed = preferences.getString("LastSaveDirectory", GrowString(""), false) +
-                              projectFileName.getWithoutExtension() + "." + kProjectExtension;
-  const GrowString path = prompts->saveFile(this, GrowString("Save Project"), proposed,
-                                            GrowString(kProjectExtension));
+                              projectFileName.getWithoutExtension() + "." + projectExtension();
+  const GrowString path =
+      prompts->saveFile(this, GrowString("Save Project"), proposed, projectExtension());
   if (path == GrowString("")) return false;
   return saveToPath(path, asTemplate);
 }

@@ -4,12 +4,18 @@
 // files.
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QListWidget>
+#include <QMenuBar>
 #include <QMenu>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QShowEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,8 +24,12 @@
 #include "document/FrameImageDataBitmap.h"
 #include "fileio/DocumentFile.h"
 #include "interface/app/MainWindowFixture.h"
+#include "interface/app/RecentFiles.h"
 #include "interface/app/qtMainAppWindow.h"
 #include "interface/canvas/qtCanvasWindow.h"
+#include "interface/panels/qtLayersWindow.h"
+#include "interface/panels/qtShortcutsDialog.h"
+#include "interface/panels/qtSizeDialog.h"
 #include "interface/widgets/qtColorChooser.h"
 #include "support/DocumentDump.h"
 #include "support/TempFolder.h"
@@ -163,6 +173,8 @@ using WindowLifetimeTest = SavingWindowTest;
 using SaveRoundTripTest = SavingWindowTest;
 using FailedSaveTest = SavingWindowTest;
 using RecentFilesTest = SavingWindowTest;
+using NewProjectTest = SavingWindowTest;
+using ShortcutOverridesTest = SavingWindowTest;
 
 TEST_F(WindowLifetimeTest, EveryShowReturnsToTheStoredSize) {
   build();
@@ -397,7 +409,6 @@ TEST_F(FailedSaveTest, AFailedSaveSaysSoAndChangesNothing) {
 
 TEST_F(RecentFilesTest, MenuListsTheStoredEntriesThenClearHistory) {
   build();
-  if (window->openRecentMenu == nullptr) window->openRecentMenu = new QMenu(window.get());
   QMenu* menu = window->openRecentMenu;
   const auto texts = [menu]() {
     std::vector<std::string> shown;
@@ -427,6 +438,296 @@ TEST_F(RecentFilesTest, MenuListsTheStoredEntriesThenClearHistory) {
   EXPECT_EQ(texts().size(), 4u);
   window->rebuildRecentFilesMenu();
   EXPECT_EQ(texts(), std::vector<std::string>{"Clear History"});
+}
+
+
+// Answers the size dialog of New Project: the kind, then what is typed into
+// the fields (null: left as it is), then OK (or Cancel).
+struct SizeAnswer {
+  bool dynamic;
+  const char* width;
+  const char* height;
+  const char* scale;
+};
+
+void answerSizeDialog(qbtest::ScriptedPrompts* prompts, const SizeAnswer& answer, bool ok) {
+  prompts->buttonAnswers.push_back(ok ? 1 : 0);
+  prompts->onExecDialog = [answer](QDialog* shown) {
+    auto* dialog = dynamic_cast<qtSizeDialog*>(shown);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->mode, 2);
+    (answer.dynamic ? dialog->dynamicButton : dialog->standardButton)->click();
+    const std::pair<QLineEdit*, const char*> fields[] = {{dialog->widthField, answer.width},
+                                                         {dialog->heightField, answer.height},
+                                                         {dialog->scaleField, answer.scale}};
+    for (const auto& [field, text] : fields) {
+      if (text == nullptr) continue;
+      field->selectAll();
+      QTest::keyClicks(field, text);
+    }
+  };
+}
+
+TEST_F(NewProjectTest, SizesFromTheDialog) {
+  const struct {
+    const char* what;
+    SizeAnswer answer;
+    int hdWidth, hdHeight, pixelWidth, pixelHeight;
+    const char* storedScale;
+  } cases[] = {
+      {"standard 32 x 32", {false, nullptr, nullptr, nullptr}, 32, 32, 32, 32, "7.000000"},
+      {"dynamic 32 x 32 at 10", {true, nullptr, nullptr, "10"}, 320, 320, 32, 32, "10.000000"},
+      {"dynamic 3 x 3 at 0.5", {true, "3", "3", "0.5"}, 1, 1, 1, 1, "7.000000"},
+      {"dynamic 20 x 12 at 2.5", {true, "20", "12", "2.5"}, 50, 30, 20, 12, "2.500000"},
+  };
+  for (const auto& c : cases) {
+    writePreferences("<LastNewDocScale type=\"float\">7</LastNewDocScale>\n");
+    build();
+    window->projectFileName = "Art.qbf";
+    answerSizeDialog(prompts, c.answer, true);
+    window->newProject();
+    EXPECT_EQ(prompts->asked, std::vector<std::string>{"execDialog: New Project"}) << c.what;
+    AppDocument* document = window->documents->currentDocument();
+    ASSERT_NE(document, nullptr) << c.what;
+    EXPECT_EQ(window->documents->count, 1) << c.what;
+    EXPECT_EQ(document->width, c.hdWidth) << c.what;
+    EXPECT_EQ(document->height, c.hdHeight) << c.what;
+    EXPECT_EQ(document->pixelWidth, c.pixelWidth) << c.what;
+    EXPECT_EQ(document->pixelHeight, c.pixelHeight) << c.what;
+    EXPECT_EQ(window->preferences.getFloat("LastNewDocScale", 0.0f, false),
+              std::stof(c.storedScale))
+        << c.what;
+    window.reset();
+  }
+}
+
+const char* const kUnsavedQuestion =
+    "message: You have unsaved changes, would you like to save?";
+
+TEST_F(WindowLifetimeTest, AQuitAnsweredDontSaveAsksOnceAndTheNextCloseIsRefused) {
+  build();
+  AppDocument* document = window->documents->addNewDocument(8, 8);
+  document->addNewBitmapLayer(false);
+  window->refreshAllPanels();
+  prompts->buttonAnswers = {0, 1};  // Cancel, then Don't Save
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->closeGuard);
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(prompts->asked, (std::vector<std::string>{kUnsavedQuestion, kUnsavedQuestion}));
+  window->show();
+  EXPECT_FALSE(window->close());
+  EXPECT_FALSE(window->closeGuard);
+  EXPECT_EQ(prompts->asked.size(), 2u);
+}
+
+// A newcomer's first project: made, drawn on, saved, and after a restart
+// reopened from "Open Recent" as it was.
+TEST_F(SaveRoundTripTest, MakeSaveAndReopenAProject) {
+  writePreferences("<LastSaveDirectory type=\"string\">" + folder() +
+                   "</LastSaveDirectory>\n");
+  build();
+  answerSizeDialog(prompts, {true, "16", "8", "4"}, true);
+  window->newProject();
+  AppDocument* document = window->documents->currentDocument();
+  ASSERT_NE(document, nullptr);
+  document->addLayerWithUndo(threeFrameLayer("Sketch", 64, 32, 3), GrowString(""));
+  window->colorChooser->palette.add(LxRGBColor(1, 2, 3, 255));
+  prompts->pathAnswers.push_back(folder() + "First.qbf");
+  EXPECT_TRUE(window->saveProject());
+  const std::string made = summary(*document);
+  window.reset();
+
+  build();
+  window->openRecentMenu->aboutToShow();
+  QAction* entry = window->openRecentMenu->actions().front();
+  EXPECT_EQ(entry->text().toStdString(), std::string(recentFileLabel(GrowString((folder() + "First.qbf").c_str())).getCString()));
+  entry->trigger();
+  AppDocument* reopened = window->documents->currentDocument();
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_TRUE(qbtest::sameDump(made, summary(*reopened)));
+  EXPECT_EQ(window->windowTitle(), "Quillbeam - First.qbf");
+  EXPECT_FALSE(reopened->history.hasUnsavedChanges());
+  EXPECT_EQ(window->colorChooser->palette.count, 1);
+  EXPECT_TRUE(prompts->asked.empty());
+}
+
+
+TEST_F(NewProjectTest, ReplacesTheOpenDocumentByOneEmptyLayer) {
+  build();
+  AppDocument* old = makeDocument();
+  ASSERT_TRUE(window->saveToPath(GrowString((folder() + "Art.qbf").c_str()), false));
+  answerSizeDialog(prompts, {false, "40", "24", nullptr}, true);
+  window->newProject();
+
+  AppDocument* document = window->documents->currentDocument();
+  ASSERT_NE(document, nullptr);
+  EXPECT_NE(document, old);
+  EXPECT_EQ(window->documents->count, 1);
+  EXPECT_EQ(document->frameCount, 1);
+  ASSERT_EQ(document->master.children.count, 1);
+  const DocumentLayer* layer = document->master.children[0];
+  EXPECT_STREQ(layer->name.getCString(), "Layer");
+  EXPECT_EQ(document->currentLayer, layer);
+  auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(layer->frames[0].image);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmapWidth(*bitmap), 40);
+  EXPECT_EQ(bitmapHeight(*bitmap), 24);
+  EXPECT_TRUE(blank(*bitmap));
+  EXPECT_FALSE(document->history.hasUnsavedChanges());
+  EXPECT_EQ(window->layersWindow->document, document);
+  EXPECT_EQ(window->windowTitle(), "Quillbeam");
+  EXPECT_STREQ(window->currentFilePath.getCString(), "");
+  EXPECT_EQ(window->preferences.getInt("LastNewDocWidth", 0, false), 40);
+  EXPECT_EQ(window->preferences.getInt("LastNewDocHeight", 0, false), 24);
+
+  // The stored file name stays: Save As proposes it again.
+  prompts->pathAnswers.push_back("");
+  EXPECT_FALSE(window->saveProject());
+  EXPECT_EQ(prompts->saveStartPaths.back(), folder() + "Art.qbf");
+}
+
+TEST_F(NewProjectTest, NothingIsMadeWhenCancelledOrTooSmall) {
+  build();
+  AppDocument* document = makeDocument();
+  ASSERT_TRUE(window->saveToPath(GrowString((folder() + "Art.qbf").c_str()), false));
+  document->addNewBitmapLayer(false);
+  const std::string before = summary(*document);
+  const auto unchanged = [&](const char* what) {
+    EXPECT_EQ(window->documents->count, 1) << what;
+    EXPECT_EQ(window->documents->currentDocument(), document) << what;
+    EXPECT_EQ(summary(*document), before) << what;
+    EXPECT_EQ(window->windowTitle(), "Quillbeam - Art.qbf") << what;
+    EXPECT_STREQ(window->currentFilePath.getCString(), (folder() + "Art.qbf").c_str()) << what;
+  };
+
+  // Cancel at the unsaved-changes question: no dialog.
+  prompts->buttonAnswers = {0};
+  window->newProject();
+  EXPECT_EQ(prompts->asked, std::vector<std::string>{kUnsavedQuestion});
+  unchanged("question");
+
+  // Don't Save, then Cancel in the size dialog.
+  prompts->buttonAnswers = {1};
+  answerSizeDialog(prompts, {true, "5", "5", "2"}, false);
+  window->newProject();
+  EXPECT_EQ(prompts->asked.back(), "execDialog: New Project");
+  unchanged("dialog");
+  EXPECT_EQ(window->preferences.getInt("LastNewDocWidth", 0, false), 32);
+
+  // A width of 1 at scale 0.5 makes no document, but is remembered.
+  prompts->buttonAnswers = {1};
+  answerSizeDialog(prompts, {true, "1", "9", "0.5"}, true);
+  window->newProject();
+  unchanged("too small");
+  EXPECT_EQ(window->preferences.getInt("LastNewDocWidth", 0, false), 1);
+  EXPECT_EQ(window->preferences.getInt("LastNewDocHeight", 0, false), 9);
+  EXPECT_EQ(window->preferences.getFloat("LastNewDocScale", 0.0f, false), 10.0f);
+}
+
+
+// The texts of every entry of the menu bar's menus and of their child menus
+// (a separator or an untitled entry gives nothing).
+std::set<std::string> menuEntryTexts(QMenuBar* bar) {
+  std::set<std::string> texts;
+  std::vector<QMenu*> menus;
+  for (QAction* top : bar->actions()) menus.push_back(top->menu());
+  while (!menus.empty()) {
+    QMenu* menu = menus.back();
+    menus.pop_back();
+    for (QAction* action : menu->actions()) {
+      if (!action->text().isEmpty()) texts.insert(action->text().toStdString());
+      if (action->menu() != nullptr && action->menu()->parent() == menu)
+        menus.push_back(action->menu());
+    }
+  }
+  return texts;
+}
+
+QString shortcutOf(qtMainAppWindow& window, const char* name) {
+  return window.shortcutActionMap.at(name)->shortcut().toString(QKeySequence::PortableText);
+}
+
+TEST_F(ShortcutOverridesTest, TheCommandTableHoldsEveryMenuEntry) {
+  build();
+  std::set<std::string> recorded;
+  for (const auto& [name, action] : window->shortcutActionMap) {
+    recorded.insert(name);
+    EXPECT_EQ(window->defaultShortcutMap.count(name), 1u) << name;
+    EXPECT_EQ(action->shortcut(), window->defaultShortcutMap.at(name)) << name;
+  }
+  EXPECT_EQ(recorded, menuEntryTexts(window->menuBar()));
+  for (const char* submenu :
+       {"Open Recent", "Effects Presets", "Color Management", "Onion Skin Options"}) {
+    EXPECT_EQ(recorded.count(submenu), 1u) << submenu;
+    EXPECT_TRUE(window->defaultShortcutMap.at(submenu).isEmpty()) << submenu;
+  }
+  // The recent entries and the presets' own entries come later and never count.
+  window->addRecentFile("/a/b.qbf");
+  window->openRecentMenu->aboutToShow();
+  EXPECT_EQ(window->shortcutActionMap.count("/a/b.qbf"), 0u);
+  EXPECT_EQ(window->shortcutActionMap.count("Clear History"), 0u);
+}
+
+TEST_F(ShortcutOverridesTest, TheEditorStoresTheDifferencesAndTheyHoldAfterARestart) {
+  build();
+  EXPECT_EQ(shortcutOf(*window, "Undo"), "Ctrl+Z");
+  // Closed without a change: an empty list, written at once.
+  window->editKeyboardShortcuts();
+  EXPECT_EQ(prompts->asked, std::vector<std::string>{"execDialog: Shortcut Editor"});
+  EXPECT_EQ(storedEntry(storedSettings(), "shortcutOverrides"),
+            "<shortcutOverrides type=\"string array\"></shortcutOverrides>");
+
+  // "Brush Tool" given N, "Undo" emptied with the editor's own button.
+  prompts->onExecDialog = [this](QDialog* shown) {
+    auto* dialog = dynamic_cast<qtShortcutsDialog*>(shown);
+    ASSERT_NE(dialog, nullptr);
+    window->shortcutActionMap.at("Brush Tool")->setShortcut(QKeySequence("N"));
+    const QList<QListWidgetItem*> rows =
+        dialog->commandList->findItems(QStringLiteral("Undo ["), Qt::MatchStartsWith);
+    ASSERT_EQ(rows.size(), 1);
+    dialog->commandList->setCurrentItem(rows.front());
+    dialog->setToEmptyButton->click();
+  };
+  window->editKeyboardShortcuts();
+  EXPECT_TRUE(window->shortcutActionMap.at("Undo")->shortcut().isEmpty());
+  const GrowArray<GrowString> stored = window->preferences.getStringArray(
+      GrowString("shortcutOverrides"), GrowArray<GrowString>(), false);
+  EXPECT_EQ(textsOf(stored), (std::vector<std::string>{"Brush Tool|-!-|N", "Undo"}));
+  EXPECT_NE(storedSettings().find("<Item>Brush Tool|-!-|N</Item>"), std::string::npos);
+  window.reset();
+
+  build();
+  EXPECT_EQ(shortcutOf(*window, "Brush Tool"), "N");
+  EXPECT_EQ(shortcutOf(*window, "Undo"), "");
+  EXPECT_EQ(window->defaultShortcutMap.at("Undo"), QKeySequence("Ctrl+Z"));
+  // Set back to its built-in key, the item goes.
+  prompts->onExecDialog = [this](QDialog*) {
+    window->shortcutActionMap.at("Brush Tool")->setShortcut(
+        window->defaultShortcutMap.at("Brush Tool"));
+  };
+  window->editKeyboardShortcuts();
+  EXPECT_EQ(textsOf(window->preferences.getStringArray(GrowString("shortcutOverrides"),
+                                                       GrowArray<GrowString>(), false)),
+            std::vector<std::string>{"Undo"});
+}
+
+TEST_F(ShortcutOverridesTest, StoredItemsAreAppliedAtStart) {
+  writePreferences(
+      "<shortcutOverrides type=\"string array\">"
+      "<Item>Undo|-!-|</Item><Item>Redo|-!-|Ctrl+R</Item><Item>Redo|-!-|Ctrl+Y</Item>"
+      "<Item>Copy|-!-|Ctrl+K|-!-|Ctrl+J</Item><Item>Paste |-!-|Ctrl+J</Item><Item></Item>"
+      "</shortcutOverrides>\n");
+  build();
+  EXPECT_EQ(shortcutOf(*window, "Undo"), "");
+  EXPECT_EQ(shortcutOf(*window, "Redo"), "Ctrl+Y");
+  EXPECT_EQ(shortcutOf(*window, "Copy"), "Ctrl+K");
+  EXPECT_EQ(shortcutOf(*window, "Paste"),
+            window->defaultShortcutMap.at("Paste").toString(QKeySequence::PortableText));
+  EXPECT_FALSE(window->defaultShortcutMap.at("Paste").isEmpty());
+  EXPECT_EQ(window->defaultShortcutMap.at("Redo"),
+            QKeySequence("Ctrl+Shift+Z", QKeySequence::NativeText));
 }
 
 }  // namespace
