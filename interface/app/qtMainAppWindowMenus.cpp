@@ -81,8 +81,6 @@ void qtMainAppWindow::buildMenus() {
   using W = qtMainAppWindow;
   // Any result of the handler (the save commands tell whether they saved)
   // is dropped.
-  // Handlers may return a result (the save commands say whether they
-  // saved); a menu entry ignores it.
   const auto entry = [this](QMenu* menu, const char* text, auto handler,
                             EntryShortcut shortcut = EntryShortcut::none()) {
     QAction* action = menu->addAction(QString::fromUtf8(text));
