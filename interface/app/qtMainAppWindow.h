@@ -294,29 +294,6 @@ class qtMainAppWindow : public QMainWindow {
   void afterDocumentEdit();
   void bakeProject(bool withEffects);
   void bakeCurrentLayer(bool withEffects, bool transformOnly);
-  // Menus.
-  // The two "Effects Presets" menus, in "File" and at the top of the layer
-  // settings panel's "Add Effect" menu. They have no Qt parent, so the walk
-  // over the menus' child menus that records the command table passes them
-  // by; the window deletes them.
-  std::unique_ptr<QMenu> fileEffectsPresetsMenu;
-  std::unique_ptr<QMenu> panelEffectsPresetsMenu;
-  // Constructor step: the menu bar with every entry, shortcut and initial
-  // check, each entry connected to its command.
-  void buildMenus();
-  // The eleven tool entries of "Tools", told apart by the sender: marks the
-  // tool's button in the tools panel and chooses the tool ("Color Picker"
-  // starts the dropper instead; "Select Tool" only ends a showing dropper).
-  void toolActionTriggered();
-  // The current tool's brush radius up or down (paint tools only), then a
-  // repaint.
-  void increaseBrushRadius();
-  void decreaseBrushRadius();
-  // Ends a showing colour dropper without a pick: its grabbed image let go,
-  // the dropper hidden, the window's mouse tracking off.
-  void endColorDropper();
-  // Keys that no shortcut and no focused widget took.
-  void keyPressEvent(QKeyEvent* event) override;
 
   // Window lifetime, new project and saving, recent files and shortcut
   // overrides.
@@ -401,7 +378,6 @@ class qtMainAppWindow : public QMainWindow {
   void startColorDropper();
   void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);
   void showPreviewWindow();
-                              const GrowArray<GrowString>& extensions);
   void toggleTimeLapseRecording();
   void timeLapseRecordingSettings();
   void addCurrentColorToPalette();
@@ -435,9 +411,6 @@ class qtMainAppWindow : public QMainWindow {
   void openHowToWebsite();
   void openSampleFiles();
   void sendFeedback();
-  // Constructor step after the menus: the built-in effect presets seeded.
-  // The open-file dialog: the chosen path, empty when cancelled.
-                              const GrowArray<GrowString>& extensions);
 
   // Slots of the panels' signals.
   void canvasChangedCurrentLayer();
