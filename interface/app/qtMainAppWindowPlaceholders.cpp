@@ -1,8 +1,6 @@
 // Empty bodies of the window's commands that are not built yet. Each one
 // moves to its command's own file when that command is built.
-#include "document/AppDocument.h"
 #include "interface/app/qtMainAppWindow.h"
-#include "interface/canvas/qtCanvasWindow.h"
 
 void qtMainAppWindow::colorPopupCloseClicked() {}
 
@@ -15,8 +13,6 @@ void qtMainAppWindow::showColorPickerPopup(QWidget* caller, LxRGBColor startColo
 
 void qtMainAppWindow::showPreviewWindow() {}
 
-// Until the opening commands land: the panels and the canvas's tool follow
-// the current document.
 void qtMainAppWindow::toggleTimeLapseRecording() {}
 
 void qtMainAppWindow::timeLapseRecordingSettings() {}
