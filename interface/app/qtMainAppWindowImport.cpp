@@ -61,6 +61,7 @@ void qtMainAppWindow::docFromSvgPath(const GrowString& path, bool import) {
     targetWidth = dialog.getWidth();
     targetHeight = dialog.getHeight();
     if (!imageSizeAllowed(targetWidth, targetHeight)) return;
+    releaseDocumentHolders();
     documents->deleteAll();
     refreshAllPanels();
     projectFileName = path.getFileName();

@@ -174,7 +174,7 @@ void qtMainAppWindow::docFromPath(const GrowString& path, bool importAsLayer) {
       openProjectFile(path, importAsLayer);
       return;
     case OpenedFileKind::Svg:
-      // Vector images are not read here.
+      docFromSvgPath(path, importAsLayer);
       return;
     case OpenedFileKind::Gif: {
       const uint64_t budget =

@@ -94,7 +94,7 @@ TEST_F(ImportCommandsTest, SvgBecomesANewDocumentSizedInTheDialog) {
     size->widthField->setText("200");
     size->heightField->setText("200");
   };
-  window->docFromSvgPath(path.c_str(), false);
+  window->docFromPath(path.c_str(), false);
 
   EXPECT_EQ(proposedWidth, 100);
   EXPECT_EQ(proposedHeight, 50);
@@ -159,7 +159,7 @@ TEST_F(ImportCommandsTest, SvgImportedIntoAModifiedDocumentIsFittedAndOneUndoSte
   const std::string path = writeFile("wide.svg",
                                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" "
                                      "height=\"50\"><rect width=\"100\" height=\"50\"/></svg>");
-  window->docFromSvgPath(path.c_str(), true);
+  window->docFromPath(path.c_str(), true);
 
   EXPECT_TRUE(prompts->asked.empty());
   ASSERT_EQ(window->documents->count, 1);
