@@ -12,21 +12,16 @@
 #include "fileio/PaletteFile.h"
 #include "std_core/ImageFile.h"
 #include "std_core/IntImage.h"
+#include "support/ColorLists.h"
 #include "support/TempFolder.h"
 
 using namespace qbtest;
 
 namespace {
 
-using Colors = std::vector<LxRGBColor>;
-
-GrowArray<LxRGBColor> listOf(const Colors& colors) {
-  GrowArray<LxRGBColor> list;
-  for (const LxRGBColor& c : colors) list.add(c);
-  return list;
-}
-
-Colors vectorOf(const GrowArray<LxRGBColor>& list) { return Colors(list.data, list.data + list.count); }
+using qbtest::Colors;
+using qbtest::listOf;
+using qbtest::vectorOf;
 
 // Grey swatches first .. first + count - 1.
 Colors greys(int first, int count) {

@@ -39,19 +39,14 @@
 #include "std_core/ImageFile.h"
 #include "std_core/MultiData.h"
 #include "support/ModalDialogs.h"
+#include "support/ColorLists.h"
 #include "support/TempFolder.h"
 
 namespace {
 
-using Colors = std::vector<LxRGBColor>;
-
-Colors vectorOf(const GrowArray<LxRGBColor>& list) { return Colors(list.data, list.data + list.count); }
-
-GrowArray<LxRGBColor> listOf(const Colors& colors) {
-  GrowArray<LxRGBColor> list;
-  for (const LxRGBColor& c : colors) list.add(c);
-  return list;
-}
+using qbtest::Colors;
+using qbtest::listOf;
+using qbtest::vectorOf;
 
 // Distinct colours (i, 2i mod 256, 50).
 Colors ramp(int first, int count) {
