@@ -2,15 +2,11 @@
 // moves to its command's own file when that command is built.
 #include "interface/app/qtMainAppWindow.h"
 
-void qtMainAppWindow::showPreviewWindow() {}
-
 void qtMainAppWindow::toggleTimeLapseRecording() {}
 
 void qtMainAppWindow::timeLapseRecordingSettings() {}
 
 void qtMainAppWindow::toggleAnimationTimeline() {}
-
-void qtMainAppWindow::keepPreviewWindowInFront() {}
 
 void qtMainAppWindow::togglePixelPreview() {}
 
@@ -33,10 +29,6 @@ void qtMainAppWindow::tileActionTriggered() {}
 void qtMainAppWindow::referenceImagesActionTriggered() {}
 
 void qtMainAppWindow::gridAppearance() {}
-
-void qtMainAppWindow::nextFrame() {}
-
-void qtMainAppWindow::previousFrame() {}
 
 void qtMainAppWindow::toggleOnionSkin() {}
 
