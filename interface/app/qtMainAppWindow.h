@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPoint>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,7 @@ class QDragEnterEvent;
 class QDropEvent;
 class QMenu;
 class QKeyEvent;
+class QMouseEvent;
 class QPushButton;
 class QTabWidget;
 class QTimer;
@@ -369,6 +371,46 @@ class qtMainAppWindow : public QMainWindow {
   // seeded or is gone (the constructor's last step).
   void seedBuiltInEffectPresets();
 
+  // Colour pop-up, screen colour dropper and palette commands
+  // (qtMainAppWindowColour.cpp). Positions are the panel container's.
+  // A pop-up chooser beside the requesting colour button, wired to it by
+  // signature (it must have "colorAboutToStartChanging()", "colorChosen()"
+  // and "colorChooserDisconnecting()"); an open one is replaced.
+  void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);
+  // The full-window close button: the pop-up's palette back into the docked
+  // chooser (and so the document), its place kept for the next one.
+  void colorPopupCloseClicked();
+  // Grabs the container with every panel in working colours and shows the
+  // magnifier; the next press picks.
+  void startColorDropper();
+  // A press and a move during a pick; nothing while the dropper is hidden.
+  void dropperPressedAt(QPointF position);
+  void dropperMovedAt(QPointF position);
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  // The open pop-up, else the docked chooser.
+  qtColorChooser* activeColorChooser() const;
+  // Takes the dropper's presses and moves (the first pick installs it).
+  QObject* dropperMouseFilter = nullptr;
+  void addCurrentColorToPalette();
+  void removeCurrentColorFromPalette();
+  void nextPaletteColor();
+  void previousPaletteColor();
+  // Next (forward) or previous swatch of the active chooser, by whole-number RGB.
+  void stepPaletteColor(bool forward);
+  void makePaletteGradient();
+  void addAllDocumentColorsToPalette();
+  void autoSortPalette();
+  void clearPalette();
+  // The docked chooser's palette replaced by colors, or (append) extended by
+  // them (see mergePaletteColors), then announced; no undo step.
+  void setDocumentPalette(const GrowArray<LxRGBColor>& colors, bool append);
+  // "Replace" (false), "Append" (true) or "Cancel" (returns false) when the
+  // docked palette holds colours; nothing asked (replace) when it is empty.
+  bool askReplaceOrAppend(const char* question, bool& append);
+  void exportColorPalette();
+  void importColorPalette();
+
   // View and animation commands, and the preview window.
   // "Show Animation Timeline" and "Keep Preview Window In Front", whose
   // check states the commands read.
@@ -426,21 +468,8 @@ class qtMainAppWindow : public QMainWindow {
 
   // Commands not built yet: each has an empty body in
   // qtMainAppWindowPlaceholders.cpp until its own file takes it over.
-  void colorPopupCloseClicked();
-  void startColorDropper();
-  void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);
   void toggleTimeLapseRecording();
   void timeLapseRecordingSettings();
-  void addCurrentColorToPalette();
-  void removeCurrentColorFromPalette();
-  void nextPaletteColor();
-  void previousPaletteColor();
-  void makePaletteGradient();
-  void addAllDocumentColorsToPalette();
-  void autoSortPalette();
-  void clearPalette();
-  void exportColorPalette();
-  void importColorPalette();
   void openHowToWebsite();
   void openSampleFiles();
   void sendFeedback();
