@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -369,6 +370,18 @@ class qtMainAppWindow : public QMainWindow {
   // seeded or is gone (the constructor's last step).
   void seedBuiltInEffectPresets();
 
+  // Help links and the new-features notice (qtMainAppWindowHelp.cpp).
+  // "How-To Website", "Sample Files", "Send Feedback": the page with
+  // "?build=" and the version label.
+  void openHowToWebsite();
+  void openSampleFiles();
+  void sendFeedback();
+  void openPageWithBuild(const char* pageAddress);
+  // Opens a web page in the user's browser; empty: QDesktopServices.
+  std::function<void(const QUrl&)> openWebPage;
+  // The new-features notice, unless this version's was acknowledged ("OK").
+  void showNewFeaturesPopup();
+
   // Commands not built yet: each has an empty body in
   // qtMainAppWindowPlaceholders.cpp until its own file takes it over.
   void colorPopupCloseClicked();
@@ -405,9 +418,6 @@ class qtMainAppWindow : public QMainWindow {
   void toggleOnionSkin();
   void toggleColorizeOnionSkin();
   void onionSkinFramesActionTriggered();
-  void openHowToWebsite();
-  void openSampleFiles();
-  void sendFeedback();
 
   // Slots of the panels' signals.
   void canvasChangedCurrentLayer();

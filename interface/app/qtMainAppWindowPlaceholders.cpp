@@ -73,11 +73,5 @@ void qtMainAppWindow::toggleColorizeOnionSkin() {}
 
 void qtMainAppWindow::onionSkinFramesActionTriggered() {}
 
-void qtMainAppWindow::openHowToWebsite() {}
-
-void qtMainAppWindow::openSampleFiles() {}
-
-void qtMainAppWindow::sendFeedback() {}
-
 // Until the opening commands take it over: the open-file dialog through the
 // prompts, which builds its one "File Types (" filter from the extensions.
