@@ -25,6 +25,8 @@
 #include "std_core/Preferences.h"
 
 class DocumentLayer;
+class LxScreenRecorder;
+struct ScreenRecordingSettings;
 class AppDocument;
 class DocumentList;
 struct OpenedFrames;
@@ -65,7 +67,8 @@ class qtMainAppWindow : public QMainWindow {
   // Menu text (UTF-8) to its action, and to its built-in shortcut.
   std::map<std::string, QAction*> shortcutActionMap;
   std::map<std::string, QKeySequence> defaultShortcutMap;
-  void* timeLapseRecorder = nullptr;
+  // The time-lapse recorder: null until the first start, deleted after a stop.
+  LxScreenRecorder* timeLapseRecorder = nullptr;
   int defaultPanelWidth = 270;
   int defaultTimelineHeight = 130;
   int minPanelColumnWidth = 200;
@@ -370,7 +373,22 @@ class qtMainAppWindow : public QMainWindow {
   // seeded or is gone (the constructor's last step).
   void seedBuiltInEffectPresets();
 
-  // Help links and the new-features notice (qtMainAppWindowHelp.cpp).
+  // Time-lapse recording (qtMainAppWindowTimeLapse.cpp), help links and the
+  // new-features notice (qtMainAppWindowHelp.cpp).
+  // "Start/Stop Time-Lapse Recording": stops a running recording (waiting
+  // for its movie), or asks for a file and starts one.
+  void toggleTimeLapseRecording();
+  // "Time-Lapse Recording Settings...": rate, quality, format and bounds.
+  void timeLapseRecordingSettings();
+  // A running recording stopped and its movie finished (the user-interface
+  // thread waits, under a wait cursor), the recorder deleted. Whether a
+  // movie file was saved; false also when nothing was recording.
+  bool stopTimeLapseRecording();
+  // Starts the capture thread of a recording; empty: the recorder's own
+  // startRecordingScreen. Tests put a stand-in here.
+  std::function<bool(LxScreenRecorder& recorder, const std::string& path,
+                     const ScreenRecordingSettings& settings)>
+      startScreenRecording;
   // "How-To Website", "Sample Files", "Send Feedback": the page with
   // "?build=" and the version label.
   void openHowToWebsite();
@@ -388,8 +406,6 @@ class qtMainAppWindow : public QMainWindow {
   void startColorDropper();
   void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);
   void showPreviewWindow();
-  void toggleTimeLapseRecording();
-  void timeLapseRecordingSettings();
   void addCurrentColorToPalette();
   void removeCurrentColorFromPalette();
   void nextPaletteColor();

@@ -13,10 +13,6 @@ void qtMainAppWindow::showColorPickerPopup(QWidget* caller, LxRGBColor startColo
 
 void qtMainAppWindow::showPreviewWindow() {}
 
-void qtMainAppWindow::toggleTimeLapseRecording() {}
-
-void qtMainAppWindow::timeLapseRecordingSettings() {}
-
 void qtMainAppWindow::addCurrentColorToPalette() {}
 
 void qtMainAppWindow::removeCurrentColorFromPalette() {}
