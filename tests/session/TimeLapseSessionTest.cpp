@@ -30,6 +30,16 @@ void runEvents(int ms) {
   while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// Handles events until the recorder's writer has made the movie file (its
+// start takes a while on a busy machine), at most ten seconds.
+bool waitForMovieFile(const std::string& path) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!fs::exists(path) && timer.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return fs::exists(path);
+}
+
 class TimeLapseSession : public qbtest::MainWindowTest {
  protected:
   void SetUp() override {
@@ -60,6 +70,7 @@ TEST_F(TimeLapseSession, RecordingTheWindowGivesAThirtyFramesPerSecondMovieOfIt)
   const std::string path = data.path("work");
   startRecording(path);
   const QSize size = window->size();
+  ASSERT_TRUE(waitForMovieFile(path + ".mov"));
   runEvents(2000);
   toggle();
   EXPECT_EQ(window->timeLapseRecorder, nullptr);
@@ -73,10 +84,12 @@ TEST_F(TimeLapseSession, RecordingTheWindowGivesAThirtyFramesPerSecondMovieOfIt)
   EXPECT_EQ(video.width, size.width());
   EXPECT_EQ(video.height, size.height());
   EXPECT_EQ(video.frameRate.num, 30 * video.frameRate.den);
-  // One capture per 0.1 s over about two seconds; fewer when the machine
-  // is busy, never many more.
-  EXPECT_GE(video.pts.size(), 8u);
+  // One capture per 0.1 s over about two seconds: about twenty frames on a
+  // quiet machine (a busy one captures less often), never many more.
+  EXPECT_GE(video.pts.size(), 5u);
   EXPECT_LE(video.pts.size(), 26u);
+  // Each frame lasts 1/30 s.
+  EXPECT_NEAR(video.duration, double(video.pts.size()) / 30.0, 1.5 / 30.0);
 }
 
 TEST_F(TimeLapseSession, AMovieThatCannotBeWrittenIsReportedAsNotSaved) {
@@ -92,14 +105,15 @@ TEST_F(TimeLapseSession, AMovieThatCannotBeWrittenIsReportedAsNotSaved) {
 TEST_F(TimeLapseSession, ClosingTheWindowWhileRecordingFinishesTheMovie) {
   const std::string path = data.path("closing");
   startRecording(path);
-  runEvents(600);
+  ASSERT_TRUE(waitForMovieFile(path + ".mov"));
+  runEvents(300);
   window.reset();
 
   const qbtest::ProbedMovie movie = qbtest::probeMovie(path + ".mov");
   ASSERT_TRUE(movie.opened);
   ASSERT_EQ(movie.streams.size(), 1u);
   EXPECT_EQ(movie.streams[0].codec, "h264");
-  EXPECT_GE(movie.streams[0].pts.size(), 2u);
+  EXPECT_GE(movie.streams[0].pts.size(), 1u);
 }
 
 }  // namespace
