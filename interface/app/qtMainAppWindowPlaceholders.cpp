@@ -11,8 +11,6 @@ void qtMainAppWindow::showColorPickerPopup(QWidget* caller, LxRGBColor startColo
   (void)startColor;
 }
 
-void qtMainAppWindow::showPreviewWindow() {}
-
 void qtMainAppWindow::addCurrentColorToPalette() {}
 
 void qtMainAppWindow::removeCurrentColorFromPalette() {}
@@ -35,8 +33,6 @@ void qtMainAppWindow::importColorPalette() {}
 
 void qtMainAppWindow::toggleAnimationTimeline() {}
 
-void qtMainAppWindow::keepPreviewWindowInFront() {}
-
 void qtMainAppWindow::togglePixelPreview() {}
 
 void qtMainAppWindow::zoomTo100() {}
@@ -58,10 +54,6 @@ void qtMainAppWindow::tileActionTriggered() {}
 void qtMainAppWindow::referenceImagesActionTriggered() {}
 
 void qtMainAppWindow::gridAppearance() {}
-
-void qtMainAppWindow::nextFrame() {}
-
-void qtMainAppWindow::previousFrame() {}
 
 void qtMainAppWindow::toggleOnionSkin() {}
 
