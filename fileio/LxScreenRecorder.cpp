@@ -55,17 +55,20 @@ void runScreenRecording(LxScreenRecorder& recorder, const ScreenRecordingSetting
   if (begun) {
     // 4. One frame per interval; a failed capture keeps the previous image,
     // which is appended again. Captures of another size are cut or padded
-    // with black by the writer.
+    // with black by the writer. The first capture always becomes a frame,
+    // even when the recording was stopped while the writer started (which
+    // can take a while): a movie without frames is no movie.
     auto mark = services.now();
-    while (recorder.recording.load()) {
+    do {
       saver->addVideoFrame(image);
       const auto elapsed =
           std::chrono::duration_cast<std::chrono::microseconds>(services.now() - mark);
       const std::chrono::microseconds rest = interval - elapsed;
-      if (rest.count() >= 1) services.sleep(rest);
+      if (rest.count() >= 1 && recorder.recording.load()) services.sleep(rest);
+      if (!recorder.recording.load()) break;
       mark = services.now();
       services.capture(image, settings.cropToWindow);
-    }
+    } while (recorder.recording.load());
   }
 
   // 5. A movie that did not begin, or could not be completed, is no movie.

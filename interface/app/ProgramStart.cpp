@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <QTimer>
+
 #include "effects/EffectRegistry.h"
 #include "interface/app/qtCustomApplication.h"
 #include "interface/app/qtMainAppWindow.h"
@@ -50,6 +52,11 @@ void startWindow(qtCustomApplication* app, qtMainAppWindow& window) {
     queue.clear();
   }
   window.show();
+}
+
+void offerNewFeaturesNotice(qtMainAppWindow& window) {
+  // The window is the timer's context: gone before the loop runs, no notice.
+  QTimer::singleShot(0, &window, [&window]() { window.showNewFeaturesPopup(); });
 }
 
 int runEventLoop(qtCustomApplication& app) { return app.exec(); }

@@ -34,5 +34,10 @@ void handOverPendingPaths(const GrowArray<GrowString>& queue, const std::functio
 // test's plain QApplication) there is no queue: the window is only shown.
 void startWindow(qtCustomApplication* app, qtMainAppWindow& window);
 
+// After the window is shown: the new-features notice, queued to the event
+// loop so that it comes over the drawn window. Only the program's start
+// offers it; a window that is merely built never shows it.
+void offerNewFeaturesNotice(qtMainAppWindow& window);
+
 // The event loop; its exit code.
 int runEventLoop(qtCustomApplication& app);

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     // Destroyed (writing the preferences) while the application still exists.
     qtMainAppWindow window;
     startWindow(&app, window);
+    offerNewFeaturesNotice(window);
     result = runEventLoop(app);
   }
   return result;

@@ -15,6 +15,7 @@
 
 #include "document/AppDocument.h"
 #include "document/DocumentLayer.h"
+#include "fileio/LxScreenRecorder.h"
 #include "interface/app/PreferenceValues.h"
 #include "interface/canvas/CanvasGlobals.h"
 #include "interface/canvas/qtCanvasTool.h"
@@ -106,6 +107,11 @@ qtMainAppWindow::qtMainAppWindow(std::unique_ptr<AppPrompts> givenPrompts)
 }
 
 qtMainAppWindow::~qtMainAppWindow() {
+  // First of all, while the window is still whole: a running time-lapse
+  // recording is stopped and its movie finished, as the menu command does.
+  stopTimeLapseRecording();
+  delete timeLapseRecorder;  // an idle one, left by a cancelled start
+  timeLapseRecorder = nullptr;
   // The panels still exist: their sizes and switches are what is stored.
   writeWindowPreferences();
   // An open preview window goes while this window is whole: its destroyed

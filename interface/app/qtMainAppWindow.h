@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,8 @@
 #include "std_core/Preferences.h"
 
 class DocumentLayer;
+class LxScreenRecorder;
+struct ScreenRecordingSettings;
 class AppDocument;
 class DocumentList;
 struct OpenedFrames;
@@ -66,7 +69,8 @@ class qtMainAppWindow : public QMainWindow {
   // Menu text (UTF-8) to its action, and to its built-in shortcut.
   std::map<std::string, QAction*> shortcutActionMap;
   std::map<std::string, QKeySequence> defaultShortcutMap;
-  void* timeLapseRecorder = nullptr;
+  // The time-lapse recorder: null until the first start, deleted after a stop.
+  LxScreenRecorder* timeLapseRecorder = nullptr;
   int defaultPanelWidth = 270;
   int defaultTimelineHeight = 130;
   int minPanelColumnWidth = 200;
@@ -430,6 +434,7 @@ class qtMainAppWindow : public QMainWindow {
   // the panels and a re-render.
   void nextFrame();
   void previousFrame();
+
   // "Show Animation Timeline": its check saved at once as "ShowTimeline",
   // then the panels laid out again.
   void toggleAnimationTimeline();
@@ -466,13 +471,32 @@ class qtMainAppWindow : public QMainWindow {
   void toggleColorizeOnionSkin();
   void onionSkinFramesActionTriggered();
 
-  // Commands not built yet: each has an empty body in
-  // qtMainAppWindowPlaceholders.cpp until its own file takes it over.
+  // Time-lapse recording (qtMainAppWindowTimeLapse.cpp), help links and the
+  // new-features notice (qtMainAppWindowHelp.cpp).
+  // "Start/Stop Time-Lapse Recording": stops a running recording (waiting
+  // for its movie), or asks for a file and starts one.
   void toggleTimeLapseRecording();
+  // "Time-Lapse Recording Settings...": rate, quality, format and bounds.
   void timeLapseRecordingSettings();
+  // A running recording stopped and its movie finished (the user-interface
+  // thread waits, under a wait cursor), the recorder deleted. Whether a
+  // movie file was saved; false also when nothing was recording.
+  bool stopTimeLapseRecording();
+  // Starts the capture thread of a recording; empty: the recorder's own
+  // startRecordingScreen. Tests put a stand-in here.
+  std::function<bool(LxScreenRecorder& recorder, const std::string& path,
+                     const ScreenRecordingSettings& settings)>
+      startScreenRecording;
+  // "How-To Website", "Sample Files", "Send Feedback": the page with
+  // "?build=" and the version label.
   void openHowToWebsite();
   void openSampleFiles();
   void sendFeedback();
+  void openPageWithBuild(const char* pageAddress);
+  // Opens a web page in the user's browser; empty: QDesktopServices.
+  std::function<void(const QUrl&)> openWebPage;
+  // The new-features notice, unless this version's was acknowledged ("OK").
+  void showNewFeaturesPopup();
 
   // Slots of the panels' signals.
   void canvasChangedCurrentLayer();

@@ -36,6 +36,7 @@ struct SaverLog {
   const LxScreenRecorder* recorder = nullptr;
   std::function<void()> onFinishSaving;
   std::function<void()> onFrame;
+  std::function<void()> onBegin;
 };
 
 class FakeSaver : public LxMediaSaver {
@@ -56,6 +57,7 @@ class FakeSaver : public LxMediaSaver {
     log_.sampleRate = sampleRate;
     log_.codec = codec;
     log_.quality = quality;
+    if (log_.onBegin) log_.onBegin();
     return log_.beginResult;
   }
   bool addVideoFrame(const IntImage& image) override {
@@ -215,6 +217,20 @@ TEST(ScreenRecorder, MovieThatCannotBeCompletedLeavesNoPath) {
   world.run();
   EXPECT_EQ(world.saver.finishSavingCalls, 1);
   EXPECT_TRUE(world.recorder.outputPath.empty());
+}
+
+// Starting a writer can take long; a stop meanwhile still leaves a movie of
+// the capture that began it, without waiting out an interval.
+TEST(ScreenRecorder, StopWhileTheWriterBeginsKeepsTheFirstCapture) {
+  World world;
+  world.captures = {7, 8};
+  world.saver.onBegin = [&world] { world.recorder.recording.store(false); };
+  world.run();
+  EXPECT_EQ(world.saver.frames, std::vector<int>{7});
+  EXPECT_EQ(world.captureCalls, 1);
+  EXPECT_TRUE(world.sleeps.empty());
+  EXPECT_EQ(world.saver.finishSavingCalls, 1);
+  EXPECT_EQ(world.recorder.outputPath, "/movies/session.mov");
 }
 
 TEST(ScreenRecorder, IntervalFromPreferencesIsClamped) {

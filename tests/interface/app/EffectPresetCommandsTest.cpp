@@ -1,7 +1,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMenu>
-#include <QTextBrowser>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -19,6 +18,7 @@
 #include "effects/ImageEffectOutline.h"
 #include "fileio/EffectPresetFile.h"
 #include "interface/app/MainWindowFixture.h"
+#include "interface/app/UrlReceiver.h"
 #include "interface/app/qtMainAppWindow.h"
 #include "interface/widgets/ApplicationLook.h"
 #include "std_core/LxParameter.h"
@@ -35,14 +35,6 @@ const std::vector<std::string> kBuiltInNames = {
     "Bricks Small.qbfx",    "Electric Glow.qbfx",       "Flame.qbfx",
     "Lake Mirror.qbfx",     "Photo Converter 16.qbfx",  "Photo Converter 8.qbfx",
     "Sunset Gradient.qbfx"};
-
-// Receives the URLs QDesktopServices opens for the "file" scheme: its
-// setSource slot is called by name with the URL.
-class UrlReceiver : public QTextBrowser {
- public:
-  std::vector<QUrl> urls;
-  void setSource(const QUrl& url) override { urls.push_back(url); }
-};
 
 std::vector<int> typesOf(const GrowArray<ImageEffect*>& effects) {
   std::vector<int> types;
@@ -76,14 +68,6 @@ class EffectPresetCommandsTest : public MainWindowTest {
   }
   std::string presetsFolder() const { return dataFolder() + "/Presets/LayerFX/"; }
   std::string scratch(const std::string& name) const { return data.path(name); }
-  // The stored value of a setting as "Preferences.xml" holds it on disk.
-  std::string storedSetting(const std::string& key) const {
-    std::vector<XmlNode> top;
-    loadXmlFile(top, preferencesPath());
-    for (const XmlNode& node : top)
-      if (node.name == key) return node.text;
-    return "<missing>";
-  }
   // The work folders left in "Temp".
   int workFoldersLeft() const {
     int count = 0;

@@ -22,6 +22,7 @@
 #include "interface/app/qtMainAppWindow.h"
 #include "interface/canvas/qtCanvasTool.h"
 #include "interface/widgets/ApplicationLook.h"
+#include "std_core/XmlNode.h"
 #include "support/TempFolder.h"
 
 namespace qbtest {
@@ -185,6 +186,16 @@ class MainWindowTest : public ::testing::Test {
   // The application data folder of this test.
   std::string dataFolder() const { return data.path(kApplicationIdentifier); }
   std::string preferencesPath() const { return dataFolder() + "/Preferences.xml"; }
+
+  // The stored value of a setting as "Preferences.xml" holds it on disk
+  // ("<missing>" when the file has no such entry).
+  std::string storedSetting(const std::string& key) const {
+    std::vector<XmlNode> top;
+    loadXmlFile(top, preferencesPath());
+    for (const XmlNode& node : top)
+      if (node.name == key) return node.text;
+    return "<missing>";
+  }
 
   // Writes Preferences.xml with the given entries ("<Key type=...>...</Key>").
   void writePreferences(const std::string& entries) {
