@@ -849,6 +849,17 @@ TEST_F(EditResizeTest, MenuEntriesReachTheCommands) {
   gifs->trigger();  // unchecks
   EXPECT_FALSE(gifs->isChecked());
   EXPECT_EQ(window->preferences.getInt("ConvertGifsToSrgbOnExport", -1, false), 0);
+
+  // The scheme entries: the one triggered is the scheme and the only one
+  // checked, also when it was already checked (a trigger unchecks it first).
+  const std::vector<QAction*>& schemes = window->colorManagementActions;
+  ASSERT_EQ(schemes.size(), 5u);
+  for (int chosen : {3, 3, 0, 4}) {
+    schemes[size_t(chosen)]->trigger();
+    EXPECT_EQ(window->colorManagementScheme, chosen);
+    EXPECT_EQ(window->preferences.getInt("ColorManagementScheme", -1, false), chosen);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(schemes[size_t(i)]->isChecked(), i == chosen) << chosen;
+  }
 }
 
 }  // namespace

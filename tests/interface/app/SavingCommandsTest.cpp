@@ -440,6 +440,59 @@ TEST_F(RecentFilesTest, MenuListsTheStoredEntriesThenClearHistory) {
   EXPECT_EQ(texts(), std::vector<std::string>{"Clear History"});
 }
 
+// Opening entries of "Open Recent": the same project twice is listed once,
+// "Cancel" at the unsaved-changes question keeps everything, and an entry
+// whose file is gone says so, keeps the open document and stays listed.
+TEST_F(RecentFilesTest, OpeningEntries) {
+  build();
+  const std::string art = folder() + "Art.qbf";
+  const std::string gone = folder() + "Gone.qbf";
+  makeDocument();
+  ASSERT_TRUE(window->saveToPath(GrowString(gone.c_str()), false));
+  ASSERT_TRUE(window->saveToPath(GrowString(art.c_str()), false));
+  ASSERT_EQ(recentFiles(), (std::vector<std::string>{art, gone}));
+  fs::remove(gone);
+
+  const auto trigger = [this](int index) {
+    window->openRecentMenu->aboutToShow();
+    window->openRecentMenu->actions().at(index)->trigger();
+  };
+
+  // Nothing unsaved: no question; reopened, and still listed once, first.
+  trigger(0);
+  AppDocument* first = window->documents->currentDocument();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->master.children.count, 2);
+  trigger(0);
+  AppDocument* second = window->documents->currentDocument();
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(prompts->asked.empty());
+  EXPECT_EQ(recentFiles(), (std::vector<std::string>{art, gone}));
+
+  // An unsaved change, then "Cancel": the document stays as it was.
+  second->addLayerWithUndo(threeFrameLayer("Extra", 24, 16, 5), GrowString(""));
+  const std::string edited = summary(*second);
+  prompts->buttonAnswers.push_back(0);
+  trigger(1);
+  ASSERT_EQ(prompts->asked.size(), 1u);
+  EXPECT_EQ(prompts->asked[0], "message: You have unsaved changes, would you like to save?");
+  EXPECT_EQ(window->documents->currentDocument(), second);
+  EXPECT_EQ(summary(*second), edited);
+  EXPECT_TRUE(second->history.hasUnsavedChanges());
+
+  // "Don't Save" on an entry whose file was deleted: the failure is shown and
+  // the open document, title and list stay.
+  prompts->asked.clear();
+  prompts->buttonAnswers.push_back(1);
+  trigger(1);
+  ASSERT_EQ(prompts->asked.size(), 2u);
+  EXPECT_EQ(prompts->asked[1].rfind("message: Cannot open file.", 0), 0u) << prompts->asked[1];
+  ASSERT_EQ(window->documents->currentDocument(), second);
+  EXPECT_EQ(summary(*second), edited);
+  EXPECT_EQ(window->windowTitle(), "Quillbeam - Art.qbf");
+  EXPECT_EQ(recentFiles(), (std::vector<std::string>{art, gone}));
+}
+
 
 // Answers the size dialog of New Project: the kind, then what is typed into
 // the fields (null: left as it is), then OK (or Cancel).
