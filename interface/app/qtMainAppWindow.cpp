@@ -20,6 +20,7 @@
 #include "interface/canvas/qtCanvasTool.h"
 #include "interface/canvas/qtCanvasWindow.h"
 #include "interface/canvas/qtToolManager.h"
+#include "interface/panels/qtAnimationPreviewWindow.h"
 #include "interface/panels/qtAnimationTimeline.h"
 #include "interface/panels/qtLayerEffectsWindow.h"
 #include "interface/panels/qtLayersWindow.h"
@@ -107,6 +108,9 @@ qtMainAppWindow::qtMainAppWindow(std::unique_ptr<AppPrompts> givenPrompts)
 qtMainAppWindow::~qtMainAppWindow() {
   // The panels still exist: their sizes and switches are what is stored.
   writeWindowPreferences();
+  // An open preview window goes while this window is whole: its destroyed
+  // signal calls back into it.
+  delete previewWindow;
   delete copiedLayer;
   copiedLayer = nullptr;
   // The panels hold the list's documents: they go with the window's

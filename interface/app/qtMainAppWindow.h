@@ -369,12 +369,31 @@ class qtMainAppWindow : public QMainWindow {
   // seeded or is gone (the constructor's last step).
   void seedBuiltInEffectPresets();
 
+  // View and animation commands, and the preview window.
+  // "Show Animation Timeline" and "Keep Preview Window In Front", whose
+  // check states the commands read.
+  QAction* showTimelineAction = nullptr;
+  QAction* keepPreviewWindowInFrontAction = nullptr;
+  // "Show Preview Window" and the timeline's play button: the one preview
+  // window raised and playing at the current document's frame rate, made at
+  // the stored size and place when there is none; stays on top by
+  // previewWindowOnTop.
+  void showPreviewWindow();
+  // previewWindowOnTop from the action, saved at once, given to an open
+  // preview window (which is then also raised and playing).
+  void keepPreviewWindowInFront();
+  // The preview window is gone: previewWindow null.
+  void previewWindowDestroyed();
+  // "Next Frame" / "Previous Frame": one frame on or back, clamped, then
+  // the panels and a re-render.
+  void nextFrame();
+  void previousFrame();
+
   // Commands not built yet: each has an empty body in
   // qtMainAppWindowPlaceholders.cpp until its own file takes it over.
   void colorPopupCloseClicked();
   void startColorDropper();
   void showColorPickerPopup(QWidget* caller, LxRGBColor startColor);
-  void showPreviewWindow();
   void toggleTimeLapseRecording();
   void timeLapseRecordingSettings();
   void addCurrentColorToPalette();
@@ -388,7 +407,6 @@ class qtMainAppWindow : public QMainWindow {
   void exportColorPalette();
   void importColorPalette();
   void toggleAnimationTimeline();
-  void keepPreviewWindowInFront();
   void togglePixelPreview();
   void zoomTo100();
   void zoomTo200();
@@ -400,8 +418,6 @@ class qtMainAppWindow : public QMainWindow {
   void tileActionTriggered();
   void referenceImagesActionTriggered();
   void gridAppearance();
-  void nextFrame();
-  void previousFrame();
   void toggleOnionSkin();
   void toggleColorizeOnionSkin();
   void onionSkinFramesActionTriggered();

@@ -215,13 +215,14 @@ void qtMainAppWindow::buildMenus() {
 
   // View.
   QMenu* view = bar->addMenu(QStringLiteral("View"));
-  checkable(entry(view, "Show Animation Timeline", &W::toggleAnimationTimeline,
-                  keys("Shift+Space")),
-            preferences.getBool("ShowTimeline", true, false));
+  showTimelineAction = checkable(entry(view, "Show Animation Timeline",
+                                       &W::toggleAnimationTimeline, keys("Shift+Space")),
+                                 preferences.getBool("ShowTimeline", true, false));
   entry(view, "Show Preview Window", &W::showPreviewWindow, single(Qt::Key_Space));
   previewWindowOnTop = preferences.getBool("PreviewWindowOnTop", true, false);
-  checkable(entry(view, "Keep Preview Window In Front", &W::keepPreviewWindowInFront),
-            previewWindowOnTop);
+  keepPreviewWindowInFrontAction = checkable(
+      entry(view, "Keep Preview Window In Front", &W::keepPreviewWindowInFront),
+      previewWindowOnTop);
   view->addSeparator();
   togglePixelPreviewAction =
       entry(view, "Toggle Pixel Preview", &W::togglePixelPreview, keys("/"));

@@ -11,8 +11,6 @@ void qtMainAppWindow::showColorPickerPopup(QWidget* caller, LxRGBColor startColo
   (void)startColor;
 }
 
-void qtMainAppWindow::showPreviewWindow() {}
-
 void qtMainAppWindow::toggleTimeLapseRecording() {}
 
 void qtMainAppWindow::timeLapseRecordingSettings() {}
@@ -39,8 +37,6 @@ void qtMainAppWindow::importColorPalette() {}
 
 void qtMainAppWindow::toggleAnimationTimeline() {}
 
-void qtMainAppWindow::keepPreviewWindowInFront() {}
-
 void qtMainAppWindow::togglePixelPreview() {}
 
 void qtMainAppWindow::zoomTo100() {}
@@ -62,10 +58,6 @@ void qtMainAppWindow::tileActionTriggered() {}
 void qtMainAppWindow::referenceImagesActionTriggered() {}
 
 void qtMainAppWindow::gridAppearance() {}
-
-void qtMainAppWindow::nextFrame() {}
-
-void qtMainAppWindow::previousFrame() {}
 
 void qtMainAppWindow::toggleOnionSkin() {}
 

@@ -156,6 +156,7 @@ void qtCanvasWindow::updateDisplay(bool repaint, DocumentLayer* soloLayer) {
 
 void qtCanvasWindow::renderDisplay(bool repaint, DocumentLayer* soloLayer,
                                    const Declaration& declared) {
+  ++rendersRun;
   displayTimer->stop();
   // A declaration serves the redraw that follows it, or none.
   declaration = Declaration();

@@ -94,6 +94,8 @@ class qtCanvasWindow : public QWidget {
   RenderCache renderCache;
   // Declarations a redraw has used so far.
   uint64_t consumedDeclarations = 0;
+  // Renders run by updateDisplay and the display timer so far.
+  uint64_t rendersRun = 0;
   // The widget rectangle the last updateDisplay asked to repaint (empty when
   // it asked for nothing, the whole widget after a full update).
   QRect lastUpdateRect;

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "document/AppDocument.h"
+#include "std_core/Preferences.h"
 #include "std_core/StoreSample.h"
 
 namespace {
@@ -92,24 +93,37 @@ void qtAnimationPreviewWindow::timerTick() {
   applyIntervalRule();
 }
 
+int32_t previewFrameInterval(const AppDocument* document) {
+  if (!document) return 1000;
+  // A rate that is not positive and finite has no interval: as without a
+  // document. A positive rate too small for an int32 interval gets the
+  // largest one.
+  const double fps = static_cast<double>(document->framesPerSecond);
+  if (!(fps > 0.0) || !std::isfinite(fps)) return 1000;
+  const double milliseconds = 1000.0 / fps;
+  if (milliseconds >= 2147483647.0) return 2147483647;
+  return static_cast<int32_t>(milliseconds);
+}
+
 void qtAnimationPreviewWindow::applyIntervalRule() {
-  const AppDocument* doc = documents ? documents->currentDocument() : nullptr;
-  if (!doc) {
-    timerInterval = 1000;
-    frameTimer->start(timerInterval);
-    return;
-  }
-  // Rates are at least 0.01, so the interval is at most 100000 ms.
-  const float milliseconds = 1000.0f / doc->framesPerSecond;
-  const int interval =
-      std::isfinite(milliseconds) && milliseconds < 1.0e9f ? static_cast<int>(milliseconds) : 0;
+  const int32_t interval = previewFrameInterval(documents ? documents->currentDocument() : nullptr);
   if (interval >= 1 && interval != timerInterval) {
     timerInterval = interval;
     frameTimer->start(timerInterval);
   } else if (!frameTimer->isActive()) {
-    timerInterval = interval;
+    // Above 1000 frames per second the interval is 0 ms; a timer started at
+    // 0 ms would render on every pass of the event loop, so 1 ms.
+    timerInterval = std::max(interval, 1);
     frameTimer->start(timerInterval);
   }
+}
+
+void qtAnimationPreviewWindow::saveGeometry(Preferences& preferences) const {
+  preferences.setInt("PreviewWindowWidth", width(), false);
+  preferences.setInt("PreviewWindowHeight", height(), false);
+  const QRect frame = frameGeometry();
+  preferences.setInt("PreviewWindowX", frame.x(), false);
+  preferences.setInt("PreviewWindowY", frame.y(), false);
 }
 
 QSizeF qtAnimationPreviewWindow::fillSize() const {

@@ -12,8 +12,15 @@
 #include "std_core/GrowArray.h"
 #include "std_core/IntImage.h"
 
+class AppDocument;
 class DocumentList;
+class Preferences;
 class QTimer;
+
+// The preview's frame interval in ms for a document: 1000 / frames per
+// second, truncated; 1000 without a document or with a rate that is not
+// positive and finite. 0 above 1000 frames per second.
+int32_t previewFrameInterval(const AppDocument* document);
 
 // The non-modal "Preview" window: plays the current document of a document
 // list at its frame rate and pixelized size over the workspace colour,
@@ -55,7 +62,13 @@ class qtAnimationPreviewWindow : public QDialog {
   // The timer at 1000 / frames per second ms (1000 without a document):
   // restarted when that interval changes (and is at least 1), started when
   // not running, else left alone.
+  // A stopped timer is never started below 1 ms.
   void applyIntervalRule();
+  // The window's size and its frame's position under "PreviewWindowWidth",
+  // "PreviewWindowHeight", "PreviewWindowX" and "PreviewWindowY", without
+  // writing the file (the owner connects it to finished).
+  using QDialog::saveGeometry;
+  void saveGeometry(Preferences& preferences) const;
   // Where the picture goes: by the zoom, else by the display mode; panned.
   QRectF imageRect() const;
 
