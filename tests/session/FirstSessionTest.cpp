@@ -45,6 +45,7 @@
 #include "interface/canvas/qtCanvasWindow.h"
 #include "interface/canvas/qtPaintTool.h"
 #include "interface/canvas/qtToolManager.h"
+#include "interface/panels/qtAnimationPreviewWindow.h"
 #include "interface/panels/qtAnimationTimeline.h"
 #include "interface/panels/qtSizeDialog.h"
 #include "interface/widgets/qtImageButton.h"
@@ -53,7 +54,7 @@
 #include "session/X11ClipboardPeer.h"
 #include "std_core/ImageFile.h"
 #include "std_core/IntImage.h"
-#include "std_core/Preferences.h"
+#include "std_core/XmlNode.h"
 #include "support/DialogScript.h"
 #include "support/DocumentDump.h"
 #include "support/TempFolder.h"
@@ -331,16 +332,27 @@ IntImage asGifShowsIt(const IntImage& image) {
   return shown;
 }
 
-bool hasEntry(const Preferences& preferences, const char* key) {
-  for (const XmlNode& entry : preferences.root.children)
-    if (entry.name == key) return true;
-  return false;
+// The settings file's entries as stored, read without a settings store
+// (whose getters would add defaults and whose end would write the file).
+std::vector<XmlNode> storedSettings(const std::string& path) {
+  std::vector<XmlNode> entries;
+  if (!loadXmlFile(entries, path)) entries.clear();
+  return entries;
 }
 
-GrowString firstRecentFile(Preferences& preferences) {
-  const GrowArray<GrowString> recent =
-      preferences.getStringArray(GrowString("RecentLoadedFiles"), GrowArray<GrowString>(), false);
-  return recent.count > 0 ? recent[0] : GrowString("");
+const XmlNode* entryOf(const std::vector<XmlNode>& entries, const char* key) {
+  for (const XmlNode& entry : entries)
+    if (entry.name == key) return &entry;
+  return nullptr;
+}
+
+// The first path of "RecentLoadedFiles"; empty when there is none.
+std::string firstRecentFile(const std::vector<XmlNode>& entries) {
+  const XmlNode* recent = entryOf(entries, "RecentLoadedFiles");
+  if (recent == nullptr) return "";
+  for (const XmlNode& item : recent->children)
+    if (item.name == "Item") return item.text;
+  return "";
 }
 
 void screenshot(QWidget& window, const char* name) {
@@ -447,8 +459,8 @@ TEST(FirstSession, NewPaintAnimateSaveReopenExportAndQuit) {
   spinEventLoop(100);
   screenshot(*window, "session-2-paint.png");
 
-  // Animate: the timeline's add-frame button, then Edit > "Flip Layer
-  // Horizontal" on the new frame.
+  // Animate: the timeline's add-frame button, Edit > "Flip Layer Horizontal"
+  // on the new frame, the Left arrow back to frame 0, Space for the preview.
   click(window->timeline->addFrameButton);
   spinEventLoop(20);
   EXPECT_EQ(document->frameCount, 2) << "Animate: the add-frame button";
@@ -466,13 +478,23 @@ TEST(FirstSession, NewPaintAnimateSaveReopenExportAndQuit) {
                                            << firstDifference(mirrored, frame1);
   const IntImage frame0 = renderOf(*document, 0);
   EXPECT_TRUE(sameImage(frame0, painted)) << "Animate: frame 0 changed: " << firstDifference(painted, frame0);
-  // Back to frame 0 through its tab in the timeline's header.
-  ASSERT_FALSE(window->timeline->frameHeaderAreas.empty()) << "Animate: the timeline's frame tabs";
-  click(window->timeline, window->timeline->frameHeaderAreas[0].rect.center());
+  type(*window, Qt::Key_Left);
   spinEventLoop(20);
-  EXPECT_EQ(document->currentFrame, 0) << "Animate: the tab of frame 0";
+  EXPECT_EQ(document->currentFrame, 0) << "Animate: the Left arrow";
+  // Space: the preview window plays the animation and reaches frame 1.
+  type(*window, Qt::Key_Space);
+  qtAnimationPreviewWindow* preview = window->previewWindow;
+  ASSERT_NE(preview, nullptr) << "Animate: Space opened no preview window";
+  EXPECT_TRUE(waitUntil([preview]() { return preview->isVisible() && preview->previewFrame == 1; },
+                        1000))
+      << "Animate: the preview window did not show frame 1 within a second";
+  EXPECT_TRUE(sameImage(preview->frameImage, mirrored))
+      << "Animate: the preview's frame 1 " << firstDifference(mirrored, preview->frameImage);
   spinEventLoop(100);
   screenshot(*window, "session-3-animate.png");
+  screenshot(*preview, "session-3-preview.png");
+  // The user clicks back into the main window.
+  ASSERT_TRUE(activate(*window)) << "Animate: back to the main window";
 
   // Save: Ctrl+S on a document never saved asks for a name.
   {
@@ -598,13 +620,13 @@ TEST(FirstSession, NewPaintAnimateSaveReopenExportAndQuit) {
   window.reset();
   qbtest::sessionApplication->window = nullptr;
   {
-    Preferences settings{GrowString(settingsPath.c_str())};
+    const std::vector<XmlNode> settings = storedSettings(settingsPath);
     for (const char* key : {"WindowX", "WindowY", "WindowWidth", "WindowHeight", "PanelWidth",
                             "TimelineHeight", "LayersHeight", "DrawGrids", "DrawOnionSkin",
                             "RecolorOnionSkin", "OnionBeforeFrames", "OnionAfterFrames",
                             "GridLineSpacing", "GridLineAlpha", "BackgroundColor", "PaintColor"})
-      EXPECT_TRUE(hasEntry(settings, key)) << "End: " << key;
-    EXPECT_EQ(std::string(firstRecentFile(settings).getCString()), savedPath) << "End";
+      EXPECT_NE(entryOf(settings, key), nullptr) << "End: " << key;
+    EXPECT_EQ(firstRecentFile(settings), savedPath) << "End";
   }
   EXPECT_FALSE(fs::exists(dataFolder + "/Temp")) << "End";
 }
@@ -638,9 +660,7 @@ TEST(FirstSession, TheBuiltProgramOpensTheFileNamedOnItsCommandLine) {
   std::string first;
   const bool listed = waitUntil(
       [&]() {
-        if (!fs::exists(settingsPath)) return false;
-        Preferences settings{GrowString(settingsPath.c_str())};
-        first = firstRecentFile(settings).getCString();
+        first = firstRecentFile(storedSettings(settingsPath));
         return !first.empty();
       },
       10000);
