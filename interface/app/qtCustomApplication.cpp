@@ -1,5 +1,6 @@
 #include "interface/app/qtCustomApplication.h"
 
+#include <QDir>
 #include <QFileOpenEvent>
 #include <QStringList>
 
@@ -11,9 +12,15 @@ qtCustomApplication::~qtCustomApplication() { pendingOpenPaths.clear(); }
 
 void qtCustomApplication::queueArgumentPaths() {
   // QApplication has removed the options it understood from arguments().
+  // A relative path is taken from the folder the program was started in and
+  // made absolute here: the document's path, its title and the recent-files
+  // list must not depend on the working folder.
   const QStringList arguments = QCoreApplication::arguments();
-  for (int i = 1; i < arguments.size(); ++i)
-    requestOpen(GrowString(arguments[i].toUtf8().constData()));
+  for (int i = 1; i < arguments.size(); ++i) {
+    QString path = arguments[i];
+    if (QDir::isRelativePath(path)) path = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    requestOpen(GrowString(path.toUtf8().constData()));
+  }
 }
 
 void qtCustomApplication::requestOpen(const GrowString& path) {

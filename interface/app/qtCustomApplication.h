@@ -23,7 +23,8 @@ class qtCustomApplication : public QApplication {
 
   // The arguments Qt left after taking its own options (-platform, -style
   // ...), that is the files a desktop passes to the program, queued like
-  // open requests. The executable's path is not one of them.
+  // open requests. The executable's path is not one of them. Relative paths
+  // are made absolute from the working folder.
   void queueArgumentPaths();
   // Adds a path to the queue, or hands it to the window once there is one.
   void requestOpen(const GrowString& path);

@@ -117,12 +117,15 @@ TEST(CommandLine, FileArgumentsQueueLikeOpenRequestsAndQtOptionsDoNot) {
   environment.insert("QB_ARGUMENT_QUEUE_OUT", QString::fromStdString(out));
   environment.insert("QT_QPA_PLATFORM", "xcb");  // overridden by the option below
   child.setProcessEnvironment(environment);
+  // Relative paths are taken from the folder the program starts in.
+  child.setWorkingDirectory(QString::fromStdString(folder.root().string()));
   child.start(QCoreApplication::applicationFilePath(),
               {"--gtest_filter=CommandLineChild.*", "-platform", "offscreen", "/tmp/one.png",
-               QString::fromUtf8("/tmp/zw\xC3\xA9i.qbf")});
+               QString::fromUtf8("/tmp/zw\xC3\xA9i.qbf"), "art.qbf", "sub/../two.gif"});
   ASSERT_TRUE(child.waitForFinished(60000));
   EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
-  EXPECT_EQ(qbtest::readText(out), "/tmp/one.png\n/tmp/zw\xC3\xA9i.qbf\n");
+  EXPECT_EQ(qbtest::readText(out), "/tmp/one.png\n/tmp/zw\xC3\xA9i.qbf\n" + folder.path("art.qbf") +
+                                       "\n" + folder.path("two.gif") + "\n");
 }
 
 }  // namespace
