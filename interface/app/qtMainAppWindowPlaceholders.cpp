@@ -31,35 +31,5 @@ void qtMainAppWindow::exportColorPalette() {}
 
 void qtMainAppWindow::importColorPalette() {}
 
-void qtMainAppWindow::toggleAnimationTimeline() {}
-
-void qtMainAppWindow::togglePixelPreview() {}
-
-void qtMainAppWindow::zoomTo100() {}
-
-void qtMainAppWindow::zoomTo200() {}
-
-void qtMainAppWindow::zoomTo400() {}
-
-void qtMainAppWindow::zoomTo800() {}
-
-void qtMainAppWindow::zoomToFit() {}
-
-void qtMainAppWindow::zoomIn() {}
-
-void qtMainAppWindow::zoomOut() {}
-
-void qtMainAppWindow::tileActionTriggered() {}
-
-void qtMainAppWindow::referenceImagesActionTriggered() {}
-
-void qtMainAppWindow::gridAppearance() {}
-
-void qtMainAppWindow::toggleOnionSkin() {}
-
-void qtMainAppWindow::toggleColorizeOnionSkin() {}
-
-void qtMainAppWindow::onionSkinFramesActionTriggered() {}
-
 // Until the opening commands take it over: the open-file dialog through the
 // prompts, which builds its one "File Types (" filter from the extensions.
