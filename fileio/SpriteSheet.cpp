@@ -1,10 +1,12 @@
 #include "fileio/SpriteSheet.h"
 
 #include <climits>
+#include <memory>
 
 #include "document/DocumentLayer.h"
 #include "document/FrameImageDataBitmap.h"
 #include "document/LayerFrame.h"
+#include "std_core/FrameSizeLimit.h"
 #include "std_core/GrowString.h"
 #include "std_core/ImageLimits.h"
 
@@ -31,38 +33,6 @@ bool computeSpriteSheetGrid(const SpriteSheetRequest& request, SpriteSheetGrid* 
   return true;
 }
 
-void limitedFrameSize(int64_t width, int64_t height, int maxSide, int64_t* outWidth,
-                      int64_t* outHeight) {
-  *outWidth = width;
-  *outHeight = height;
-  if (maxSide < 1 || (width <= maxSide && height <= maxSide)) return;
-  const float w = float(width);
-  const float h = float(height);
-  const float m = float(maxSide);
-  if (w > h) {
-    *outWidth = maxSide;
-    *outHeight = static_cast<int64_t>(m * h / w);
-  } else {
-    *outWidth = static_cast<int64_t>(m * w / h);
-    *outHeight = maxSide;
-  }
-  if (*outWidth < 1) *outWidth = 1;
-  if (*outHeight < 1) *outHeight = 1;
-}
-
-IntImage limitImportedFrame(IntImage frame, int maxSide) {
-  int64_t width = 0;
-  int64_t height = 0;
-  limitedFrameSize(frame.width, frame.height, maxSide, &width, &height);
-  const bool rgba8 = frame.getPixelFormat() == IntImage::INT_IMG_RGBA &&
-                     frame.getBitDepth() == IntImage::INT_IMG_8;
-  if (rgba8 && width == frame.width && height == frame.height) return frame;
-  IntImage limited(static_cast<int>(width), static_cast<int>(height), IntImage::INT_IMG_RGBA,
-                   IntImage::INT_IMG_8);
-  limited.copyScaledFrom(frame);
-  return limited;
-}
-
 IntImage cutSpriteSheetCell(const IntImage& sheet, const SpriteSheetGrid& grid, int64_t n) {
   IntImage cell(static_cast<int>(grid.frameWidth), static_cast<int>(grid.frameHeight),
                 sheet.getPixelFormat(), sheet.getBitDepth());
@@ -78,10 +48,10 @@ IntImage cutSpriteSheetCell(const IntImage& sheet, const SpriteSheetGrid& grid, 
 }
 
 uint64_t spriteSheetLayerBytes(const SpriteSheetGrid& grid, int maxSide) {
-  int64_t width = 0;
-  int64_t height = 0;
-  limitedFrameSize(grid.frameWidth, grid.frameHeight, maxSide, &width, &height);
-  const uint64_t perCell = uint64_t(width) * uint64_t(height) * 4 + sizeof(IntImage) +
+  // The grid's frames are within imageSizeAllowed, so within int.
+  const OpenedFrameSize limited = limitedFrameSize(static_cast<int>(grid.frameWidth),
+                                                   static_cast<int>(grid.frameHeight), maxSide);
+  const uint64_t perCell = uint64_t(limited.width) * uint64_t(limited.height) * 4 + sizeof(IntImage) +
                            sizeof(FrameImageDataBitmap) + sizeof(LayerFrame);
   return perCell * uint64_t(grid.cellCount());
 }
@@ -96,8 +66,9 @@ DocumentLayer* buildSpriteSheetLayer(const IntImage& sheet, const SpriteSheetGri
       grid.cellOrigin(n, &x, &y);
       onCell(x);
     }
-    const IntImage frame = limitImportedFrame(cutSpriteSheetCell(sheet, grid, n), maxSide);
-    return new FrameImageDataBitmap(&frame);
+    const std::unique_ptr<IntImage> frame = limitOpenedFrame(
+        std::make_unique<IntImage>(cutSpriteSheetCell(sheet, grid, n)), maxSide);
+    return new FrameImageDataBitmap(frame.get());
   };
   auto* layer = new DocumentLayer(cellImage(0), GrowString(name.c_str()));
   const int64_t count = grid.cellCount();

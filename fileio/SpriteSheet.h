@@ -49,15 +49,6 @@ struct SpriteSheetGrid {
 // or frames below 1 pixel or beyond imageSizeAllowed.
 bool computeSpriteSheetGrid(const SpriteSheetRequest& request, SpriteSheetGrid* grid);
 
-// The size an imported frame is kept at: within maxSide on its longer side
-// when maxSide >= 1 (the longer side becomes maxSide, the shorter one
-// scaled with it and truncated; a square counts as tall), else unchanged.
-void limitedFrameSize(int64_t width, int64_t height, int maxSide, int64_t* outWidth,
-                      int64_t* outHeight);
-// The frame as layers hold it: 8-bit RGBA within maxSide (nearest sample
-// when it shrinks). An 8-bit RGBA frame within the limit is returned as is.
-IntImage limitImportedFrame(IntImage frame, int maxSide);
-
 // Cell n of the grid cut from the sheet, in the sheet's format and depth:
 // what lies outside the sheet stays transparent.
 IntImage cutSpriteSheetCell(const IntImage& sheet, const SpriteSheetGrid& grid, int64_t n);
@@ -67,7 +58,8 @@ IntImage cutSpriteSheetCell(const IntImage& sheet, const SpriteSheetGrid& grid, 
 uint64_t spriteSheetLayerBytes(const SpriteSheetGrid& grid, int maxSide);
 
 // A bitmap layer named `name` whose frame n is an image key holding cell n,
-// cut and limited one cell at a time. onCell, when given, hears each cell's
+// cut and limited (limitOpenedFrame, std_core/FrameSizeLimit.h) one cell at
+// a time. onCell, when given, hears each cell's
 // x before it is cut. The caller owns the layer.
 DocumentLayer* buildSpriteSheetLayer(const IntImage& sheet, const SpriteSheetGrid& grid,
                                      const std::string& name, int maxSide,

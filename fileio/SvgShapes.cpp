@@ -1,29 +1,37 @@
-// The SVG reader: rapidxml_ns parses the XML (it loads no DTD and no
-// external entity), SVG++ walks the elements and turns paths, basic shapes,
-// transforms, lengths and presentation attributes into the events handled
-// here. SVG++'s templates stay inside this one file.
-#define BOOST_PARAMETER_MAX_ARITY 15
+// The SVG reader. Qt's XML stream reader reads the file twice: once to
+// check it is well-formed and not nested too deeply and to gather every
+// gradient's stops and the element each id names, then to walk the drawable
+// elements in document order. The reader loads no external entity and no
+// DTD, and holds internal entity expansion to a small limit. Attribute and
+// style values are read by fileio/SvgValueParsers and fileio/SvgPathData.
 
 #include "fileio/SvgShapes.h"
 
-#include <rapidxml_ns/rapidxml_ns.hpp>
-#include <svgpp/policy/xml/rapidxml_ns.hpp>
-#include <svgpp/svgpp.hpp>
-#include <svgpp/utility/calculate_viewbox_transform.hpp>
+#include <QByteArray>
+#include <QString>
+#include <QXmlStreamReader>
 
-#include <array>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "fileio/SvgPathData.h"
+#include "fileio/SvgValueParsers.h"
+
 namespace {
 
-using XmlNode = const rapidxml_ns::xml_node<char>*;
-using StringRange = boost::iterator_range<const char*>;
+using svgvalue::LengthUnits;
+using svgvalue::NumberForm;
+
+const QLatin1String kSvgNamespace("http://www.w3.org/2000/svg");
+const QLatin1String kXmlNamespace("http://www.w3.org/XML/1998/namespace");
+const QLatin1String kXlinkNamespace("http://www.w3.org/1999/xlink");
+// Characters one document may expand internal entities into.
+constexpr int kEntityExpansionLimit = 4096;
 
 // An affine map x' = a x + c y + e, y' = b x + d y + f (SVG's order).
 struct Affine {
@@ -92,150 +100,223 @@ uint32_t packColor(uint32_t rgb, double alpha) {
   return r | (g << 8) | (b << 16) | (a << 24);
 }
 
-// Forgives what a drawing program may leave in a file (elements, attributes
-// and properties of other programs, values that do not parse, shapes
-// without their required attributes): each is skipped as if it were absent.
-// Only XML that is not well-formed refuses the file.
-template <class Context>
-struct LenientErrors {
-  using context_type = Context;
-  template <class... A>
-  static bool unknown_element(const Context&, const A&...) { return true; }
-  template <class... A>
-  static bool unknown_attribute(const Context&, const A&...) { return true; }
-  template <class... A>
-  static bool unexpected_attribute(const Context&, const A&...) { return true; }
-  template <class... A>
-  static bool required_attribute_not_found(const Context&, const A&...) { return true; }
-  template <class... A>
-  static bool parse_failed(const Context&, const A&...) { return true; }
-  template <class... A>
-  static bool unexpected_element(const Context&, const A&...) { return true; }
-  template <class... A>
-  static bool negative_value(const Context&, const A&...) { return true; }
-  using intercepted_exception_type = boost::exception;
-  template <class XmlElement>
-  [[noreturn]] static bool add_element_info(intercepted_exception_type&, const XmlElement&) {
-    throw;
+double clamp01(double v) { return v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0); }
+
+std::string utf8(const QStringRef& s) { return s.toString().toStdString(); }
+
+// ---- One element's attributes ----
+
+// The presentation properties read here, by their names in attributes and
+// in style declarations.
+const char* const kProperties[] = {"fill",         "stroke",          "color",
+                                   "opacity",      "fill-opacity",    "stroke-opacity",
+                                   "stroke-width", "stroke-miterlimit", "fill-rule",
+                                   "display",      "visibility",      "stop-color",
+                                   "stop-opacity"};
+constexpr int kPropertyCount = int(sizeof(kProperties) / sizeof(kProperties[0]));
+
+// An element's attributes without a namespace (plus xlink:href), and its
+// presentation properties with a style declaration taking the place of the
+// attribute of the same name.
+struct ElementValues {
+  std::map<std::string, std::string> attributes;
+  std::string properties[kPropertyCount];
+  bool present[kPropertyCount] = {};
+  bool fromStyle[kPropertyCount] = {};
+  std::string href;  // the first attribute called href, of any namespace
+  bool hasHref = false;
+
+  void read(const QXmlStreamAttributes& list) {
+    for (const QXmlStreamAttribute& a : list) {
+      if (!hasHref && a.name() == QLatin1String("href")) {
+        hasHref = true;
+        href = utf8(a.value());
+      }
+      if (!a.namespaceUri().isEmpty()) continue;
+      attributes[utf8(a.name())] = utf8(a.value());
+    }
+    for (int i = 0; i < kPropertyCount; ++i) {
+      auto found = attributes.find(kProperties[i]);
+      if (found == attributes.end()) continue;
+      present[i] = true;
+      properties[i] = found->second;
+    }
+    auto style = attributes.find("style");
+    if (style == attributes.end()) return;
+    for (const auto& declaration : svgvalue::styleDeclarations(style->second)) {
+      const QString name = QString::fromStdString(declaration.first).toLower();
+      for (int i = 0; i < kPropertyCount; ++i) {
+        if (name != QLatin1String(kProperties[i])) continue;
+        present[i] = true;
+        fromStyle[i] = true;
+        properties[i] = declaration.second;
+      }
+    }
+  }
+  // The value of a property: false when it is not given.
+  bool property(const char* name, const std::string** value, bool* style) const {
+    for (int i = 0; i < kPropertyCount; ++i) {
+      if (std::strcmp(kProperties[i], name) != 0 || !present[i]) continue;
+      *value = &properties[i];
+      *style = fromStyle[i];
+      return true;
+    }
+    return false;
+  }
+  const std::string* attribute(const char* name) const {
+    auto found = attributes.find(name);
+    return found == attributes.end() ? nullptr : &found->second;
   }
 };
 
-// ---- Gradients ----
+// The fragment an href names; empty when it points outside the file.
+std::string hrefFragment(const std::string& href) {
+  const size_t start = href.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos || href[start] != '#') return std::string();
+  const std::string value = href.substr(start + 1);
+  const size_t end = value.find_last_not_of(" \t\r\n");
+  return end == std::string::npos ? std::string() : value.substr(0, end + 1);
+}
 
-struct GradientContext {
+bool isSvgElement(const QXmlStreamReader& reader) {
+  return reader.namespaceUri().isEmpty() || reader.namespaceUri() == kSvgNamespace;
+}
+
+QXmlStreamReader* prepareReader(QXmlStreamReader* reader) {
+  reader->setNamespaceProcessing(true);
+  reader->setEntityExpansionLimit(kEntityExpansionLimit);
+  return reader;
+}
+
+// ---- First pass: gradients and ids ----
+
+struct Gradient {
+  int type = SvgPaint::kLinearGradient;
   std::vector<SvgGradientStop> stops;
-  bool inStop = false;
-  uint32_t stopRgb = 0;
-  double stopOpacity = 1.0;
-  double stopOffset = 0.0;
-
-  void on_enter_element(svgpp::tag::element::stop) {
-    inStop = true;
-    stopRgb = 0;
-    stopOpacity = 1.0;
-    stopOffset = 0.0;
-  }
-  template <class Tag>
-  void on_enter_element(Tag) {}
-  void on_exit_element() {
-    if (!inStop) return;
-    inStop = false;
-    SvgGradientStop stop;
-    stop.color = packColor(stopRgb, stopOpacity);
-    stop.offset = static_cast<float>(std::isfinite(stopOffset) ? stopOffset : 0.0);
-    stops.push_back(stop);
-  }
-  void set(svgpp::tag::attribute::stop_color, int rgb) { stopRgb = static_cast<uint32_t>(rgb); }
-  void set(svgpp::tag::attribute::stop_opacity, double v) { stopOpacity = v; }
-  void set(svgpp::tag::attribute::offset, double v) { stopOffset = v; }
-  template <class... A>
-  void set(const A&...) {}
+  bool hasHref = false;
+  std::string hrefFragment;
 };
 
-using GradientElements =
-    boost::mpl::set<svgpp::tag::element::linearGradient, svgpp::tag::element::radialGradient,
-                    svgpp::tag::element::stop>::type;
-using GradientAttributes =
-    boost::mpl::set<svgpp::tag::attribute::stop_color, svgpp::tag::attribute::stop_opacity,
-                    svgpp::tag::attribute::offset>::type;
+struct DocumentIndex {
+  // The element each id names: of several elements with one id, the one
+  // whose end comes last in the file.
+  std::map<std::string, int> ids;
+  std::map<int, Gradient> gradients;  // by element number
+};
 
-using GradientTraversal =
-    svgpp::document_traversal<svgpp::processed_elements<GradientElements>,
-                              svgpp::processed_attributes<GradientAttributes>,
-                              svgpp::error_policy<LenientErrors<GradientContext>>>;
-
-std::string localName(XmlNode node) {
-  return std::string(node->local_name(), node->local_name_size());
-}
-
-// The fragment an href attribute (xlink or plain) of the element names; empty
-// when it has none or it points outside the file.
-std::string hrefFragment(XmlNode node) {
-  for (auto* a = node->first_attribute(); a != nullptr; a = a->next_attribute()) {
-    if (std::string(a->local_name(), a->local_name_size()) != "href") continue;
-    std::string value(a->value(), a->value_size());
-    const size_t start = value.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos || value[start] != '#') return std::string();
-    value = value.substr(start + 1);
-    const size_t end = value.find_last_not_of(" \t\r\n");
-    return end == std::string::npos ? std::string() : value.substr(0, end + 1);
+// One stop's colour and offset.
+SvgGradientStop readStop(const ElementValues& values) {
+  uint32_t rgb = 0;
+  double opacity = 1.0;
+  double offset = 0.0;
+  const std::string* value = nullptr;
+  bool style = false;
+  if (values.property("stop-color", &value, &style)) {
+    uint32_t parsed = 0;
+    // "currentColor" and "inherit" leave the stop black.
+    if (svgvalue::parseColorWithIcc(*value, style, &parsed)) rgb = parsed;
   }
-  return std::string();
+  if (values.property("stop-opacity", &value, &style)) {
+    double parsed = 0.0;
+    if (svgvalue::parseNumber(*value, style ? NumberForm::kStyle : NumberForm::kAttribute,
+                              &parsed)) {
+      opacity = parsed;
+    }
+  }
+  if (const std::string* text = values.attribute("offset")) {
+    const char* p = text->data();
+    const char* end = p + text->size();
+    double parsed = 0.0;
+    if (svgvalue::readNumber(&p, end, NumberForm::kAttribute, &parsed)) {
+      if (p < end && *p == '%') {
+        ++p;
+        parsed = parsed / 100;
+      }
+      if (p == end) offset = parsed;
+    }
+  }
+  SvgGradientStop stop;
+  stop.color = packColor(rgb, opacity);
+  stop.offset = static_cast<float>(std::isfinite(offset) ? offset : 0.0);
+  return stop;
 }
 
-// ---- Shapes ----
+// False when the text is not well-formed XML or nests deeper than the limit.
+bool indexDocument(const QByteArray& bytes, DocumentIndex* index) {
+  QXmlStreamReader reader(bytes);
+  prepareReader(&reader);
+  struct Open {
+    int number;
+    std::string id;
+    bool hasId;
+    bool gradient;
+  };
+  std::vector<Open> open;
+  int count = 0;
+  while (!reader.atEnd()) {
+    const QXmlStreamReader::TokenType token = reader.readNext();
+    if (token == QXmlStreamReader::StartElement) {
+      if (int(open.size()) >= kMaxSvgDepth) return false;
+      Open element{count++, std::string(), false, false};
+      for (const QXmlStreamAttribute& a : reader.attributes()) {
+        if (a.prefix().isEmpty() && a.name() == QLatin1String("id")) {
+          element.hasId = true;
+          element.id = utf8(a.value());
+          break;
+        }
+      }
+      const QStringRef name = reader.name();
+      const bool linear = name == QLatin1String("linearGradient");
+      if (linear || name == QLatin1String("radialGradient")) {
+        element.gradient = true;
+        Gradient& gradient = index->gradients[element.number];
+        gradient.type = linear ? SvgPaint::kLinearGradient : SvgPaint::kRadialGradient;
+        ElementValues values;
+        values.read(reader.attributes());
+        gradient.hasHref = values.hasHref;
+        gradient.hrefFragment = hrefFragment(values.href);
+      } else if (name == QLatin1String("stop") && isSvgElement(reader) && !open.empty() &&
+                 open.back().gradient) {
+        ElementValues values;
+        values.read(reader.attributes());
+        index->gradients[open.back().number].stops.push_back(readStop(values));
+      }
+      open.push_back(std::move(element));
+    } else if (token == QXmlStreamReader::EndElement) {
+      if (open.back().hasId) index->ids[open.back().id] = open.back().number;
+      open.pop_back();
+    }
+  }
+  return !reader.hasError();
+}
 
-class ShapeCollector {
+// ---- Second pass: shapes ----
+
+class ShapeCollector : public SvgPathSink {
  public:
-  using length_factory_type = svgpp::factory::length::unitless<>;
-
-  explicit ShapeCollector(const std::map<std::string, XmlNode>& ids) : ids_(ids) {
-    // One dot per inch: physical units become pixels at 1 per inch.
-    lengths_.set_absolute_units_coefficient(1.0, svgpp::tag::length_units::in());
-    styles_.push_back(Style());
-  }
+  explicit ShapeCollector(const DocumentIndex& index) : index_(index) { styles_.push_back(Style()); }
 
   SvgImage image;
 
-  length_factory_type& length_factory() { return lengths_; }
-
-  // Elements below the root (the root itself is depth 0 and gets no
-  // events). The root's size and viewBox are known once its first child
-  // comes (attributes are read before children), and so is the map from
-  // its viewBox to the picture; finishRoot also runs after the walk for a
-  // root without children.
-  template <class Tag>
-  void on_enter_element(Tag) {
-    enterElement(false);
-  }
-  void on_enter_element(svgpp::tag::element::path) { enterElement(true); }
-  void on_enter_element(svgpp::tag::element::rect) { enterElement(true); }
-  void on_enter_element(svgpp::tag::element::circle) { enterElement(true); }
-  void on_enter_element(svgpp::tag::element::ellipse) { enterElement(true); }
-  void on_enter_element(svgpp::tag::element::line) { enterElement(true); }
-  void on_enter_element(svgpp::tag::element::polyline) { enterElement(true); }
-  void on_enter_element(svgpp::tag::element::polygon) { enterElement(true); }
-
-  void on_exit_element() {
-    if (shapeOpen_ && depth_ == shapeDepth_) finishShape();
-    --depth_;
-    if (styles_.size() > 1) styles_.pop_back();
+  // Walks the root element the reader stands on. False when it is not an
+  // svg element.
+  bool walk(QXmlStreamReader* reader) {
+    if (reader->name() != QLatin1String("svg")) return false;
+    ElementValues root;
+    root.read(reader->attributes());
+    readRoot(root);
+    applyStyle(root);
+    walkChildren(reader, Container::kSvg);
+    finishRoot();
+    return true;
   }
 
-  // Transforms: the element's own, after its parent's.
-  void transform_matrix(const boost::array<double, 6>& matrix) {
-    if (depth_ == 0) return;  // the root's map is its viewBox
-    Affine own;
-    for (int i = 0; i < 6; ++i) own.m[i] = matrix[i];
-    style().matrix = style().matrix.then(own);
-  }
-
-  // Paths, absolute, every segment a line or a cubic.
-  void path_move_to(double x, double y, svgpp::tag::coordinate::absolute) {
+  // Path data events, every segment a cubic.
+  void moveTo(double x, double y) override {
     endSubpath(false);
     startSubpath(x, y);
   }
-  void path_line_to(double x, double y, svgpp::tag::coordinate::absolute) {
+  void lineTo(double x, double y) override {
     if (!ensureSubpath()) return;
     const double x0 = lastX_;
     const double y0 = lastY_;
@@ -243,8 +324,7 @@ class ShapeCollector {
     const double dy = y - y0;
     addCubic(x0 + dx / 3.0, y0 + dy / 3.0, x0 + dx * 2.0 / 3.0, y0 + dy * 2.0 / 3.0, x, y);
   }
-  void path_cubic_bezier_to(double x1, double y1, double x2, double y2, double x, double y,
-                            svgpp::tag::coordinate::absolute) {
+  void cubicTo(double x1, double y1, double x2, double y2, double x, double y) override {
     if (!ensureSubpath()) return;
     addCubic(x1, y1, x2, y2, x, y);
   }
@@ -253,8 +333,8 @@ class ShapeCollector {
   // piece of angle delta on the unit circle from t1 to t2 has the control
   // points p(t1) + k p'(t1) and p(t2) - k p'(t2) with k = 4/3 tan(delta / 4);
   // the pieces are then mapped by the radii, the rotation and the centre.
-  void path_elliptical_arc_to(double rx, double ry, double rotation, bool largeArc, bool sweep,
-                              double x, double y, svgpp::tag::coordinate::absolute) {
+  void arcTo(double rx, double ry, double rotation, bool largeArc, bool sweep, double x,
+             double y) override {
     if (!ensureSubpath()) return;
     const double x1 = lastX_;
     const double y1 = lastY_;
@@ -271,7 +351,7 @@ class ShapeCollector {
     const double y1p = -s * dx2 + c * dy2;
     if (!(rx > 0.0) || !(ry > 0.0) || !std::isfinite(rx) || !std::isfinite(ry) ||
         !std::isfinite(x1p) || !std::isfinite(y1p)) {
-      path_line_to(x, y, svgpp::tag::coordinate::absolute());
+      lineTo(x, y);
       return;
     }
     const double lambda = (x1p * x1p) / (rx * rx) + (y1p * y1p) / (ry * ry);
@@ -298,7 +378,7 @@ class ShapeCollector {
     if (!sweep && sweepAngle > 0.0) sweepAngle -= 2.0 * pi;
     if (sweep && sweepAngle < 0.0) sweepAngle += 2.0 * pi;
     if (!std::isfinite(sweepAngle) || !std::isfinite(cx) || !std::isfinite(cy)) {
-      path_line_to(x, y, svgpp::tag::coordinate::absolute());
+      lineTo(x, y);
       return;
     }
     // Quarter turns, less a hair so that a half circle is two pieces.
@@ -327,119 +407,61 @@ class ShapeCollector {
       addCubic(ax, ay, bx, by, ex, ey);
     }
   }
-  void path_close_subpath() { endSubpath(true); }
-  void path_exit() { endSubpath(false); }
 
-  // Root size and viewBox.
-  void set(svgpp::tag::attribute::width, double v) {
-    if (depth_ == 0) rootWidth_ = v;
-  }
-  void set(svgpp::tag::attribute::height, double v) {
-    if (depth_ == 0) rootHeight_ = v;
-  }
-  void set(svgpp::tag::attribute::viewBox, double x, double y, double w, double h) {
-    if (depth_ != 0) return;
-    hasViewBox_ = true;
-    viewBox_[0] = x;
-    viewBox_[1] = y;
-    viewBox_[2] = w;
-    viewBox_[3] = h;
-  }
-  template <class Align, class MeetOrSlice>
-  void set(svgpp::tag::attribute::preserveAspectRatio, bool, Align align, MeetOrSlice meetOrSlice) {
-    if (depth_ != 0) return;
-    fitViewBox_ = [align, meetOrSlice](double vw, double vh, const double* box, double* tx,
-                                       double* ty, double* sx, double* sy) {
-      svgpp::calculate_viewbox_transform<double>::calculate(vw, vh, box[0], box[1], box[2], box[3],
-                                                            align, meetOrSlice, *tx, *ty, *sx, *sy);
-    };
-  }
-  template <class Align>
-  void set(svgpp::tag::attribute::preserveAspectRatio, bool defer, Align align) {
-    set(svgpp::tag::attribute::preserveAspectRatio(), defer, align, svgpp::tag::value::meet());
-  }
-
-  // Presentation attributes and style properties.
-  void set(svgpp::tag::attribute::fill, svgpp::tag::value::none) { paint(true) = PaintSpec(); }
-  void set(svgpp::tag::attribute::stroke, svgpp::tag::value::none) { paint(false) = PaintSpec(); }
-  void set(svgpp::tag::attribute::fill, svgpp::tag::value::currentColor) {
-    paint(true) = currentColorPaint();
-  }
-  void set(svgpp::tag::attribute::stroke, svgpp::tag::value::currentColor) {
-    paint(false) = currentColorPaint();
-  }
-  void set(svgpp::tag::attribute::fill, int rgb) { paint(true) = colorPaint(rgb); }
-  void set(svgpp::tag::attribute::stroke, int rgb) { paint(false) = colorPaint(rgb); }
-  template <class Icc>
-  void set(svgpp::tag::attribute::fill, int rgb, const Icc&) {
-    paint(true) = colorPaint(rgb);
-  }
-  template <class Icc>
-  void set(svgpp::tag::attribute::stroke, int rgb, const Icc&) {
-    paint(false) = colorPaint(rgb);
-  }
-  void set(svgpp::tag::attribute::fill, svgpp::tag::iri_fragment, const StringRange& id) {
-    paint(true) = referencePaint(id, PaintSpec());
-  }
-  void set(svgpp::tag::attribute::stroke, svgpp::tag::iri_fragment, const StringRange& id) {
-    paint(false) = referencePaint(id, PaintSpec());
-  }
-  template <class... Fallback>
-  void set(svgpp::tag::attribute::fill, svgpp::tag::iri_fragment, const StringRange& id,
-           const Fallback&... fallback) {
-    paint(true) = referencePaint(id, fallbackPaint(fallback...));
-  }
-  template <class... Fallback>
-  void set(svgpp::tag::attribute::stroke, svgpp::tag::iri_fragment, const StringRange& id,
-           const Fallback&... fallback) {
-    paint(false) = referencePaint(id, fallbackPaint(fallback...));
-  }
-  void set(svgpp::tag::attribute::color, int rgb) { style().currentColor = uint32_t(rgb); }
-  void set(svgpp::tag::attribute::fill_opacity, double v) { style().fillOpacity = clamp01(v); }
-  void set(svgpp::tag::attribute::stroke_opacity, double v) { style().strokeOpacity = clamp01(v); }
-  void set(svgpp::tag::attribute::opacity, double v) {
-    const double parent = styles_.size() > 1 ? styles_[styles_.size() - 2].opacity : 1.0;
-    style().opacity = parent * clamp01(v);
-  }
-  void set(svgpp::tag::attribute::stroke_width, double v) { style().strokeWidth = v; }
-  void set(svgpp::tag::attribute::stroke_miterlimit, double v) { style().miterLimit = v; }
-  void set(svgpp::tag::attribute::fill_rule, svgpp::tag::value::nonzero) { style().fillRule = 0; }
-  void set(svgpp::tag::attribute::fill_rule, svgpp::tag::value::evenodd) { style().fillRule = 1; }
-  void set(svgpp::tag::attribute::display, svgpp::tag::value::none) { style().hidden = true; }
-  void set(svgpp::tag::attribute::visibility, svgpp::tag::value::hidden) { style().hidden = true; }
-  void set(svgpp::tag::attribute::visibility, svgpp::tag::value::collapse) { style().hidden = true; }
-  template <class... A>
-  void set(const A&...) {}
+  void closePath() override { endSubpath(true); }
 
  private:
+  enum class Container { kNone, kSvg, kGroup, kLink, kSwitch };
+
   Style& style() { return styles_.back(); }
-  static double clamp01(double v) { return v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0); }
-  PaintSpec& paint(bool fill) { return fill ? style().fill : style().stroke; }
-  PaintSpec colorPaint(int rgb) {
-    PaintSpec p;
-    p.kind = PaintSpec::kColor;
-    p.rgb = uint32_t(rgb) & 0xFFFFFF;
-    return p;
+
+  // The children of a container element; the reader stands on its start
+  // and is left on its end.
+  void walkChildren(QXmlStreamReader* reader, Container parent) {
+    while (!reader->atEnd()) {
+      const QXmlStreamReader::TokenType token = reader->readNext();
+      if (token == QXmlStreamReader::EndElement) return;
+      if (token != QXmlStreamReader::StartElement) continue;
+      walkElement(reader, parent);
+    }
   }
-  PaintSpec currentColorPaint() {
-    PaintSpec p;
-    p.kind = PaintSpec::kCurrentColor;
-    return p;
-  }
-  PaintSpec referencePaint(const StringRange& id, const PaintSpec& fallback) {
-    PaintSpec p;
-    p.kind = PaintSpec::kReference;
-    p.fragment.assign(id.begin(), id.end());
-    p.fallback = fallback.kind;
-    p.fallbackRgb = fallback.rgb;
-    return p;
-  }
-  PaintSpec fallbackPaint(svgpp::tag::value::none) { return PaintSpec(); }
-  PaintSpec fallbackPaint(svgpp::tag::value::currentColor) { return currentColorPaint(); }
-  PaintSpec fallbackPaint(int rgb) { return colorPaint(rgb); }
-  template <class Icc>
-  PaintSpec fallbackPaint(int rgb, const Icc&) {
-    return colorPaint(rgb);
+
+  // One element: drawn or walked when it is a shape or a container of the
+  // SVG namespace (a link directly inside a link is not), skipped with all
+  // it holds otherwise.
+  void walkElement(QXmlStreamReader* reader, Container parent) {
+    const QStringRef name = reader->name();
+    Container container = Container::kNone;
+    bool shape = true;
+    if (name == QLatin1String("g")) container = Container::kGroup;
+    else if (name == QLatin1String("svg")) container = Container::kSvg;
+    else if (name == QLatin1String("switch")) container = Container::kSwitch;
+    else if (name == QLatin1String("a") && parent != Container::kLink) container = Container::kLink;
+    else if (name != QLatin1String("path") && name != QLatin1String("rect") &&
+             name != QLatin1String("circle") && name != QLatin1String("ellipse") &&
+             name != QLatin1String("line") && name != QLatin1String("polyline") &&
+             name != QLatin1String("polygon")) {
+      shape = false;
+    }
+    if (container != Container::kNone) shape = false;
+    if ((!shape && container == Container::kNone) || !isSvgElement(*reader)) {
+      reader->skipCurrentElement();
+      return;
+    }
+    const std::string kind = utf8(name);
+    enterElement(shape);
+    ElementValues values;
+    values.read(reader->attributes());
+    applyStyle(values);
+    // An svg element has no transform of its own.
+    if (container != Container::kSvg) applyTransform(values);
+    if (shape) {
+      readShape(kind, values);
+      reader->skipCurrentElement();
+    } else {
+      walkChildren(reader, container);
+    }
+    exitElement();
   }
 
   void enterElement(bool shape) {
@@ -456,8 +478,232 @@ class ShapeCollector {
     }
   }
 
-  // The picture's size and the root's map, once.
- public:
+  void exitElement() {
+    if (shapeOpen_ && depth_ == shapeDepth_) finishShape();
+    --depth_;
+    if (styles_.size() > 1) styles_.pop_back();
+  }
+
+  // ---- Values ----
+
+  void readRoot(const ElementValues& values) {
+    double v = 0.0;
+    if (const std::string* text = values.attribute("width")) {
+      if (lengths_.parse(*text, false, LengthUnits::kWidth, &v)) rootWidth_ = v;
+    }
+    if (const std::string* text = values.attribute("height")) {
+      if (lengths_.parse(*text, false, LengthUnits::kHeight, &v)) rootHeight_ = v;
+    }
+    if (const std::string* text = values.attribute("viewBox")) {
+      if (svgvalue::parseViewBox(*text, viewBox_)) hasViewBox_ = true;
+    }
+    if (const std::string* text = values.attribute("preserveAspectRatio")) {
+      int align = 5;
+      bool slice = false;
+      if (svgvalue::parseAspectRatio(*text, &align, &slice)) {
+        align_ = align;
+        slice_ = slice;
+      }
+    }
+  }
+
+  // The element's own transform, after its parent's.
+  void applyTransform(const ElementValues& values) {
+    const std::string* text = values.attribute("transform");
+    if (text == nullptr) return;
+    Affine own;
+    if (!svgvalue::parseTransform(*text, own.m)) return;
+    style().matrix = style().matrix.then(own);
+  }
+
+  static PaintSpec paintSpec(const svgvalue::Paint& paint) {
+    PaintSpec p;
+    switch (paint.kind) {
+      case svgvalue::Paint::kColor:
+        p.kind = PaintSpec::kColor;
+        p.rgb = paint.rgb & 0xFFFFFF;
+        break;
+      case svgvalue::Paint::kCurrentColor:
+        p.kind = PaintSpec::kCurrentColor;
+        break;
+      case svgvalue::Paint::kReference:
+        p.kind = PaintSpec::kReference;
+        p.fragment = paint.fragment;
+        p.fallback = paint.fallback == svgvalue::Paint::kColor
+                         ? PaintSpec::kColor
+                         : (paint.fallback == svgvalue::Paint::kCurrentColor
+                                ? PaintSpec::kCurrentColor
+                                : PaintSpec::kNone);
+        p.fallbackRgb = paint.fallback == svgvalue::Paint::kColor ? paint.fallbackRgb & 0xFFFFFF : 0;
+        break;
+      default:
+        break;
+    }
+    return p;
+  }
+
+  // Presentation attributes and style properties. Values that do not parse
+  // and "inherit" leave what the parent handed down.
+  void applyStyle(const ElementValues& values) {
+    const std::string* text = nullptr;
+    bool css = false;
+    const auto numberForm = [&css]() { return css ? NumberForm::kStyle : NumberForm::kAttribute; };
+    double v = 0.0;
+    svgvalue::Paint paint;
+    for (int i = 0; i < 2; ++i) {
+      const bool fill = i == 0;
+      if (!values.property(fill ? "fill" : "stroke", &text, &css)) continue;
+      if (!svgvalue::parsePaint(*text, css, &paint)) continue;
+      if (paint.kind == svgvalue::Paint::kInherit ||
+          paint.kind == svgvalue::Paint::kOtherReference) {
+        continue;
+      }
+      (fill ? style().fill : style().stroke) = paintSpec(paint);
+    }
+    uint32_t rgb = 0;
+    if (values.property("color", &text, &css) && !svgvalue::isKeyword(*text, css, "inherit") &&
+        svgvalue::parseColor(*text, css, &rgb)) {
+      style().currentColor = rgb;
+    }
+    auto number = [&](const char* name, double* out) {
+      return values.property(name, &text, &css) && !svgvalue::isKeyword(*text, css, "inherit") &&
+             svgvalue::parseNumber(*text, numberForm(), out);
+    };
+    if (number("fill-opacity", &v)) style().fillOpacity = clamp01(v);
+    if (number("stroke-opacity", &v)) style().strokeOpacity = clamp01(v);
+    if (number("opacity", &v)) {
+      const double parent = styles_.size() > 1 ? styles_[styles_.size() - 2].opacity : 1.0;
+      style().opacity = parent * clamp01(v);
+    }
+    if (values.property("stroke-width", &text, &css) &&
+        !svgvalue::isKeyword(*text, css, "inherit") &&
+        lengths_.parse(*text, css, LengthUnits::kOther, &v)) {
+      style().strokeWidth = v;
+    }
+    if (number("stroke-miterlimit", &v)) style().miterLimit = v;
+    if (values.property("fill-rule", &text, &css)) {
+      if (svgvalue::isKeyword(*text, css, "nonzero")) style().fillRule = 0;
+      if (svgvalue::isKeyword(*text, css, "evenodd")) style().fillRule = 1;
+    }
+    if (values.property("display", &text, &css) && svgvalue::isKeyword(*text, css, "none")) {
+      style().hidden = true;
+    }
+    if (values.property("visibility", &text, &css) &&
+        (svgvalue::isKeyword(*text, css, "hidden") || svgvalue::isKeyword(*text, css, "collapse"))) {
+      style().hidden = true;
+    }
+  }
+
+  // A length attribute; false when it is absent or does not parse.
+  bool length(const ElementValues& values, const char* name, LengthUnits::Axis axis,
+              double* out) const {
+    const std::string* text = values.attribute(name);
+    return text != nullptr && lengths_.parse(*text, false, axis, out);
+  }
+
+  // ---- Shapes as paths ----
+
+  void readShape(const std::string& kind, const ElementValues& values) {
+    if (kind == "path") {
+      if (const std::string* d = values.attribute("d")) {
+        parseSvgPathData(*d, this);
+        endSubpath(false);
+      }
+    } else if (kind == "rect") {
+      readRect(values);
+    } else if (kind == "circle" || kind == "ellipse") {
+      double cx = 0.0, cy = 0.0, rx = 0.0, ry = 0.0;
+      length(values, "cx", LengthUnits::kWidth, &cx);
+      length(values, "cy", LengthUnits::kHeight, &cy);
+      if (kind == "circle") {
+        if (!length(values, "r", LengthUnits::kOther, &rx)) return;
+        ry = rx;
+      } else if (!length(values, "rx", LengthUnits::kWidth, &rx) ||
+                 !length(values, "ry", LengthUnits::kHeight, &ry)) {
+        return;
+      }
+      if (!(rx > 0.0) || !(ry > 0.0)) return;
+      // Two half turns from (cx + rx, cy) through (cx - rx, cy).
+      moveTo(cx + rx, cy);
+      arcTo(rx, ry, 0.0, false, true, cx - rx, cy);
+      arcTo(rx, ry, 0.0, false, true, cx + rx, cy);
+      closePath();
+      endSubpath(false);
+    } else if (kind == "line") {
+      double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+      length(values, "x1", LengthUnits::kWidth, &x1);
+      length(values, "y1", LengthUnits::kHeight, &y1);
+      length(values, "x2", LengthUnits::kWidth, &x2);
+      length(values, "y2", LengthUnits::kHeight, &y2);
+      moveTo(x1, y1);
+      lineTo(x2, y2);
+      endSubpath(false);
+    } else {
+      const std::string* text = values.attribute("points");
+      if (text == nullptr) return;
+      // The points before a fault in the list are kept.
+      std::vector<std::pair<double, double>> points;
+      svgvalue::parsePoints(*text, &points);
+      if (points.empty()) return;
+      moveTo(points[0].first, points[0].second);
+      for (size_t i = 1; i < points.size(); ++i) lineTo(points[i].first, points[i].second);
+      if (kind == "polygon" && points.size() > 1) closePath();
+      endSubpath(false);
+    }
+  }
+
+  void readRect(const ElementValues& values) {
+    double x = 0.0, y = 0.0, width = 0.0, height = 0.0, rx = 0.0, ry = 0.0;
+    length(values, "x", LengthUnits::kWidth, &x);
+    length(values, "y", LengthUnits::kHeight, &y);
+    // A missing size is no size: nothing is drawn.
+    if (!length(values, "width", LengthUnits::kWidth, &width) ||
+        !length(values, "height", LengthUnits::kHeight, &height)) {
+      return;
+    }
+    const bool hasRx = length(values, "rx", LengthUnits::kWidth, &rx);
+    const bool hasRy = length(values, "ry", LengthUnits::kHeight, &ry);
+    if (hasRx && !hasRy) ry = rx;
+    if (hasRy && !hasRx) rx = ry;
+    if (rx < 0 || ry < 0 || width < 0 || height < 0 || width == 0 || height == 0) return;
+    if (rx == 0 || ry == 0) {
+      // Edges as relative lines from the corner, as the path "M x y h w v h
+      // h -w z" gives them.
+      double cx = x, cy = y;
+      moveTo(cx, cy);
+      cx += width;
+      cy += 0;
+      lineTo(cx, cy);
+      cx += 0;
+      cy += height;
+      lineTo(cx, cy);
+      cx += -width;
+      cy += 0;
+      lineTo(cx, cy);
+      closePath();
+      endSubpath(false);
+      return;
+    }
+    rx = std::min(rx, width / 2);
+    ry = std::min(ry, height / 2);
+    // Straight edges between quarter arcs, clockwise from the top edge.
+    moveTo(x + rx, y);
+    lineTo(x + width - rx, y);
+    arcTo(rx, ry, 0.0, false, true, x + width, y + ry);
+    lineTo(x + width, y + height - ry);
+    arcTo(rx, ry, 0.0, false, true, x + width - rx, y + height);
+    lineTo(x + rx, y + height);
+    arcTo(rx, ry, 0.0, false, true, x, y + height - ry);
+    lineTo(x, y + ry);
+    arcTo(rx, ry, 0.0, false, true, x + rx, y);
+    closePath();
+    endSubpath(false);
+  }
+
+  // ---- The picture ----
+
+  // The picture's size and the root's map, once: when the root's first
+  // child comes, or after the walk for a root without children.
   void finishRoot() {
     if (rootDone_) return;
     rootDone_ = true;
@@ -468,13 +714,7 @@ class ShapeCollector {
       if (width <= 0.0) width = viewBox_[2];
       if (height <= 0.0) height = viewBox_[3];
       double tx = 0.0, ty = 0.0, sx = 1.0, sy = 1.0;
-      if (fitViewBox_) {
-        fitViewBox_(width, height, viewBox_, &tx, &ty, &sx, &sy);
-      } else {
-        svgpp::calculate_viewbox_transform<double>::calculate(
-            width, height, viewBox_[0], viewBox_[1], viewBox_[2], viewBox_[3],
-            svgpp::tag::value::xMidYMid(), svgpp::tag::value::meet(), tx, ty, sx, sy);
-      }
+      svgvalue::viewBoxTransform(width, height, viewBox_, align_, slice_, &tx, &ty, &sx, &sy);
       Affine root;
       root.m[0] = sx;
       root.m[3] = sy;
@@ -482,15 +722,13 @@ class ShapeCollector {
       root.m[5] = ty;
       styles_.back().matrix = root;
       // Percentages of descendants are of the viewBox.
-      lengths_.set_viewport_size(viewBox_[2], viewBox_[3]);
+      lengths_.setViewport(viewBox_[2], viewBox_[3]);
     } else {
-      lengths_.set_viewport_size(width, height);
+      lengths_.setViewport(width, height);
     }
     image.width = static_cast<float>(width);
     image.height = static_cast<float>(height);
   }
-
- private:
 
   bool ensureSubpath() {
     if (!shapeOpen_) return false;
@@ -518,7 +756,7 @@ class ShapeCollector {
   void endSubpath(bool closed) {
     if (!shapeOpen_ || !subpathOpen_) return;
     if (closed) {
-      path_line_to(startX_, startY_, svgpp::tag::coordinate::absolute());
+      lineTo(startX_, startY_);
       lastX_ = startX_;
       lastY_ = startY_;
     }
@@ -559,29 +797,19 @@ class ShapeCollector {
   // A gradient's stops, following href to the gradient it inherits them
   // from (a bounded number of steps, so a cycle ends).
   bool resolveGradient(const std::string& id, double opacity, SvgPaint* out) {
-    auto found = ids_.find(id);
-    if (found == ids_.end()) return false;
-    const std::string kind = localName(found->second);
-    if (kind != "linearGradient" && kind != "radialGradient") return false;
-    out->type = kind == "linearGradient" ? SvgPaint::kLinearGradient : SvgPaint::kRadialGradient;
-    XmlNode node = found->second;
-    for (int hop = 0; hop < 32 && node != nullptr; ++hop) {
-      const std::string nodeKind = localName(node);
-      if (nodeKind != "linearGradient" && nodeKind != "radialGradient") break;
-      GradientContext context;
-      if (nodeKind == "linearGradient") {
-        GradientTraversal::load_expected_element(node, context,
-                                                 svgpp::tag::element::linearGradient());
-      } else {
-        GradientTraversal::load_expected_element(node, context,
-                                                 svgpp::tag::element::radialGradient());
-      }
-      if (!context.stops.empty()) {
-        out->stops = context.stops;
+    auto found = index_.ids.find(id);
+    if (found == index_.ids.end()) return false;
+    auto gradient = index_.gradients.find(found->second);
+    if (gradient == index_.gradients.end()) return false;
+    out->type = gradient->second.type;
+    for (int hop = 0; hop < 32 && gradient != index_.gradients.end(); ++hop) {
+      if (!gradient->second.stops.empty()) {
+        out->stops = gradient->second.stops;
         break;
       }
-      auto next = ids_.find(hrefFragment(node));
-      node = next == ids_.end() ? nullptr : next->second;
+      auto next = index_.ids.find(gradient->second.hrefFragment);
+      if (next == index_.ids.end()) break;
+      gradient = index_.gradients.find(next->second);
     }
     for (SvgGradientStop& stop : out->stops) {
       const double alpha = double(stop.color >> 24) / 255.0 * opacity;
@@ -610,8 +838,8 @@ class ShapeCollector {
     image.shapes.push_back(std::move(current_));
   }
 
-  const std::map<std::string, XmlNode>& ids_;
-  length_factory_type lengths_;
+  const DocumentIndex& index_;
+  LengthUnits lengths_;
   std::vector<Style> styles_;
   int depth_ = 0;
   // Root.
@@ -619,8 +847,8 @@ class ShapeCollector {
   double rootHeight_ = 0.0;
   bool hasViewBox_ = false;
   double viewBox_[4] = {0, 0, 0, 0};
-  std::function<void(double, double, const double*, double*, double*, double*, double*)>
-      fitViewBox_;
+  int align_ = 5;  // xMidYMid
+  bool slice_ = false;
   bool rootDone_ = false;
   // The shape being read.
   bool shapeOpen_ = false;
@@ -631,166 +859,23 @@ class ShapeCollector {
   double startX_ = 0.0, startY_ = 0.0, lastX_ = 0.0, lastY_ = 0.0;
 };
 
-// Absolute coordinates, no shorthands, quadratics as cubics; arcs come as
-// arcs (converted above, so that a half turn is exactly two quarters).
-struct AbsoluteCubicPaths {
-  static const bool absolute_coordinates_only = true;
-  static const bool no_ortho_line_to = true;
-  static const bool no_quadratic_bezier_shorthand = true;
-  static const bool no_cubic_bezier_shorthand = true;
-  static const bool quadratic_bezier_as_cubic = true;
-  static const bool arc_as_cubic_bezier = false;
-};
-
-using ShapeElements =
-    boost::mpl::set<svgpp::tag::element::svg, svgpp::tag::element::g, svgpp::tag::element::a,
-                    svgpp::tag::element::switch_, svgpp::tag::element::path,
-                    svgpp::tag::element::rect, svgpp::tag::element::circle,
-                    svgpp::tag::element::ellipse, svgpp::tag::element::line,
-                    svgpp::tag::element::polyline, svgpp::tag::element::polygon>::type;
-
-using ShapeAttributes = boost::mpl::fold<
-    boost::mpl::protect<boost::mpl::joint_view<
-        svgpp::traits::shapes_attributes_by_element,
-        boost::mpl::set<
-            svgpp::tag::attribute::transform, svgpp::tag::attribute::fill,
-            svgpp::tag::attribute::stroke, svgpp::tag::attribute::color,
-            svgpp::tag::attribute::opacity, svgpp::tag::attribute::fill_opacity,
-            svgpp::tag::attribute::stroke_opacity, svgpp::tag::attribute::stroke_width,
-            svgpp::tag::attribute::stroke_miterlimit, svgpp::tag::attribute::fill_rule,
-            svgpp::tag::attribute::display, svgpp::tag::attribute::visibility,
-            boost::mpl::pair<svgpp::tag::element::svg, svgpp::tag::attribute::width>,
-            boost::mpl::pair<svgpp::tag::element::svg, svgpp::tag::attribute::height>,
-            boost::mpl::pair<svgpp::tag::element::svg, svgpp::tag::attribute::viewBox>,
-            boost::mpl::pair<svgpp::tag::element::svg,
-                             svgpp::tag::attribute::preserveAspectRatio>>::type>>,
-    boost::mpl::set0<>, boost::mpl::insert<boost::mpl::_1, boost::mpl::_2>>::type;
-
-using ShapeTraversal = svgpp::document_traversal<
-    svgpp::processed_elements<ShapeElements>, svgpp::processed_attributes<ShapeAttributes>,
-    svgpp::basic_shapes_policy<svgpp::policy::basic_shapes::all_to_path>,
-    svgpp::path_policy<AbsoluteCubicPaths>,
-    svgpp::length_policy<svgpp::policy::length::forward_to_method<ShapeCollector>>,
-    svgpp::error_policy<LenientErrors<ShapeCollector>>>;
-
-// The deepest element nesting of the text, counted before the XML parser
-// (which recurses once per level) ever sees it; stops counting past limit.
-// Comments, CDATA, processing instructions and declarations do not nest;
-// quoted attribute values may hold '>' and '/'.
-int elementDepth(const char* text, size_t size, int limit) {
-  int depth = 0;
-  int deepest = 0;
-  size_t i = 0;
-  auto startsWith = [&](const char* s) {
-    const size_t n = std::strlen(s);
-    return i + n <= size && std::memcmp(text + i, s, n) == 0;
-  };
-  auto skipPast = [&](const char* end) {
-    const size_t n = std::strlen(end);
-    while (i < size && !(i + n <= size && std::memcmp(text + i, end, n) == 0)) ++i;
-    i = i + n <= size ? i + n : size;
-  };
-  while (i < size) {
-    if (text[i] != '<') {
-      ++i;
-      continue;
-    }
-    if (startsWith("<!--")) {
-      skipPast("-->");
-    } else if (startsWith("<![CDATA[")) {
-      skipPast("]]>");
-    } else if (startsWith("<?")) {
-      skipPast("?>");
-    } else if (startsWith("<!")) {
-      // A declaration; an internal subset in brackets may hold '>'.
-      int brackets = 0;
-      while (i < size) {
-        const char c = text[i++];
-        if (c == '[') ++brackets;
-        if (c == ']') --brackets;
-        if (c == '>' && brackets <= 0) break;
-      }
-    } else if (startsWith("</")) {
-      skipPast(">");
-      if (depth > 0) --depth;
-    } else {
-      ++i;
-      char quote = 0;
-      bool selfClosing = false;
-      while (i < size) {
-        const char c = text[i++];
-        if (quote != 0) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '>') {
-          selfClosing = i >= 2 && text[i - 2] == '/';
-          break;
-        }
-      }
-      if (!selfClosing) {
-        ++depth;
-        if (depth > deepest) deepest = depth;
-        if (deepest > limit) return deepest;
-      }
-    }
-  }
-  return deepest;
-}
-
-constexpr char kSvgNamespace[] = "http://www.w3.org/2000/svg";
-
-// Elements written without any namespace are read as SVG (files often
-// leave out the xmlns declaration); every element with an id goes into ids.
-void prepareTree(rapidxml_ns::xml_node<char>* root, std::map<std::string, XmlNode>* ids) {
-  std::vector<rapidxml_ns::xml_node<char>*> pending{root};
-  while (!pending.empty()) {
-    rapidxml_ns::xml_node<char>* node = pending.back();
-    pending.pop_back();
-    if (node->type() != rapidxml_ns::node_element) continue;
-    if (node->namespace_uri_size() == 0 && node->prefix_size() == 0) {
-      node->namespace_uri(kSvgNamespace, sizeof(kSvgNamespace) - 1);
-    }
-    for (auto* a = node->first_attribute(); a != nullptr; a = a->next_attribute()) {
-      if (a->prefix_size() == 0 && std::string(a->local_name(), a->local_name_size()) == "id") {
-        ids->emplace(std::string(a->value(), a->value_size()), node);
-      }
-    }
-    for (auto* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
-      pending.push_back(child);
-    }
-  }
-}
-
 }  // namespace
 
 bool parseSvgShapes(const char* bytes, size_t size, SvgImage* image) {
   *image = SvgImage();
   if (bytes == nullptr || size == 0 || size > kMaxSvgFileBytes) return false;
-  if (elementDepth(bytes, size, kMaxSvgDepth) > kMaxSvgDepth) return false;
-  // The parser works in place on a terminated copy; the document points
-  // into it.
-  std::vector<char> text(bytes, bytes + size);
-  text.push_back('\0');
-  try {
-    rapidxml_ns::xml_document<char> document;
-    document.parse<rapidxml_ns::parse_default>(text.data());
-    rapidxml_ns::xml_node<char>* root = document.first_node();
-    while (root != nullptr && root->type() != rapidxml_ns::node_element) root = root->next_sibling();
-    if (root == nullptr) return false;
-    std::map<std::string, XmlNode> ids;
-    prepareTree(root, &ids);
-    if (localName(root) != "svg") return false;
-    ShapeCollector collector(ids);
-    if (!ShapeTraversal::load_document(static_cast<XmlNode>(root), collector)) return false;
-    collector.finishRoot();
-    *image = std::move(collector.image);
-    return true;
-  } catch (...) {
-    // Not well-formed XML, or a value SVG++ refused outright.
-    *image = SvgImage();
-    return false;
+  const QByteArray text = QByteArray::fromRawData(bytes, int(size));
+  DocumentIndex index;
+  if (!indexDocument(text, &index)) return false;
+  QXmlStreamReader reader(text);
+  prepareReader(&reader);
+  while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
   }
+  if (reader.tokenType() != QXmlStreamReader::StartElement) return false;
+  ShapeCollector collector(index);
+  if (!collector.walk(&reader)) return false;
+  *image = std::move(collector.image);
+  return true;
 }
 
 bool parseSvgShapes(const std::string& path, SvgImage* image) {

@@ -4,9 +4,10 @@
 // picture's own coordinates (every transform and the viewBox applied).
 //
 // The file is untrusted: its size is checked before it is read, the element
-// nesting is limited before the XML is parsed (kMaxSvgDepth), no external
-// entity or DTD is ever loaded, and damaged XML is a refusal, never a crash.
-// Text, images, <use> and style sheets are not read.
+// nesting is limited (kMaxSvgDepth), no external entity or DTD is ever
+// loaded, internal entities expand to a few thousand characters at most, and
+// XML that is not well-formed is a refusal, never a crash. Text, images,
+// <use> and style sheets are not read.
 
 #include <cstddef>
 #include <cstdint>

@@ -13,10 +13,12 @@
 #include "fileio/SpriteSheet.h"
 #include "fileio/SvgShapes.h"
 #include "fileio/SvgVectorShapes.h"
+#include "interface/app/FileTypeLists.h"
 #include "interface/app/qtMainAppWindow.h"
 #include "interface/canvas/qtCanvasWindow.h"
 #include "interface/panels/qtSizeDialog.h"
 #include "interface/widgets/qtMultiDataWidget.h"
+#include "std_core/FrameSizeLimit.h"
 #include "std_core/ImageFile.h"
 #include "std_core/ImageLimits.h"
 #include "std_core/IntImage.h"
@@ -86,10 +88,11 @@ void qtMainAppWindow::docFromSvgPath(const GrowString& path, bool import) {
 
 void qtMainAppWindow::importSpriteSheet() {
   printConsoleLine("\nimport spritesheet...");
-  GrowArray<GrowString> extensions;
-  for (const char* extension : {"jpg", "jpeg", "png", "tif", "tiff", "gif", "svg"}) {
-    extensions.add(GrowString(extension));
-  }
+  // The image and SVG lists; loadImageFile has no SVG decoder, so a chosen
+  // SVG file imports nothing.
+  GrowArray<GrowString> extensions = getImageExtensions();
+  const GrowArray<GrowString> svg = getSvgExtensions();
+  for (int i = 0; i < svg.count; ++i) extensions.add(svg[i]);
   const GrowString folder = preferences.getString("LastLoadDirectory", "", false);
   const GrowString path = chooseFileToOpen("Import File", folder, extensions);
   if (path.getCString()[0] == '\0') return;
@@ -160,24 +163,23 @@ void qtMainAppWindow::importSpriteSheet() {
   printConsoleLine("\nimport spritesheet 3");
   sheet.freePixels();
   const int cells = static_cast<int>(grid.cellCount());
-  int64_t cellWidth = 0;
-  int64_t cellHeight = 0;
-  limitedFrameSize(grid.frameWidth, grid.frameHeight, maxDocumentSize, &cellWidth, &cellHeight);
+  const OpenedFrameSize cell = limitedFrameSize(static_cast<int>(grid.frameWidth),
+                                                static_cast<int>(grid.frameHeight), maxDocumentSize);
 
   AppDocument* document = documents->currentDocument();
   if (document != nullptr) {
     // Cell 0 centred in the document.
     layer->setKeyframe(DocumentLayer::KEY_TRANSFORM, true, -1, false);
     LayerFrame& record = layer->frames[layer->currentFrame];
-    record.transform.offsetX = (float(document->width) - float(cellWidth)) * 0.5f;
-    record.transform.offsetY = (float(document->height) - float(cellHeight)) * 0.5f;
+    record.transform.offsetX = (float(document->width) - float(cell.width)) * 0.5f;
+    record.transform.offsetY = (float(document->height) - float(cell.height)) * 0.5f;
     record.transform.offsetZ = 0.0f;
     document->history.beginGroup();
     if (cells > document->frameCount) document->setFrameCount(cells, true);
     document->addLayerWithUndo(layer, GrowString(""));
     document->history.endGroup();
   } else {
-    document = documents->addNewDocument(static_cast<int>(cellWidth), static_cast<int>(cellHeight));
+    document = documents->addNewDocument(cell.width, cell.height);
     document->pixelWidth = std::max(1, document->width);
     document->pixelHeight = std::max(1, document->height);
     document->setFrameCount(cells, false);

@@ -3,10 +3,12 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 
 #include "document/DocumentLayer.h"
 #include "document/FrameImageDataBitmap.h"
 #include "fileio/SpriteSheet.h"
+#include "std_core/FrameSizeLimit.h"
 
 namespace {
 
@@ -99,28 +101,27 @@ TEST(SpriteSheetFrames, LargeCellsShrinkAndOtherFormatsBecomeRgba8) {
   const Case sizes[] = {{3000, 1000, 2048, 682}, {1000, 3000, 682, 2048}, {2048, 2049, 2047, 2048},
                         {3000, 3000, 2048, 2048}, {2048, 100, 2048, 100}};
   for (const Case& c : sizes) {
-    int64_t w = 0, h = 0;
-    limitedFrameSize(c.w, c.h, 2048, &w, &h);
-    EXPECT_EQ(w, c.outW) << c.w << " x " << c.h;
-    EXPECT_EQ(h, c.outH) << c.w << " x " << c.h;
+    const OpenedFrameSize size = limitedFrameSize(int(c.w), int(c.h), 2048);
+    EXPECT_EQ(size.width, c.outW) << c.w << " x " << c.h;
+    EXPECT_EQ(size.height, c.outH) << c.w << " x " << c.h;
   }
 
-  const IntImage wide = limitImportedFrame(IntImage(3000, 1000, IntImage::INT_IMG_RGBA,
-                                                    IntImage::INT_IMG_8), 2048);
-  EXPECT_EQ(wide.width, 2048);
-  EXPECT_EQ(wide.height, 682);
+  const std::unique_ptr<IntImage> wide = limitOpenedFrame(
+      std::make_unique<IntImage>(3000, 1000, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8), 2048);
+  EXPECT_EQ(wide->width, 2048);
+  EXPECT_EQ(wide->height, 682);
 
-  IntImage grey(2, 1, IntImage::INT_IMG_MONO, IntImage::INT_IMG_16);
-  grey.data16()[0] = 0x1234;
-  grey.data16()[1] = 0xFFFF;
-  const IntImage converted = limitImportedFrame(grey, 2048);
-  EXPECT_EQ(converted.getPixelFormat(), IntImage::INT_IMG_RGBA);
-  EXPECT_EQ(converted.getBitDepth(), IntImage::INT_IMG_8);
-  ASSERT_EQ(converted.width, 2);
-  EXPECT_EQ(converted.data[0], 0x12);
-  EXPECT_EQ(converted.data[1], 0x12);
-  EXPECT_EQ(converted.data[3], 0xFF);
-  EXPECT_EQ(converted.data[4], 0xFF);
+  auto grey = std::make_unique<IntImage>(2, 1, IntImage::INT_IMG_MONO, IntImage::INT_IMG_16);
+  grey->data16()[0] = 0x1234;
+  grey->data16()[1] = 0xFFFF;
+  const std::unique_ptr<IntImage> converted = limitOpenedFrame(std::move(grey), 2048);
+  EXPECT_EQ(converted->getPixelFormat(), IntImage::INT_IMG_RGBA);
+  EXPECT_EQ(converted->getBitDepth(), IntImage::INT_IMG_8);
+  ASSERT_EQ(converted->width, 2);
+  EXPECT_EQ(converted->data[0], 0x12);
+  EXPECT_EQ(converted->data[1], 0x12);
+  EXPECT_EQ(converted->data[3], 0xFF);
+  EXPECT_EQ(converted->data[4], 0xFF);
 }
 
 TEST(SpriteSheetFrames, CellsPastTheSheetAreTransparentThere) {

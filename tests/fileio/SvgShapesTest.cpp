@@ -235,6 +235,26 @@ TEST(SvgShapes, TransformsUnitsAndViewBoxMapOntoThePicture) {
   }
 }
 
+TEST(SvgShapes, EveryShapeKindTakesItsOwnTransform) {
+  // Path data and point lists are moved by their element's transform like
+  // the basic shapes are.
+  const char* const shapes[] = {
+      "<path d=\"M0 0 L10 0\" transform=\"translate(5 6)\"/>",
+      "<polyline points=\"0,0 10,0\" transform=\"translate(5 6)\"/>",
+      "<polygon points=\"0,0 10,0 10,10\" transform=\"translate(5 6)\"/>",
+      "<line x2=\"10\" transform=\"translate(5 6)\"/>",
+      "<rect width=\"10\" height=\"10\" transform=\"translate(5 6)\"/>",
+  };
+  for (const char* shape : shapes) {
+    SCOPED_TRACE(shape);
+    const SvgImage image = parse(svg("width=\"40\" height=\"40\"", shape));
+    ASSERT_EQ(image.shapes.size(), 1u);
+    const std::vector<FloatPoint>& p = image.shapes[0].paths.at(0).points;
+    expectPoint(p[0], 5, 6);
+    expectPoint(p[3], 15, 6);
+  }
+}
+
 TEST(SvgShapes, SegmentKindsBecomeAbsoluteCubics) {
   const SvgImage image = parse(svg(
       "width=\"100\" height=\"100\"",
@@ -275,12 +295,23 @@ TEST(SvgShapes, DamagedOrHostileFilesAreRefusedOrLeftOut) {
   deep += "<rect width=\"1\" height=\"1\"/>";
   for (int i = 0; i < 300; ++i) deep += "</g>";
   deep += "</svg>";
+  // Internal entities expanding into a billion characters.
+  std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaa\">";
+  for (int i = 1; i < 9; ++i) {
+    const std::string previous = "&" + std::string(1, char('a' + i - 1)) + ";";
+    bomb += "<!ENTITY " + std::string(1, char('a' + i)) + " \"";
+    for (int k = 0; k < 10; ++k) bomb += previous;
+    bomb += "\">";
+  }
+  bomb += "]><svg xmlns=\"http://www.w3.org/2000/svg\" id=\"&i;\"><rect width=\"1\" "
+          "height=\"1\"/></svg>";
   const std::string refused[] = {
       "",
       "not xml at all",
       "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"1\" height=\"1\">",
       "<html><rect width=\"1\" height=\"1\"/></html>",
       deep,
+      bomb,
   };
   for (const std::string& text : refused) {
     SvgImage image;

@@ -225,6 +225,8 @@ TEST_F(ImportCommandsTest, SpriteSheetWithoutDocumentMakesOneOfTheCellSize) {
 
   EXPECT_EQ(prompts->asked,
             (std::vector<std::string>{"openFile: Import File", "okCancel: Import Sprite Sheet"}));
+  EXPECT_EQ(prompts->openFileExtensions,
+            (std::vector<std::string>{"jpg", "jpeg", "png", "tif", "tiff", "gif", "svg"}));
   EXPECT_EQ(formRows, (std::vector<std::string>{
                           "Horizontal Slices", "Vertical Slices", "Slice Padding (X)",
                           "Slice Padding (Y)", "Advanced Controls", "Slices Area Start (X)",
@@ -332,6 +334,27 @@ TEST_F(ImportCommandsTest, SpriteSheetRefusalsChangeOnlyTheFolder) {
   EXPECT_EQ(prompts->asked,
             (std::vector<std::string>{"openFile: Import File", "openFile: Import File"}));
   EXPECT_EQ(document->master.children.count, 0);
+}
+
+TEST_F(ImportCommandsTest, SpriteSheetOverTheMemoryBudgetIsRefusedWithAMessage) {
+  build();
+  AppDocument* document = window->documents->addNewDocument(50, 50);
+  // An area typed far past a tiny sheet: 10000 x 10000 cells of 2000 x
+  // 2000 pixels each would need far more than any machine's memory, and
+  // nothing is cut before the total is checked.
+  const std::string path = writeSheet("tiny.png", 4, 4);
+  prompts->pathAnswers.push_back(path);
+  answerForm({10000, 10000, 0, 0, 0, 0, 0, 20000000, 20000000});
+  prompts->buttonAnswers.push_back(0);  // the message's button
+  window->importSpriteSheet();
+  EXPECT_EQ(prompts->asked,
+            (std::vector<std::string>{"openFile: Import File", "okCancel: Import Sprite Sheet",
+                                      "message: Cannot import the sprite sheet. It holds more "
+                                      "image data than fits in memory."}));
+  EXPECT_EQ(current(), document);
+  EXPECT_EQ(document->master.children.count, 0);
+  EXPECT_EQ(document->frameCount, 1);
+  EXPECT_EQ(document->history.undoList.count, 0);
 }
 
 }  // namespace
