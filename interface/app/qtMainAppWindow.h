@@ -388,6 +388,41 @@ class qtMainAppWindow : public QMainWindow {
   // the panels and a re-render.
   void nextFrame();
   void previousFrame();
+  // "Show Animation Timeline": its check saved at once as "ShowTimeline",
+  // then the panels laid out again.
+  void toggleAnimationTimeline();
+  // Inverts the current document's pixel preview and marks the tools
+  // panel's preview button to match (the preview-off one without a
+  // document); re-renders.
+  void togglePixelPreview();
+  // One displayed pixel over 1, 2, 4 or 8 canvas pixels, without the camera's
+  // limits; re-renders.
+  void zoomTo100();
+  void zoomTo200();
+  void zoomTo400();
+  void zoomTo800();
+  void zoomToPixelScale(float factor);
+  // The document fitted into the viewport; re-renders.
+  void zoomToFit();
+  // By 1.5 or 0.66667 about the canvas centre within the camera's limits:
+  // repainted at once, rendered when the display timer ends a run of steps.
+  void zoomIn();
+  void zoomOut();
+  void zoomAboutCanvasCentre(float factor);
+  // "Tile Horizontal" / "Tile Vertical": tileMode from both checks; repaint.
+  void tileActionTriggered();
+  // "Toggle Reference Images" (every reference layer's visibility in force
+  // set to the opposite of the first one's) and "Draw Reference Images
+  // Above" / "Below" (the document's position and the preference), told
+  // apart by the sender; re-renders.
+  void referenceImagesActionTriggered();
+  // "Grid Appearance...": the grid dialog over this window and the canvas.
+  void gridAppearance();
+  // The onion-skin switches from their actions, and "Draw n Before/After"
+  // as two sets of radio entries; re-render.
+  void toggleOnionSkin();
+  void toggleColorizeOnionSkin();
+  void onionSkinFramesActionTriggered();
 
   // Commands not built yet: each has an empty body in
   // qtMainAppWindowPlaceholders.cpp until its own file takes it over.
@@ -406,21 +441,6 @@ class qtMainAppWindow : public QMainWindow {
   void clearPalette();
   void exportColorPalette();
   void importColorPalette();
-  void toggleAnimationTimeline();
-  void togglePixelPreview();
-  void zoomTo100();
-  void zoomTo200();
-  void zoomTo400();
-  void zoomTo800();
-  void zoomToFit();
-  void zoomIn();
-  void zoomOut();
-  void tileActionTriggered();
-  void referenceImagesActionTriggered();
-  void gridAppearance();
-  void toggleOnionSkin();
-  void toggleColorizeOnionSkin();
-  void onionSkinFramesActionTriggered();
   void openHowToWebsite();
   void openSampleFiles();
   void sendFeedback();

@@ -35,36 +35,6 @@ void qtMainAppWindow::exportColorPalette() {}
 
 void qtMainAppWindow::importColorPalette() {}
 
-void qtMainAppWindow::toggleAnimationTimeline() {}
-
-void qtMainAppWindow::togglePixelPreview() {}
-
-void qtMainAppWindow::zoomTo100() {}
-
-void qtMainAppWindow::zoomTo200() {}
-
-void qtMainAppWindow::zoomTo400() {}
-
-void qtMainAppWindow::zoomTo800() {}
-
-void qtMainAppWindow::zoomToFit() {}
-
-void qtMainAppWindow::zoomIn() {}
-
-void qtMainAppWindow::zoomOut() {}
-
-void qtMainAppWindow::tileActionTriggered() {}
-
-void qtMainAppWindow::referenceImagesActionTriggered() {}
-
-void qtMainAppWindow::gridAppearance() {}
-
-void qtMainAppWindow::toggleOnionSkin() {}
-
-void qtMainAppWindow::toggleColorizeOnionSkin() {}
-
-void qtMainAppWindow::onionSkinFramesActionTriggered() {}
-
 void qtMainAppWindow::openHowToWebsite() {}
 
 void qtMainAppWindow::openSampleFiles() {}

@@ -1,6 +1,8 @@
 // The View and Animation menus' commands and the preview window, driven
 // through the menu entries of the built window.
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
@@ -17,10 +19,16 @@
 #include "interface/app/MainWindowFixture.h"
 #include "interface/app/PreviewWindowPlacement.h"
 #include "interface/app/qtMainAppWindow.h"
+#include "interface/canvas/CanvasGlobals.h"
+#include "interface/canvas/ViewCamera.h"
 #include "interface/canvas/qtCanvasWindow.h"
 #include "interface/panels/qtAnimationPreviewWindow.h"
 #include "interface/panels/qtAnimationTimeline.h"
 #include "interface/panels/qtLayersWindow.h"
+#include "interface/panels/qtToolsWindow.h"
+#include "interface/widgets/qtImageButton.h"
+#include "interface/widgets/qtMultiDataWidget.h"
+#include "support/ModalDialogs.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -347,6 +355,340 @@ TEST_F(ViewCommandsTest, ANewcomerStepsThroughAndPlaysTheirAnimation) {
   ASSERT_TRUE(QTest::qWaitFor([&frames]() { return frames.size() >= 4; }, 5000));
   EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + 4), (std::vector<int>{2, 0, 1, 2}));
   EXPECT_EQ(preview->displayImage.pixelColor(3, 3), frameColour(frames[3]));
+}
+
+// ---- View menu --------------------------------------------------------------
+
+TEST_F(ViewCommandsTest, ZoomToPixelScales) {
+  build();
+  document = window->documents->addNewDocument(320, 200);
+  document->pixelWidth = 80;
+  document->pixelHeight = 50;
+  window->refreshAllPanels();
+  struct Case {
+    const char* command;
+    bool preview;
+    float shownWidth;
+  };
+  const Case cases[] = {{"Zoom To 100%", true, 80.0f},  {"Zoom To 100%", false, 320.0f},
+                        {"Zoom To 800%", true, 640.0f}, {"Zoom To 200%", false, 640.0f},
+                        {"Zoom To 400%", true, 320.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + (c.preview ? " preview on" : " preview off"));
+    document->pixelPreview = c.preview;
+    const uint64_t renders = window->canvas->rendersRun;
+    run(c.command);
+    const ViewCamera& camera = window->canvas->camera;
+    EXPECT_NEAR(camera.displayedRect().width, c.shownWidth, 0.01f);
+    // About the canvas centre.
+    EXPECT_NEAR(camera.displayedRect().left + c.shownWidth / 2.0f,
+                float(window->canvas->width()) / 2.0f, 0.01f);
+    EXPECT_FALSE(camera.fitted);
+    EXPECT_EQ(window->canvas->rendersRun, renders + 1);
+  }
+
+  // "Zoom To Fit" fits the document into the viewport again.
+  run("Zoom To Fit");
+  const ViewCamera& camera = window->canvas->camera;
+  EXPECT_TRUE(camera.fitted);
+  const ViewCamera::DisplayedRect fit = camera.displayedRect();
+  const bool fillsWidth = std::fabs(fit.width - camera.viewportWidth) < 0.01f;
+  const bool fillsHeight = std::fabs(fit.height - camera.viewportHeight) < 0.01f;
+  EXPECT_TRUE(fillsWidth || fillsHeight);
+  EXPECT_NEAR(fit.width / fit.height, 1.6f, 0.001f);
+}
+
+TEST_F(ViewCommandsTest, ZoomInAndOutAboutTheCentreWithinTheLimits) {
+  build();
+  document = window->documents->addNewDocument(64, 64);
+  document->pixelWidth = 16;
+  document->pixelHeight = 16;
+  document->pixelPreview = true;
+  window->refreshAllPanels();
+  ViewCamera& camera = window->canvas->camera;
+  camera.minDisplaySize = 64;
+  // Shown 16 pixels wide: below the least displayed size, but no limit applies.
+  run("Zoom To 100%");
+  EXPECT_NEAR(camera.displayedRect().width, 16.0f, 0.01f);
+  // Zoom In applies the limits: back up to 64.
+  run("Zoom In");
+  EXPECT_NEAR(camera.displayedRect().width, 64.0f, 0.01f);
+  camera.minDisplaySize = 10;
+
+  // In then Out: the float 0.66667 leaves the view 1.000005 times larger.
+  const float before = camera.scale();
+  run("Zoom In");
+  EXPECT_NEAR(camera.scale() / before, 1.5f, 1e-6f);
+  run("Zoom Out");
+  EXPECT_NEAR(camera.scale() / before, 1.000005f, 1e-6f);
+  EXPECT_NE(camera.scale(), before);
+}
+
+TEST_F(ViewCommandsTest, ARunOfZoomStepsRendersOnceAfterwards) {
+  buildWithAnimation();
+  qtCanvasWindow* canvas = window->canvas;
+  window->flushRedraw();
+  const uint64_t renders = canvas->rendersRun;
+  const float before = canvas->camera.scale();
+  run("Zoom In");
+  run("Zoom In");
+  run("Zoom Out");
+  EXPECT_EQ(canvas->rendersRun, renders);
+  EXPECT_GT(canvas->camera.scale(), before);
+  EXPECT_TRUE(canvas->displayTimer->isActive());
+  EXPECT_EQ(canvas->displayTimer->interval(), 500);
+  ASSERT_TRUE(QTest::qWaitFor([canvas]() { return !canvas->displayTimer->isActive(); }, 5000));
+  EXPECT_EQ(canvas->rendersRun, renders + 1);
+}
+
+TEST_F(ViewCommandsTest, ZoomWithoutADocumentDoesNothing) {
+  build();
+  qtCanvasWindow* canvas = window->canvas;
+  const MatrixOld view = canvas->camera.viewMatrix;
+  const uint64_t renders = canvas->rendersRun;
+  for (const char* command : {"Zoom To 100%", "Zoom To 200%", "Zoom To 400%", "Zoom To 800%",
+                              "Zoom To Fit", "Zoom In", "Zoom Out"}) {
+    SCOPED_TRACE(command);
+    run(command);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(canvas->camera.viewMatrix.m[i], view.m[i]);
+    EXPECT_EQ(canvas->rendersRun, renders);
+    EXPECT_FALSE(canvas->displayTimer->isActive());
+  }
+}
+
+TEST_F(ViewCommandsTest, TilingFollowsTheTwoChecksAndOnlyRepaints) {
+  buildWithAnimation();
+  window->flushRedraw();
+  const uint64_t renders = window->canvas->rendersRun;
+  const uint64_t redraws = window->redrawsRun;
+  struct Step {
+    const char* command;
+    int tileMode;
+  };
+  const Step steps[] = {{"Tile Horizontal", 1}, {"Tile Vertical", 3}, {"Tile Horizontal", 2},
+                        {"Tile Vertical", 0}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.command);
+    run(s.command);
+    EXPECT_EQ(tileMode, s.tileMode);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->canvas->rendersRun, renders);
+  EXPECT_EQ(window->redrawsRun, redraws);
+}
+
+// Two reference layers (the first shown, the second hidden) over a plain
+// layer, in a ten-frame document at frame 8.
+class ReferenceImagesTest : public ViewCommandsTest {
+ protected:
+  void SetUp() override {
+    ViewCommandsTest::SetUp();
+    buildWithAnimation(10);
+    // Each goes to the top of the tree: the shown one ends up first.
+    for (DocumentLayer** layer : {&hidden, &shown}) {
+      *layer = new DocumentLayer(GrowString("reference"));
+      (*layer)->reference = true;
+      document->addLayer(*layer, GrowString("0"));
+    }
+    document->setCurrentFrame(8);
+    ASSERT_EQ(document->master.children[0], shown);
+    ASSERT_EQ(shown->currentFrame, 8);
+    // The shown one has a visibility key at frame 5, the hidden one none.
+    shown->frames[5].keyVisibility = true;
+    hidden->frames[0].visible = false;
+    window->refreshAllPanels();
+  }
+  DocumentLayer* shown = nullptr;
+  DocumentLayer* hidden = nullptr;
+};
+
+TEST_F(ReferenceImagesTest, ToggleMakesThemAllTheOppositeOfTheFirst) {
+  const int undoSteps = document->history.undoList.count;
+  run("Toggle Reference Images");
+  EXPECT_FALSE(shown->frames[5].visible);
+  EXPECT_FALSE(hidden->frames[0].visible);
+  // Other records are left alone.
+  EXPECT_TRUE(shown->frames[0].visible);
+  EXPECT_TRUE(shown->frames[8].visible);
+  run("Toggle Reference Images");
+  EXPECT_TRUE(shown->frames[5].visible);
+  EXPECT_TRUE(hidden->frames[0].visible);
+  EXPECT_EQ(document->history.undoList.count, undoSteps);
+  EXPECT_EQ(entry("Toggle Reference Images")->shortcut(), QKeySequence("."));
+}
+
+TEST_F(ViewCommandsTest, ReferenceImagesWithoutReferenceLayersOrDocument) {
+  buildWithAnimation();
+  window->flushRedraw();
+  DocumentLayer* plain = document->master.children[0];
+  plain->frames[0].visible = true;
+  const uint64_t renders = window->canvas->rendersRun;
+  run("Toggle Reference Images");
+  EXPECT_TRUE(plain->frames[0].visible);
+  EXPECT_EQ(window->canvas->rendersRun, renders);
+
+  // Above and Below set the document's position and the preference.
+  run("Draw Reference Images Above");
+  EXPECT_EQ(document->referencePosition, 1);
+  EXPECT_EQ(window->preferences.getInt("DrawReferenceImagesPosition", 0, false), 1);
+  EXPECT_TRUE(window->referenceImagesAboveAction->isChecked());
+  EXPECT_FALSE(window->referenceImagesBelowAction->isChecked());
+  EXPECT_EQ(window->canvas->rendersRun, renders + 1);
+  // Stored for the file when the window closes, not at once.
+  EXPECT_EQ(preferencesFile().find("<DrawReferenceImagesPosition type=\"int\">1<"),
+            std::string::npos);
+
+  // Without a document only the preference, which the checks then follow.
+  window->releaseDocumentHolders();
+  window->documents->deleteAll();
+  window->refreshAllPanels();
+  run("Toggle Reference Images");
+  run("Draw Reference Images Below");
+  EXPECT_EQ(window->preferences.getInt("DrawReferenceImagesPosition", 0, false), -1);
+  EXPECT_TRUE(window->referenceImagesBelowAction->isChecked());
+  EXPECT_FALSE(window->referenceImagesAboveAction->isChecked());
+}
+
+TEST_F(ViewCommandsTest, OnionSkinSwitchesAndFrameCounts) {
+  buildWithAnimation();
+  qtCanvasWindow* canvas = window->canvas;
+  uint64_t renders = canvas->rendersRun;
+  run("Show Onion Skin");
+  EXPECT_TRUE(canvas->showOnionSkin);
+  run("Colorize Onion Skin");
+  EXPECT_TRUE(canvas->recolorOnionSkin);
+  run("Show Onion Skin");
+  EXPECT_FALSE(canvas->showOnionSkin);
+  EXPECT_EQ(canvas->rendersRun, renders + 3);
+
+  struct Case {
+    const char* command;
+    std::vector<bool> beforeChecks, afterChecks;
+    int before, after;
+  };
+  // The sets start as 1 before, 1 after; a second check is added by hand
+  // to show that a choice clears the rest of its set.
+  window->onionBeforeActions[0]->setChecked(true);
+  const Case cases[] = {
+      {"Draw 2 Before", {false, false, true}, {false, true, false}, 2, 1},
+      {"Draw 0 After", {false, false, true}, {true, false, false}, 2, 0},
+      {"Draw 2 Before", {false, false, true}, {true, false, false}, 2, 0},
+      {"Draw 0 Before", {true, false, false}, {true, false, false}, 0, 0},
+      {"Draw 1 After", {true, false, false}, {false, true, false}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    renders = canvas->rendersRun;
+    run(c.command);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(window->onionBeforeActions[i]->isChecked(), c.beforeChecks[i]) << i;
+      EXPECT_EQ(window->onionAfterActions[i]->isChecked(), c.afterChecks[i]) << i;
+    }
+    EXPECT_EQ(canvas->onionBeforeFrames, c.before);
+    EXPECT_EQ(canvas->onionAfterFrames, c.after);
+    EXPECT_EQ(canvas->rendersRun, renders + 1);
+  }
+}
+
+TEST_F(ViewCommandsTest, TogglePixelPreviewFlipsTheSwitchAndTheButtons) {
+  buildWithAnimation();
+  qtToolsWindow* tools = window->toolsWindow;
+  document->pixelPreview = true;
+  tools->pixelPreviewButton->markDown();
+  const int undoSteps = document->history.undoList.count;
+  const int changes = document->history.changeCount;
+  run("Toggle Pixel Preview");
+  EXPECT_FALSE(document->pixelPreview);
+  EXPECT_EQ(tools->hdPreviewButton->down, 1);
+  EXPECT_EQ(tools->pixelPreviewButton->down, 0);
+  run("Toggle Pixel Preview");
+  EXPECT_TRUE(document->pixelPreview);
+  EXPECT_EQ(tools->pixelPreviewButton->down, 1);
+  EXPECT_EQ(tools->hdPreviewButton->down, 0);
+  EXPECT_EQ(document->history.undoList.count, undoSteps);
+  EXPECT_EQ(document->history.changeCount, changes);
+
+  // Without a document: the preview-off button.
+  window->releaseDocumentHolders();
+  window->documents->deleteAll();
+  window->refreshAllPanels();
+  tools->pixelPreviewButton->markDown();
+  run("Toggle Pixel Preview");
+  EXPECT_EQ(tools->hdPreviewButton->down, 1);
+  EXPECT_EQ(tools->pixelPreviewButton->down, 0);
+}
+
+TEST_F(ViewCommandsTest, ShowAnimationTimelineIsSavedAtOnce) {
+  build();
+  QAction* show = entry("Show Animation Timeline");
+  ASSERT_NE(show, nullptr);
+  EXPECT_TRUE(show->isChecked());
+  EXPECT_TRUE(window->timeline->isVisible());
+  run("Show Animation Timeline");
+  EXPECT_FALSE(window->timeline->isVisible());
+  EXPECT_NE(preferencesFile().find("<ShowTimeline type=\"bool\">0</ShowTimeline>"),
+            std::string::npos);
+  run("Show Animation Timeline");
+  EXPECT_TRUE(window->timeline->isVisible());
+  EXPECT_NE(preferencesFile().find("<ShowTimeline type=\"bool\">1</ShowTimeline>"),
+            std::string::npos);
+}
+
+// "Grid Appearance...": the dialog over the window, applied while editing,
+// put back by Cancel, written to the file only when the window goes.
+TEST_F(ViewCommandsTest, GridAppearanceEditsLiveAndCancels) {
+  build();
+  gridLineSpacing = 1;
+  gridLineAlpha = 0.5f;
+  struct Answer {
+    const char* spacing;
+    const char* opacity;
+    const char* button;
+    int spacingWhileOpen;
+    float alphaWhileOpen;
+    int spacingAfter;
+    float alphaAfter;
+  };
+  const Answer answers[] = {
+      {"4", "25", "Cancel", 4, 0.25f, 1, 0.5f},
+      {"3", "70", "OK", 3, 0.7f, 3, 0.7f},
+  };
+  for (const Answer& a : answers) {
+    SCOPED_TRACE(a.button);
+    QWidget* parent = nullptr;
+    int spacingSeen = 0;
+    float alphaSeen = 0.0f;
+    qbtest::whenModal([&](QWidget* modal) {
+      parent = modal->parentWidget();
+      auto* form = modal->findChild<qtMultiDataWidget*>();
+      ASSERT_NE(form, nullptr);
+      for (int row = 0; row < 2; ++row) {
+        auto* field = qobject_cast<QLineEdit*>(form->rows[size_t(row)].widgets.at(0));
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, row == 0 ? a.spacing : a.opacity);
+        QTest::keyClick(field, Qt::Key_Return);
+      }
+      spacingSeen = gridLineSpacing;
+      alphaSeen = gridLineAlpha;
+      for (QPushButton* button : modal->findChildren<QPushButton*>())
+        if (button->text() == a.button) button->click();
+    });
+    run("Grid Appearance...");
+    EXPECT_EQ(parent, window.get());
+    EXPECT_EQ(spacingSeen, a.spacingWhileOpen);
+    EXPECT_FLOAT_EQ(alphaSeen, a.alphaWhileOpen);
+    EXPECT_EQ(gridLineSpacing, a.spacingAfter);
+    EXPECT_FLOAT_EQ(gridLineAlpha, a.alphaAfter);
+  }
+  EXPECT_EQ(preferencesFile().find("<GridLineSpacing type=\"int\">3<"), std::string::npos);
+  window.reset();
+  const std::string saved = preferencesFile();
+  EXPECT_NE(saved.find("<GridLineSpacing type=\"int\">3</GridLineSpacing>"), std::string::npos);
+  EXPECT_NE(saved.find("<GridLineAlpha type=\"float\">0.7"), std::string::npos);
+  gridLineSpacing = 1;
+  gridLineAlpha = 0.5f;
 }
 
 }  // namespace
