@@ -200,13 +200,15 @@ void FrameRenderer::endRender() {
 
 const LayerSamplingCache::Sampling* FrameRenderer::samplingOf(const FrameImageDataBitmap& bitmap,
                                                               const MatrixOld& drawMatrix,
-                                                              const BitmapDrawPlan& plan) {
+                                                              const BitmapDrawPlan& plan,
+                                                              bool finished) {
   if (!keepSamplings_ || plan.empty()) return nullptr;
   LayerSamplingCache::Tag tag;
-  if (!LayerSamplingCache::tagOf(bitmap, drawMatrix, outWidth_, outHeight_, &tag)) return nullptr;
+  if (!LayerSamplingCache::tagOf(bitmap, drawMatrix, outWidth_, outHeight_, finished, &tag))
+    return nullptr;
   const LayerSamplingCache::Sampling* kept = samplings_.find(tag);
   // A render limited to some rows samples only those: nothing new is kept.
-  if (!kept && !clipRows_) kept = samplings_.keep(tag, plan);
+  if (!kept && !clipRows_) kept = samplings_.keep(tag, plan, kernels_);
   // The tag fixes the plan; a sampling of other bounds is never used.
   if (kept && (kept->rect.x0 != plan.c0 || kept->rect.y0 != plan.r0 ||
                kept->rect.x1 != plan.c1 + 1 || kept->rect.y1 != plan.r1 + 1))
@@ -439,18 +441,15 @@ void FrameRenderer::drawLayerImage(DocumentLayer* source, const MatrixOld& m, Wo
   if (image) {
     if (const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(image)) {
       BitmapDrawPlan plan = bitmap->drawPlan(outWidth_, outHeight_, &drawMatrix);
-      const LayerSamplingCache::Sampling* sampled = samplingOf(*bitmap, drawMatrix, plan);
+      const LayerSamplingCache::Sampling* sampled = samplingOf(*bitmap, drawMatrix, plan, false);
       limitRows(plan);
       if (sampled && !plan.empty()) {
         // What drawInto writes: the sampled pixels whose alpha is not 0.
         IntImage& target = *into.image;
         const int n = plan.c1 - plan.c0 + 1;
         qb::parallelForRows(plan.r1 - plan.r0 + 1, [&](int i) {
-          const uint8_t* s = sampled->row(plan.r0 + i);
-          uint8_t* d = pixelAt(target, plan.c0, plan.r0 + i);
-          for (int x = 0; x < n; ++x, s += 4, d += 4) {
-            if (s[3] != 0) std::memcpy(d, s, 4);
-          }
+          copyVisiblePixels(kernels_, pixelAt(target, plan.c0, plan.r0 + i),
+                            sampled->row(plan.r0 + i), n);
         });
       } else {
         plan.drawInto(*into.image);
@@ -630,7 +629,7 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
   };
   if (const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(image)) {
     BitmapDrawPlan plan = bitmap->drawPlan(outWidth_, outHeight_, &drawMatrix);
-    const LayerSamplingCache::Sampling* sampled = samplingOf(*bitmap, drawMatrix, plan);
+    const int32_t wholeTop = plan.r0, wholeBottom = plan.r1;
     limitRows(plan);
     if (!plan.empty()) {
       const int n = plan.c1 - plan.c0 + 1;
@@ -640,13 +639,20 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
       uint8_t* kept = keeper({plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1}, &keptStride);
       const size_t stride = kept ? keptStride : static_cast<size_t>(n) * 4;
       const bool plain = opacity >= 1.0f && !fuse.mask && !kept;
+      // Without opacity or mask, a kept sampling holds the pixels finished as
+      // the parent takes them. It covers the whole plan's rows.
+      plan.r0 = wholeTop;
+      plan.r1 = wholeBottom;
+      const LayerSamplingCache::Sampling* sampled = samplingOf(*bitmap, drawMatrix, plan, plain);
+      limitRows(plan);
+      const qb::BlendRowRGBA8 composite = qb::compositeRowRGBA8(kernels_, fuse.mode);
       qb::parallelForRows((plan.r1 - plan.r0 + band) / band, [&](int b) {
         const int rBegin = plan.r0 + b * band;
         const int rEnd = std::min(plan.r1 + 1, rBegin + band);
         if (sampled && plain) {
-          // Kept rows hold every pixel of the plan's columns, alpha 0 where
-          // nothing is sampled, as a source run does.
-          for (int y = rBegin; y < rEnd; ++y) fuseRun(sampled->row(y), plan.c0, n, y, fuse);
+          for (int y = rBegin; y < rEnd; ++y) {
+            composite(pixelAt(*fuse.parent->image, plan.c0, y), sampled->row(y), n);
+          }
           return;
         }
         int runBegin = 0, runEnd = 0;

@@ -211,11 +211,11 @@ class FrameRenderer {
   int capturedChild(const DocumentLayer* layer, int depth) const;
   void limitRows(BitmapDrawPlan& plan) const;
   // The kept sampling of the whole plan (before limitRows) of bitmap drawn
-  // through drawMatrix, sampled now when it may be kept; null when the layer
-  // is to be sampled as it is drawn.
+  // through drawMatrix, finished or not (LayerSamplingCache), sampled now
+  // when it may be kept; null when the layer is to be sampled as it is drawn.
   const LayerSamplingCache::Sampling* samplingOf(const FrameImageDataBitmap& bitmap,
                                                  const MatrixOld& drawMatrix,
-                                                 const BitmapDrawPlan& plan);
+                                                 const BitmapDrawPlan& plan, bool finished);
   void endRender();
 
   void renderLocked(DocumentLayersManager& document, IntImage* out, bool withDescendants,

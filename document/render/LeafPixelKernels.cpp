@@ -116,7 +116,35 @@ QB_AVX2_FMA void finishRowAvx2(uint8_t* pixels, int n, bool scaleAlpha, float op
   }
 }
 
+void copyVisiblePortable(uint8_t* dst, const uint8_t* src, int n) {
+  for (int i = 0; i < n; ++i, src += 4, dst += 4) {
+    if (src[3] != 0) std::memcpy(dst, src, 4);
+  }
+}
+
+// Eight pixels at a time: a lane whose source alpha is 0 keeps the
+// destination.
+QB_AVX2_FMA void copyVisibleAvx2(uint8_t* dst, const uint8_t* src, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+    __m256i* at = reinterpret_cast<__m256i*>(dst + 4 * i);
+    const __m256i hidden = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(s, _mm256_loadu_si256(at), hidden));
+  }
+  copyVisiblePortable(dst + 4 * i, src + 4 * i, n - i);
+}
+
 }  // namespace
+
+void copyVisiblePixels(qb::KernelLevel level, uint8_t* dst, const uint8_t* src, int n) {
+  if (level != qb::KernelLevel::Portable) {
+    copyVisibleAvx2(dst, src, n);
+  } else {
+    copyVisiblePortable(dst, src, n);
+  }
+}
 
 void finishLeafRow(qb::KernelLevel level, uint8_t* pixels, int n, bool scaleAlpha, float opacity,
                    const uint8_t* maskRow) {

@@ -29,3 +29,7 @@ void finishLeafRow(qb::KernelLevel level, uint8_t* pixels, int n, bool scaleAlph
 // are kept, transparent ones become (0, 0, 0, 0) entirely and the others are
 // composited as above. Every level gives the same bytes.
 void standardOntoClearedRow(qb::KernelLevel level, uint8_t* pixels, int n);
+
+// Each of n source pixels whose alpha is not 0 copied over dst; the others
+// leave dst as it is. Every level gives the same bytes.
+void copyVisiblePixels(qb::KernelLevel level, uint8_t* dst, const uint8_t* src, int n);

@@ -1,9 +1,11 @@
-// The LZW codes around every code-size boundary, read back by our decoder
-// and by giflib: the end of the data (the last code, the clear code and the
+// The LZW codes around every code-size boundary, read back by our decoder,
+// by giflib and by Qt's GIF reader: the end of the data (the last code, the clear code and the
 // end-of-information code) is written at the sizes a reader uses there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,43 +39,81 @@ std::vector<uint8_t> codesOfOneIndexEach(int n) {
   return indices;
 }
 
-// A one-frame GIF of the indices as a width x 1 picture with a 256-entry
-// local table, the image data from our encoder.
-Bytes oneFrameGif(const std::vector<uint8_t>& indices, GifLzwEncoder& encoder) {
+// A GIF of frames of indices, each a width x 1 picture at (0, 0) with a
+// 256-entry local table of greys and a delay of 2 + its number
+// centiseconds, the image data from our encoder. The screen is as wide as
+// the widest frame.
+Bytes framesGif(const std::vector<std::vector<uint8_t>>& frames, GifLzwEncoder& encoder) {
   std::vector<uint32_t> table(256);
   for (int i = 0; i < 256; ++i) table[size_t(i)] = uint32_t(i) * 0x010101;
-  GifBuilder gif(int(indices.size()), 1);
-  gif.descriptor(0, 0, int(indices.size()), 1, table);
-  Bytes data = {8};
-  encoder.encode(indices.data(), int64_t(indices.size()), data);
-  gif.append(data);
+  size_t width = 0;
+  for (const std::vector<uint8_t>& f : frames) width = std::max(width, f.size());
+  GifBuilder gif(int(width), 1);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const std::vector<uint8_t>& indices = frames[i];
+    gif.control(1, int(2 + i));
+    gif.descriptor(0, 0, int(indices.size()), 1, table);
+    Bytes data = {8};
+    encoder.encode(indices.data(), int64_t(indices.size()), data);
+    gif.append(data);
+  }
   gif.trailer();
   return gif.bytes;
 }
+
+// Pixel x of Qt's frame as 0xRRGGBBAA.
+uint32_t qtPixel(const QImage& frame, int x) {
+  const uint8_t* p = frame.constScanLine(0) + 4 * x;
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+uint32_t greyOf(uint8_t index) { return uint32_t(index) * 0x01010100u | 0xFF; }
+
+// Each frame of the file read back the same by our decoder, giflib and Qt's
+// reader: as many frames, each frame's pixels (the first frames[i].size()
+// of the canvas in the composing decoders), and Qt's delays.
+void expectEveryDecoderReads(const Bytes& file, const std::vector<std::vector<uint8_t>>& frames) {
+  const DecodedGif ours = decodeGif(file);
+  const GiflibDecoded theirs = decodeWithGiflib(file);
+  const QtDecodedGif qt = decodeWithQt(file);
+  ASSERT_EQ(ours.canvases.size(), frames.size());
+  ASSERT_TRUE(theirs.ok);
+  ASSERT_EQ(theirs.frames.size(), frames.size());
+  ASSERT_EQ(qt.frames.size(), frames.size());
+  for (size_t f = 0; f < frames.size(); ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const std::vector<uint8_t>& indices = frames[f];
+    EXPECT_EQ(theirs.frames[f].width, int(indices.size()));
+    EXPECT_EQ(theirs.frames[f].indices, indices);
+    EXPECT_EQ(qt.frames[f].size(), QSize(ours.width, 1));
+    EXPECT_EQ(qt.delays[f], 10 * int(2 + f));
+    for (int x = 0; x < int(indices.size()); ++x) {
+      ASSERT_EQ(canvasPixel(ours, f, x, 0), greyOf(indices[size_t(x)])) << x;
+      ASSERT_EQ(qtPixel(qt.frames[f], x), greyOf(indices[size_t(x)])) << x;
+    }
+  }
+}
+
+const int kCodeCounts[] = {1,    2,    254,  255,  256,  257,  766,  767,  768,
+                           769,  1790, 1791, 1792, 1793, 3836, 3837, 3838, 3839,
+                           3840, 4094, 4095, 4096, 4097, 5000, 7676, 7677, 7678};
 
 }  // namespace
 
 TEST(GifLzwBoundaries, EveryCodeCountAroundTheSizeBoundariesReadsBack) {
   GifLzwEncoder encoder;
-  for (const int n : {1, 2, 254, 255, 256, 257, 766, 767, 768, 769, 1790, 1791, 1792, 1793, 3836,
-                      3837, 3838, 3839, 3840, 4094, 4095, 4096, 4097, 5000, 7676, 7677, 7678}) {
+  // One file per code count, and one file of them all as frames in turn.
+  std::vector<std::vector<uint8_t>> all;
+  for (const int n : kCodeCounts) {
     SCOPED_TRACE(n);
-    const std::vector<uint8_t> indices = codesOfOneIndexEach(n);
-    const Bytes file = oneFrameGif(indices, encoder);
-
-    const DecodedGif ours = decodeGif(file);
-    ASSERT_EQ(ours.canvases.size(), 1u);
-    for (int x = 0; x < n; ++x) ASSERT_EQ(canvasPixel(ours, 0, x, 0), uint32_t(indices[size_t(x)]) * 0x01010100u | 0xFF) << x;
-
-    const GiflibDecoded theirs = decodeWithGiflib(file);
-    ASSERT_TRUE(theirs.ok);
-    ASSERT_EQ(theirs.frames.size(), 1u);
-    EXPECT_EQ(theirs.frames[0].indices, indices);
+    all.push_back(codesOfOneIndexEach(n));
+    expectEveryDecoderReads(framesGif({all.back()}, encoder), {all.back()});
   }
+  expectEveryDecoderReads(framesGif(all, encoder), all);
 }
 
 // The writer's frames of 255 greys (exact palette, one code per pixel): the
-// frame, and the frames after it, read back in both decoders.
+// frame, and the frames after it, read back in the three decoders.
 TEST(GifLzwBoundaries, FramesOfTwoHundredFiftyFiveGreysReadBack) {
   for (const int frameCount : {1, 3}) {
     SCOPED_TRACE(frameCount);
@@ -100,7 +140,16 @@ TEST(GifLzwBoundaries, FramesOfTwoHundredFiftyFiveGreysReadBack) {
     const GiflibDecoded theirs = decodeWithGiflib(file);
     ASSERT_TRUE(theirs.ok);
     ASSERT_EQ(theirs.frames.size(), size_t(frameCount));
+    const QtDecodedGif qt = decodeWithQt(file);
+    EXPECT_EQ(qt.size, QSize(255, 1));
+    ASSERT_EQ(qt.frames.size(), size_t(frameCount));
     for (int f = 0; f < frameCount; ++f) {
+      const QImage& q = qt.frames[size_t(f)];
+      ASSERT_EQ(q.size(), QSize(255, 1));
+      EXPECT_TRUE(std::equal(frames[size_t(f)].begin(), frames[size_t(f)].end(), q.constBits()))
+          << "frame " << f;
+      EXPECT_EQ(qt.delays[size_t(f)], 100) << "frame " << f;
+
       EXPECT_EQ(ours.canvases[size_t(f)], frames[size_t(f)]) << "frame " << f;
       const GiflibFrame& frame = theirs.frames[size_t(f)];
       for (int x = 0; x < 255; ++x) {

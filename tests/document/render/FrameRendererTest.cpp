@@ -296,7 +296,7 @@ TEST(FrameRendererTest, MatchesThePlainStepsOnRandomDocuments) {
 // removed, a new pixelized size, another frame, nothing at all), gives what
 // the plain steps give every time.
 TEST(FrameRendererTest, PixelizedRendersAfterEachKindOfChangeMatchThePlainSteps) {
-  for (unsigned seed = 1; seed <= 40; ++seed) {
+  for (unsigned seed = 1; seed <= 80; ++seed) {
     RandomDocument r = randomDocument(seed);
     AppDocument& doc = *r.doc;
     std::mt19937 rng(seed * 13);

@@ -45,5 +45,16 @@ TEST(LeafPixelKernelsTest, VectorRowMatchesThePixelFunction) {
     standardOntoClearedRow(qb::KernelLevel::Portable, plainRow.data(), n);
     standardOntoClearedRow(qb::KernelLevel::Avx2Fma, vectorRow.data(), n);
     EXPECT_EQ(vectorRow, plainRow) << "trial " << trial;
+
+    // Copied over another row: pixels of alpha 0 leave it as it is.
+    std::vector<uint8_t> wantCopy = mask;
+    for (int i = 0; i < n; ++i) {
+      if (pixels[4 * size_t(i) + 3] != 0) std::memcpy(&wantCopy[4 * size_t(i)], &pixels[4 * size_t(i)], 4);
+    }
+    for (qb::KernelLevel level : {qb::KernelLevel::Portable, qb::KernelLevel::Avx2Fma}) {
+      std::vector<uint8_t> copy = mask;
+      copyVisiblePixels(level, copy.data(), pixels.data(), n);
+      EXPECT_EQ(copy, wantCopy) << "trial " << trial << " level " << int(level);
+    }
   }
 }
