@@ -65,7 +65,12 @@ namespace fs = std::filesystem;
 
 // ---- Time ----
 
+constexpr int kStepAllowanceMs = 10000;
+constexpr int kProgramStartAllowanceMs = 60000;
+
 // Runs the event loop until `done` holds or `ms` pass; whether it held.
+// The allowances below are generous: they only bound a failing step, and a
+// loaded two-core machine running the sanitizer build is slow to repaint.
 bool waitUntil(const std::function<bool()>& done, int ms) {
   QElapsedTimer clock;
   clock.start();
@@ -153,7 +158,7 @@ QMenu* openMenu(QMainWindow& window, const QString& title) {
   if (top == nullptr || top->menu() == nullptr) return nullptr;
   click(bar, bar->actionGeometry(top).center());
   QMenu* menu = top->menu();
-  return waitUntil([menu]() { return menu->isVisible(); }, 2000) ? menu : nullptr;
+  return waitUntil([menu]() { return menu->isVisible(); }, kStepAllowanceMs) ? menu : nullptr;
 }
 
 // A click on the menu bar's title, then on the entry; false when either is
@@ -197,13 +202,13 @@ std::function<void(QWidget*)> fileNameAnswer(const QString& name) {
 void chooseInDropDown(QComboBox* box, const QString& entry) {
   click(box);
   QAbstractItemView* list = box->view();
-  waitUntil([list]() { return list->isVisible(); }, 2000);
+  waitUntil([list]() { return list->isVisible(); }, kStepAllowanceMs);
   const int target = box->findText(entry);
   if (target < 0) return;
   for (int row = box->currentIndex(); row < target; ++row) QTest::keyClick(list, Qt::Key_Down);
   for (int row = box->currentIndex(); row > target; --row) QTest::keyClick(list, Qt::Key_Up);
   QTest::keyClick(list, Qt::Key_Return);
-  waitUntil([list]() { return !list->isVisible(); }, 2000);
+  waitUntil([list]() { return !list->isVisible(); }, kStepAllowanceMs);
 }
 
 // The export's size dialog: the scale typed, the format chosen, OK.
@@ -486,7 +491,7 @@ TEST(FirstSession, NewPaintAnimateSaveReopenExportAndQuit) {
   qtAnimationPreviewWindow* preview = window->previewWindow;
   ASSERT_NE(preview, nullptr) << "Animate: Space opened no preview window";
   EXPECT_TRUE(waitUntil([preview]() { return preview->isVisible() && preview->previewFrame == 1; },
-                        1000))
+                        kStepAllowanceMs))
       << "Animate: the preview window did not show frame 1 within a second";
   EXPECT_TRUE(sameImage(preview->frameImage, mirrored))
       << "Animate: the preview's frame 1 " << firstDifference(mirrored, preview->frameImage);
@@ -545,13 +550,13 @@ TEST(FirstSession, NewPaintAnimateSaveReopenExportAndQuit) {
     ASSERT_NE(recentEntry, nullptr) << "Reopen: File > Open Recent";
     click(file, file->actionGeometry(recentEntry).center());
     QMenu* recent = recentEntry->menu();
-    EXPECT_TRUE(waitUntil([recent]() { return recent->isVisible(); }, 2000)) << "Reopen: Open Recent";
+    EXPECT_TRUE(waitUntil([recent]() { return recent->isVisible(); }, kStepAllowanceMs)) << "Reopen: Open Recent";
     ASSERT_FALSE(recent->actions().isEmpty()) << "Reopen: Open Recent is empty";
     EXPECT_TRUE(recent->actions().first()->text().endsWith("session.qbf"))
         << "Reopen: Open Recent starts with " << recent->actions().first()->text().toStdString();
     QTest::keyClick(recent, Qt::Key_Escape);
     QTest::keyClick(file, Qt::Key_Escape);
-    waitUntil([file]() { return !file->isVisible(); }, 2000);
+    waitUntil([file]() { return !file->isVisible(); }, kStepAllowanceMs);
     EXPECT_TRUE(activate(*window)) << "after the dialogs";
   }
 
@@ -608,7 +613,7 @@ TEST(FirstSession, NewPaintAnimateSaveReopenExportAndQuit) {
     qbtest::DialogScript dialogs("End");
     bool timedOut = false;
     QTimer::singleShot(0, [&window]() { EXPECT_TRUE(askWindowToClose(window->winId())) << "End"; });
-    QTimer::singleShot(10000, [&timedOut]() {
+    QTimer::singleShot(kStepAllowanceMs, [&timedOut]() {
       timedOut = true;
       QCoreApplication::exit(1);
     });
@@ -634,7 +639,10 @@ TEST(FirstSession, NewPaintAnimateSaveReopenExportAndQuit) {
 }  // namespace
 
 // The built program itself, started as a desktop starts it: a file named on
-// its command line, a data folder of its own.
+// its command line, a data folder of its own. It opens the file in a few
+// seconds; the allowance is generous because a loaded two-core machine
+// running the sanitizer build may take far longer to start it.
+
 TEST(FirstSession, TheBuiltProgramOpensTheFileNamedOnItsCommandLine) {
   QB_REQUIRE_SESSION();
   qbtest::TempFolder dataHome;
@@ -663,8 +671,8 @@ TEST(FirstSession, TheBuiltProgramOpensTheFileNamedOnItsCommandLine) {
         first = firstRecentFile(storedSettings(settingsPath));
         return !first.empty();
       },
-      10000);
-  EXPECT_TRUE(listed) << "no recent file within ten seconds";
+      kProgramStartAllowanceMs);
+  EXPECT_TRUE(listed) << "no recent file within " << kProgramStartAllowanceMs / 1000 << " seconds";
   EXPECT_EQ(first, work.path("session.qbf"));
   EXPECT_EQ(program.state(), QProcess::Running);
   program.terminate();

@@ -77,7 +77,7 @@ TEST(PreviewWindowSession, OpensOnTheScreenAndPlays) {
   std::set<QRgb> seen;
   QElapsedTimer clock;
   clock.start();
-  while (seen.size() < 4 && clock.elapsed() < 5000) {
+  while (seen.size() < 4 && clock.elapsed() < 20000) {
     settle(30);
     const QImage shot = preview->grab().toImage();
     seen.insert(shot.pixel(shot.width() / 2, shot.height() / 2 - 10) & 0xffffff);

@@ -20,7 +20,7 @@ namespace qbtest {
 // While the object lives, every modal dialog that comes up is given the next
 // answer in line (the answers run inside the dialog's own event loop, as
 // whenModal's do). A dialog that comes while no answer waits, or that is
-// still up two seconds after its answer ran, fails the step and is closed,
+// still up ten seconds after its answer ran, fails the step and is closed,
 // so that a wrong turn ends in a failure naming the step instead of a hang.
 // Answers never used fail the step when the object goes.
 class DialogScript {
@@ -67,7 +67,7 @@ class DialogScript {
       }
     }
     // Unexpected, or not closed by its answer.
-    if (shown_.elapsed() < 2000) return;
+    if (shown_.elapsed() < 10000) return;
     ADD_FAILURE() << step_ << ": a dialog nobody answered: \""
                   << modal->windowTitle().toStdString() << "\" ("
                   << modal->metaObject()->className() << ")";
