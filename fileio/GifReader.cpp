@@ -144,13 +144,38 @@ void fillRect(GifReaderState& state, int64_t left, int64_t top, int64_t width, i
 
 }  // namespace
 
-void GifLzwWorkBuffer::Free::operator()(uint32_t* p) const { std::free(p); }
+void GifLzwWorkBuffer::Free::operator()(uint64_t* p) const { std::free(p); }
 
 GifLzwWorkBuffer::GifLzwWorkBuffer(int64_t indexCount) : indexCount_(std::max<int64_t>(indexCount, 0)) {
-  const size_t words = size_t(kGifCodeTableEntries + (indexCount_ + 2 + 3) / 4);
-  words_.reset(static_cast<uint32_t*>(std::calloc(words, sizeof(uint32_t))));
+  const size_t words = size_t(kGifCodeTableEntries + (indexCount_ + 2 + 7) / 8);
+  words_.reset(static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t))));
   if (!words_) throw std::bad_alloc();
 }
+
+namespace {
+
+// A table entry: where the entry's string was written in the output (bits
+// 0-47) and its length minus 1 (bits 48-59). Roots are never copied.
+constexpr int kEntryLengthShift = 48;
+constexpr uint64_t kEntryStartMask = (uint64_t(1) << kEntryLengthShift) - 1;
+
+uint64_t tableEntry(int64_t start, int64_t length) {
+  return uint64_t(start) | (uint64_t(length - 1) << kEntryLengthShift);
+}
+
+// Copies length bytes from an earlier part of the output to out. The bytes
+// wanted end at or before out, so they are read before anything in this copy
+// overwrites them; each 16-byte step also writes up to 15 bytes past the
+// string, which the caller has room for and which later output overwrites.
+void copyEarlierString(uint8_t* out, const uint8_t* from, int64_t length) {
+  for (int64_t k = 0; k < length; k += 16) {
+    uint8_t chunk[16];
+    std::memcpy(chunk, from + k, 16);
+    std::memcpy(out + k, chunk, 16);
+  }
+}
+
+}  // namespace
 
 int64_t gifReaderDecodeLzw(const uint8_t*& cursor, int64_t& remaining, uint8_t* out,
                            uint8_t* outEnd, int64_t* written) {
@@ -159,15 +184,20 @@ int64_t gifReaderDecodeLzw(const uint8_t*& cursor, int64_t& remaining, uint8_t* 
   const int minCodeSize = cursor[0];
   if (minCodeSize < 2 || minCodeSize > 8) return -3;
 
-  uint32_t* table = reinterpret_cast<uint32_t*>(out) - kGifCodeTableEntries;
+  // Every string but a root's is the string of an earlier code plus one
+  // byte, and that string followed by that byte is already in the output:
+  // the earlier code's string is written with the first byte of the next
+  // code's string straight after it. So an entry is where that happened, and
+  // expanding a code is one copy from earlier output, not a walk down a
+  // chain of prefixes.
+  uint64_t* table = reinterpret_cast<uint64_t*>(out) - kGifCodeTableEntries;
   const int clearCode = 1 << minCodeSize;
   const int endCode = clearCode + 1;
-  // Roots: the single byte equal to the code. The first byte of each entry's
-  // string is kept beside the table, so output that is not written needs no
-  // walk down the prefix chain.
+  // The first byte of each entry's string: the byte a code naming the entry
+  // being built adds to the previous string.
   uint8_t firstByte[kGifCodeTableEntries];
   for (int code = 0; code <= clearCode; ++code) {
-    table[code] = code < clearCode ? uint32_t(code) << 24 : 0u;
+    table[code] = tableEntry(0, 1);
     firstByte[code] = uint8_t(code);
   }
 
@@ -180,6 +210,9 @@ int64_t gifReaderDecodeLzw(const uint8_t*& cursor, int64_t& remaining, uint8_t* 
   int codeSize = minCodeSize + 1;
   int nextFree = clearCode + 1;
   int previous = clearCode;
+  // Where the previous code's string was written, and its length.
+  int64_t previousStart = 0;
+  int64_t previousLength = 1;
   bool first = true;
   const int64_t capacity = outEnd - out;
   int64_t pos = 0;
@@ -234,35 +267,43 @@ int64_t gifReaderDecodeLzw(const uint8_t*& cursor, int64_t& remaining, uint8_t* 
       if (code > nextFree) return finish(-5);
       if (nextFree == (1 << codeSize) - 1 && nextFree != kGifCodeTableEntries - 1) ++codeSize;
     }
-    // The string of the code, or of the previous code when the code names the
-    // entry being built (its string is then the previous one plus its own
-    // first byte).
-    const int source = (tableFull || code < nextFree) ? code : previous;
-    const uint32_t sourceEntry = table[source];
-    const int64_t sourceLength = int64_t((sourceEntry >> 12) & 0xFFF) + 1;
-    const uint8_t sourceFirst = firstByte[source];
-    const int64_t length = sourceLength + (source == code ? 0 : 1);
+    // The code names the entry being built when it equals nextFree: its
+    // string is then the previous one plus the previous one's first byte.
+    const bool known = tableFull || code < nextFree;
 
-    if (!overflowed && capacity - pos >= length) {
-      uint8_t* o = out + pos + sourceLength - 1;
-      uint32_t entry = sourceEntry;
-      for (int64_t k = 0; k < sourceLength; ++k) {
-        *o-- = uint8_t(entry >> 24);
-        entry = table[entry & 0xFFF];
+    if (!overflowed) {
+      const int64_t length = known ? int64_t(table[code] >> kEntryLengthShift) + 1
+                                   : previousLength + 1;
+      if (capacity - pos < length) {
+        overflowed = true;
+      } else {
+        if (code < clearCode) {
+          out[pos] = uint8_t(code);
+        } else {
+          // The string copied: the code's own, or the previous one before
+          // its first byte is added.
+          const int64_t copied = known ? length : previousLength;
+          const uint8_t* from =
+              out + (known ? int64_t(table[code] & kEntryStartMask) : previousStart);
+          if (capacity - pos >= ((copied + 15) & ~int64_t(15))) {
+            copyEarlierString(out + pos, from, copied);
+          } else {
+            for (int64_t k = 0; k < copied; ++k) out[pos + k] = from[k];
+          }
+          if (!known) out[pos + copied] = firstByte[previous];
+        }
+        if (!tableFull) {
+          // The previous string followed by this one's first byte, which
+          // now stands right after it.
+          table[nextFree] = tableEntry(previousStart, previousLength + 1);
+          firstByte[nextFree] = firstByte[previous];
+        }
+        previousStart = pos;
+        previousLength = length;
+        pos += length;
       }
-      if (source != code) out[pos + sourceLength] = sourceFirst;
-      pos += length;
-    } else {
-      overflowed = true;
     }
-
-    if (!tableFull) {
-      const uint32_t previousLength = (table[previous] >> 12) & 0xFFF;
-      table[nextFree] = uint32_t(previous) | ((previousLength + 1) << 12) |
-                        (uint32_t(sourceFirst) << 24);
-      firstByte[nextFree] = firstByte[previous];
-      ++nextFree;
-    }
+    if (!tableFull) ++nextFree;
     previous = code;
   }
 }

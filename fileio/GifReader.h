@@ -99,10 +99,10 @@ struct GifReaderState {
 // or has a screen or frame too large to allocate.
 void gifReaderLoad(GifReaderState& state);
 
-// The code table of the LZW decoder: 4096 entries of 32 bits, each the prefix
-// code in bits 0-11, the string length minus 1 in bits 12-23 and the string's
-// last byte in bits 24-31. gifReaderDecodeLzw expects it directly before the
-// index buffer; GifLzwWorkBuffer allocates the two together.
+// The code table of the LZW decoder: 4096 entries of 64 bits, each where the
+// entry's string stands in the index buffer and its length.
+// gifReaderDecodeLzw expects it directly before the index buffer;
+// GifLzwWorkBuffer allocates the two together.
 constexpr int64_t kGifCodeTableEntries = 4096;
 
 class GifLzwWorkBuffer {
@@ -117,18 +117,19 @@ class GifLzwWorkBuffer {
 
  private:
   struct Free {
-    void operator()(uint32_t* p) const;
+    void operator()(uint64_t* p) const;
   };
-  std::unique_ptr<uint32_t[], Free> words_;
+  std::unique_ptr<uint64_t[], Free> words_;
   int64_t indexCount_ = 0;
 };
 
 // Expands one frame's image data. cursor points at the LZW minimum code size
 // byte and remaining counts the bytes from it to the end of the file; both are
 // advanced past what was consumed. Indices go to [out, outEnd); a string that
-// would end past outEnd is not written, nor anything after it. The code table
-// lies directly before out (GifLzwWorkBuffer). *written, when given, receives
-// the number of indices written. Results:
+// would end past outEnd is not written, nor anything after it; bytes of the
+// buffer past the indices written may be overwritten. The code table lies
+// directly before out (GifLzwWorkBuffer). *written, when given, receives the
+// number of indices written. Results:
 //    1  end-of-information code, then the block terminator
 //    0  block terminator without an end-of-information code
 //   -1  end-of-information code with further data sub-blocks
