@@ -442,9 +442,14 @@ bool writeTiff(const std::string& path, const IntImage& image, const ImageSaveOp
         ok = TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, description->second.c_str());
     }
     // libtiff may change a row while writing it: always hand it a copy.
-    std::vector<uint8_t> row(size_t(image.width) * size_t(layout.channels) * (layout.deep ? 2 : 1));
+    const size_t sampleBytes = layout.deep ? 2 : 1;
+    std::vector<uint8_t> row(size_t(image.width) * size_t(layout.channels) * sampleBytes);
+    const bool direct = rowsMatch(image, layout);
     for (int y = 0; ok && y < image.height; ++y) {
-      packRow(image, y, layout, row.data());
+      if (direct)
+        std::memcpy(row.data(), image.data + image.sampleOffset(0, y) * sampleBytes, row.size());
+      else
+        packRow(image, y, layout, row.data());
       ok = TIFFWriteScanline(t, row.data(), uint32_t(y), 0) >= 0;
     }
     ok = ok && TIFFFlush(t);
