@@ -213,9 +213,13 @@ class FrameRenderer {
   // The kept sampling of the whole plan (before limitRows) of bitmap drawn
   // through drawMatrix, finished or not (LayerSamplingCache), sampled now
   // when it may be kept; null when the layer is to be sampled as it is drawn.
+  // With unsampled, a sampling to be made is only reserved: it is returned
+  // and also set there (else null is set), and the caller samples every row
+  // of it (LayerSamplingCache::sampleBand) before reading any.
   const LayerSamplingCache::Sampling* samplingOf(const FrameImageDataBitmap& bitmap,
                                                  const MatrixOld& drawMatrix,
-                                                 const BitmapDrawPlan& plan, bool finished);
+                                                 const BitmapDrawPlan& plan, bool finished,
+                                                 LayerSamplingCache::Sampling** unsampled = nullptr);
   void endRender();
 
   void renderLocked(DocumentLayersManager& document, IntImage* out, bool withDescendants,
