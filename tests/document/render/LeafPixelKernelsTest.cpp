@@ -7,6 +7,29 @@
 
 #include "document/render/LeafPixelKernels.h"
 
+namespace {
+
+// The vector finish of the row against the pixel function, and the vector
+// composite onto a cleared row (which also clears the colour of transparent
+// pixels) against the plain one.
+void expectVectorRowsMatch(const std::vector<uint8_t>& pixels, bool scale, float opacity,
+                           const uint8_t* maskRow, int trial) {
+  const int n = int(pixels.size() / 4);
+  std::vector<uint8_t> want = pixels, got = pixels;
+  for (int i = 0; i < n; ++i) {
+    finishLeafPixel(want.data() + 4 * i, scale, opacity, maskRow ? maskRow + 4 * i : nullptr);
+  }
+  finishLeafRow(qb::KernelLevel::Avx2Fma, got.data(), n, scale, opacity, maskRow);
+  EXPECT_EQ(got, want) << "trial " << trial;
+
+  std::vector<uint8_t> plainRow = pixels, vectorRow = pixels;
+  standardOntoClearedRow(qb::KernelLevel::Portable, plainRow.data(), n);
+  standardOntoClearedRow(qb::KernelLevel::Avx2Fma, vectorRow.data(), n);
+  EXPECT_EQ(vectorRow, plainRow) << "trial " << trial;
+}
+
+}  // namespace
+
 // The vector rows against the plain ones, byte for byte: pixels of every
 // kind of alpha, opacities at and beyond the ends (NaN included), masked and
 // unmasked rows, and row lengths giving every tail of an eight-pixel step.
@@ -32,19 +55,7 @@ TEST(LeafPixelKernelsTest, VectorRowMatchesThePixelFunction) {
     const bool scale = trial % 3 != 0;
     const uint8_t* maskRow = trial % 2 ? mask.data() : nullptr;
 
-    std::vector<uint8_t> want = pixels, got = pixels;
-    for (int i = 0; i < n; ++i) {
-      finishLeafPixel(want.data() + 4 * i, scale, opacity, maskRow ? maskRow + 4 * i : nullptr);
-    }
-    finishLeafRow(qb::KernelLevel::Avx2Fma, got.data(), n, scale, opacity, maskRow);
-    EXPECT_EQ(got, want) << "trial " << trial;
-
-    // The whole-pixel composite onto a cleared row, which also clears the
-    // colour of transparent pixels.
-    std::vector<uint8_t> plainRow = pixels, vectorRow = pixels;
-    standardOntoClearedRow(qb::KernelLevel::Portable, plainRow.data(), n);
-    standardOntoClearedRow(qb::KernelLevel::Avx2Fma, vectorRow.data(), n);
-    EXPECT_EQ(vectorRow, plainRow) << "trial " << trial;
+    expectVectorRowsMatch(pixels, scale, opacity, maskRow, trial);
 
     // Copied over another row: pixels of alpha 0 leave it as it is.
     std::vector<uint8_t> wantCopy = mask;
@@ -83,16 +94,6 @@ TEST(LeafPixelKernelsTest, LongSparseRowsMatchThePixelFunction) {
     const bool scale = trial % 4 >= 2;
     const float opacity = scale ? 0.6f : 1.0f;
     const uint8_t* maskRow = trial % 2 ? mask.data() : nullptr;
-    std::vector<uint8_t> want = pixels, got = pixels;
-    for (int i = 0; i < n; ++i) {
-      finishLeafPixel(want.data() + 4 * i, scale, opacity, maskRow ? maskRow + 4 * i : nullptr);
-    }
-    finishLeafRow(qb::KernelLevel::Avx2Fma, got.data(), n, scale, opacity, maskRow);
-    EXPECT_EQ(got, want) << "trial " << trial;
-
-    std::vector<uint8_t> plainRow = pixels, vectorRow = pixels;
-    standardOntoClearedRow(qb::KernelLevel::Portable, plainRow.data(), n);
-    standardOntoClearedRow(qb::KernelLevel::Avx2Fma, vectorRow.data(), n);
-    EXPECT_EQ(vectorRow, plainRow) << "trial " << trial;
+    expectVectorRowsMatch(pixels, scale, opacity, maskRow, trial);
   }
 }
