@@ -210,7 +210,14 @@ QB_AVX2_FMA void spanAvx2(const SpanMapping& s, float y, int cBegin, int cEnd, u
     __m256i* to = reinterpret_cast<__m256i*>(out);
     if (all) {
       // Lanes of transparent pixels hold 0 already unless the alpha alone is 0.
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(out), live, _mm256_andnot_si256(clear, px));
+      // A whole step is stored plainly (a masked store holds up the loads of
+      // the finishing that follows).
+      const __m256i kept = _mm256_andnot_si256(clear, px);
+      if (c + 7 <= cEnd) {
+        _mm256_storeu_si256(to, kept);
+      } else {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), live, kept);
+      }
     } else if (c + 7 <= cEnd) {
       _mm256_storeu_si256(to, _mm256_blendv_epi8(px, _mm256_loadu_si256(to), clear));
     } else {
