@@ -111,7 +111,9 @@ class RenderCapture {
 //  - a render at the pixelized size (other than the document's) keeps what
 //    it samples of compact bitmaps between renders (LayerSamplingCache), so
 //    that the next one samples only the layers whose images or matrices
-//    changed.
+//    changed; a fused leaf samples a new sampling band by band, each band
+//    just before it composites it (the rows are still in cache), rather
+//    than all of it first.
 // Every image it makes starts as (0, 0, 0, 0), so no stale bytes reach the
 // output.
 class FrameRenderer {
