@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -211,11 +212,17 @@ class AlphaRowScan {
 };
 
 // The content box. The first and last rows with a visible pixel are found
-// from each end, a band of rows at a time (the rows of a band in parallel),
-// each row scanned from the left up to its first visible pixel and from the
-// right down to its last. Between them a row can only widen the box: it is
-// scanned from the left up to the box's left edge and from the right down to
-// its right edge as known so far, so the inside of the box is not read.
+// from each end at the same time (one task from the top, one from the
+// bottom, so that two threads read at once without waiting for each other
+// band after band), a band of rows at a time (the rows of a band in
+// parallel when more threads are free), each row scanned from the left up
+// to its first visible pixel and from the right down to its last. The two
+// take bands from a shared range of rows not yet read, so no row is read
+// twice; a task stops at its first band holding a visible row (the other
+// then reads on until it finds one or no row is left). Between the two a
+// row can only widen the box: it is scanned from the left up to the box's
+// left edge and from the right down to its right edge as known so far, so
+// the inside of the box is not read.
 //
 // samples is the top-left pixel of the region scanned, stride the width of
 // the image holding it in pixels; the box is relative to that pixel.
@@ -223,47 +230,65 @@ template <typename T>
 IntImage::Bounds alphaBounds(const T* samples, int stride, int width, int height) {
   const AlphaRowScan<T> scan(samples, stride);
   constexpr int band = 64;
-  std::vector<int> rowMin(static_cast<size_t>(band)), rowMax(static_cast<size_t>(band));
-  int minX = width, maxX = -1;
-  // Rows y0 .. y0 + n - 1 in full; returns the first (or, `fromEnd`, the
-  // last) of them with a visible pixel, -1 when none has one; widens the box.
-  auto fullRows = [&](int y0, int n, bool fromEnd) {
+  // What one end's task found: the first and last visible rows of the band
+  // where it stopped (-1: none) and the columns of the rows it read.
+  struct EndScan {
+    std::vector<int> rowMin = std::vector<int>(static_cast<size_t>(band));
+    std::vector<int> rowMax = std::vector<int>(static_cast<size_t>(band));
+    int first = -1, last = -1;
+    int minX = 0, maxX = -1;
+  };
+  std::mutex claim;
+  int top = 0, bottom = height;  // rows top .. bottom - 1 are not taken yet
+  // Rows y0 .. y0 + n - 1 in full: their first and last visible rows into
+  // end (when there is one), and the box widened.
+  auto fullRows = [&](EndScan& end, int y0, int n) {
     qb::parallelForRows(n, [&](int i) {
       const int lo = scan.first(y0 + i, 0, width);
-      rowMin[size_t(i)] = lo;
-      rowMax[size_t(i)] = lo < width ? scan.last(y0 + i, lo, width) : -1;
+      end.rowMin[size_t(i)] = lo;
+      end.rowMax[size_t(i)] = lo < width ? scan.last(y0 + i, lo, width) : -1;
     });
-    int found = -1;
-    for (int k = 0; k < n; ++k) {
-      const int i = fromEnd ? n - 1 - k : k;
-      if (rowMax[size_t(i)] < 0) continue;
-      minX = std::min(minX, rowMin[size_t(i)]);
-      maxX = std::max(maxX, rowMax[size_t(i)]);
-      if (found < 0) found = y0 + i;
+    for (int i = 0; i < n; ++i) {
+      if (end.rowMax[size_t(i)] < 0) continue;
+      end.minX = std::min(end.minX, end.rowMin[size_t(i)]);
+      end.maxX = std::max(end.maxX, end.rowMax[size_t(i)]);
+      if (end.first < 0) end.first = y0 + i;
+      end.last = y0 + i;
     }
-    return found;
   };
-  int minY = -1;
-  int top = 0;  // rows above are read
-  while (minY < 0 && top < height) {
-    const int n = std::min(band, height - top);
-    minY = fullRows(top, n, false);
-    top += n;
+  auto scanFrom = [&](EndScan& end, bool fromTop) {
+    end.minX = width;
+    while (end.first < 0) {
+      int y0 = 0, n = 0;
+      {
+        std::lock_guard<std::mutex> lock(claim);
+        n = std::min(band, bottom - top);
+        if (n <= 0) return;
+        if (fromTop) {
+          y0 = top;
+          top += n;
+        } else {
+          bottom -= n;
+          y0 = bottom;
+        }
+      }
+      fullRows(end, y0, n);
+    }
+  };
+  EndScan fromTop, fromBottom;
+  {
+    qb::TaskGroup tasks;
+    tasks.run([&] { scanFrom(fromBottom, false); });
+    scanFrom(fromTop, true);
+    tasks.wait();
   }
-  if (minY < 0) return {};
-  int maxY = -1;
-  int bottom = height;  // rows from here on are read
-  while (maxY < 0 && bottom > top) {
-    const int n = std::min(band, bottom - top);
-    maxY = fullRows(bottom - n, n, true);
-    bottom -= n;
-  }
-  // The last visible row lies among the rows read from the top when none of
-  // the others has a visible pixel.
-  if (maxY < 0) {
-    for (int y = top - 1; y >= minY && maxY < 0; --y)
-      if (scan.first(y, 0, width) < width) maxY = y;
-  }
+  // A task that found nothing read every row up to the other's band, so the
+  // other's band holds both the first and the last visible row.
+  if (fromTop.first < 0 && fromBottom.first < 0) return {};
+  const int minY = fromTop.first >= 0 ? fromTop.first : fromBottom.first;
+  const int maxY = fromBottom.last >= 0 ? fromBottom.last : fromTop.last;
+  int minX = std::min(fromTop.minX, fromBottom.minX);
+  int maxX = std::max(fromTop.maxX, fromBottom.maxX);
   // Rows top .. bottom - 1 lie between visible rows: only pixels outside the
   // box so far can widen it.
   if (bottom > top) {

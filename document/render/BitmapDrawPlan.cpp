@@ -108,6 +108,13 @@ QB_AVX2_FMA void tableRowAvx2(const uint8_t* row, const uint8_t* next, const int
   tableRowPortable(row, column + i, n - i, out + 4 * i, all);
 }
 
+// Where the general mapping prefetches, in target pixels from the one being
+// sampled.
+struct SpanAhead {
+  bool prefetch = false;
+  int columns = 0, rows = 0;
+};
+
 // The general mapping of one target row, everything in locals.
 struct SpanMapping {
   const uint8_t* src;
@@ -142,11 +149,12 @@ void spanPortable(const SpanMapping& s, float y, int cBegin, int cEnd, uint8_t* 
 
 // The same eight columns at a time; the source must hold fewer than 2^31
 // pixels (32-bit gather indices). Each lane performs the scalar float
-// operations in the same order. With ahead > 0 the source pixels of the
-// columns that many to the right are prefetched: a rotated source is read
-// along a diagonal, which the hardware does not foresee.
+// operations in the same order. With ahead.prefetch, the source pixels of
+// the target pixels ahead.columns to the right and ahead.rows down are
+// prefetched: a rotated source is read along a diagonal, which the hardware
+// does not foresee.
 QB_AVX2_FMA void spanAvx2(const SpanMapping& s, float y, int cBegin, int cEnd, uint8_t* out,
-                          bool all, int ahead) {
+                          bool all, const SpanAhead& ahead) {
   const __m256 m0 = _mm256_set1_ps(s.m0), m1 = _mm256_set1_ps(s.m1);
   const __m256 m4y = _mm256_set1_ps(s.m4 * y), m5y = _mm256_set1_ps(s.m5 * y);
   const __m256 m12 = _mm256_set1_ps(s.m12), m13 = _mm256_set1_ps(s.m13);
@@ -159,16 +167,18 @@ QB_AVX2_FMA void spanAvx2(const SpanMapping& s, float y, int cBegin, int cEnd, u
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i end = _mm256_set1_epi32(cEnd + 1);
   const __m256i lastX = _mm256_set1_epi32(s.width - 1), lastY = _mm256_set1_epi32(s.height - 1);
-  const __m256 aheadX = _mm256_set1_ps(static_cast<float>(ahead));
+  const __m256 aheadX = _mm256_set1_ps(static_cast<float>(ahead.columns));
+  const float aheadY = y + static_cast<float>(ahead.rows);
+  const __m256 m4ya = _mm256_set1_ps(s.m4 * aheadY), m5ya = _mm256_set1_ps(s.m5 * aheadY);
   const int* base = reinterpret_cast<const int*>(s.src);
   for (int c = cBegin; c <= cEnd; c += 8, out += 32) {
     const __m256i ci = _mm256_add_epi32(_mm256_set1_epi32(c), lanes);
     const __m256 x = _mm256_add_ps(_mm256_cvtepi32_ps(ci), half);
-    if (ahead > 0) {
+    if (ahead.prefetch) {
       // Any address inside the source will do; the values are not used.
       const __m256 xa = _mm256_add_ps(x, aheadX);
-      const __m256 ax = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, xa), m4y), m12);
-      const __m256 ay = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m1, xa), m5y), m13);
+      const __m256 ax = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, xa), m4ya), m12);
+      const __m256 ay = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m1, xa), m5ya), m13);
       const __m256i px = _mm256_min_epi32(
           _mm256_max_epi32(_mm256_cvttps_epi32(_mm256_sub_ps(ax, originX)), zero), lastX);
       const __m256i py = _mm256_min_epi32(
@@ -200,7 +210,14 @@ QB_AVX2_FMA void spanAvx2(const SpanMapping& s, float y, int cBegin, int cEnd, u
     __m256i* to = reinterpret_cast<__m256i*>(out);
     if (all) {
       // Lanes of transparent pixels hold 0 already unless the alpha alone is 0.
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(out), live, _mm256_andnot_si256(clear, px));
+      // A whole step is stored plainly (a masked store holds up the loads of
+      // the finishing that follows).
+      const __m256i kept = _mm256_andnot_si256(clear, px);
+      if (c + 7 <= cEnd) {
+        _mm256_storeu_si256(to, kept);
+      } else {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), live, kept);
+      }
     } else if (c + 7 <= cEnd) {
       _mm256_storeu_si256(to, _mm256_blendv_epi8(px, _mm256_loadu_si256(to), clear));
     } else {
@@ -326,7 +343,7 @@ void BitmapDrawPlan::sampleRow(int r, uint8_t* out) const {
 }
 
 void BitmapDrawPlan::sampleSpan(int r, int cBegin, int cEnd, uint8_t* out, bool all,
-                                int ahead) const {
+                                int aheadColumns, int aheadRows) const {
   // Everything the loop reads is handed over in locals: the stores into out
   // could otherwise alias the plan's fields and force them to be read again
   // for every pixel.
@@ -348,6 +365,10 @@ void BitmapDrawPlan::sampleSpan(int r, int cBegin, int cEnd, uint8_t* out, bool 
                       inverse_.m[13]};
   uint8_t* at = out + 4 * static_cast<size_t>(cBegin - c0);
   if (level_ != qb::KernelLevel::Portable && smallSource_) {
+    SpanAhead ahead;
+    ahead.prefetch = aheadColumns != 0 || aheadRows != 0;
+    ahead.columns = aheadColumns;
+    ahead.rows = aheadRows;
     spanAvx2(s, centre(r), cBegin, cEnd, at, all, ahead);
   } else {
     spanPortable(s, centre(r), cBegin, cEnd, at, all);
@@ -405,12 +426,21 @@ void BitmapDrawPlan::sampleRows(int rBegin, int rEnd, uint8_t* out, size_t strid
     return;
   }
   // Tiles of kBandRows x kTileColumns target pixels reach a compact patch of
-  // the source whatever the rotation.
+  // the source whatever the rotation. Reduced, a rotated source gives each
+  // target pixel a cache line of its own that no later row reads again, so
+  // the lines of the row kAheadRows down are fetched while this one is
+  // sampled (for the last rows of a tile, the first rows of the next tile).
   constexpr int kTileColumns = 128;
+  constexpr int kAheadRows = 2;
+  const int rows = rEnd - rBegin;
   for (int cs = c0; cs <= c1; cs += kTileColumns) {
     const int ce = std::min(c1, cs + kTileColumns - 1);
     for (int r = rBegin; r < rEnd; ++r) {
-      sampleSpan(r, cs, ce, out + static_cast<size_t>(r - rBegin) * stride, all, kTileColumns);
+      const bool inTile = r + kAheadRows < rEnd || rows <= kAheadRows;
+      const int aheadColumns = inTile ? 0 : kTileColumns;
+      const int aheadRows = inTile ? kAheadRows : kAheadRows - rows;
+      sampleSpan(r, cs, ce, out + static_cast<size_t>(r - rBegin) * stride, all, aheadColumns,
+                 aheadRows);
     }
   }
 }

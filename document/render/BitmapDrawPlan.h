@@ -98,7 +98,8 @@ class BitmapDrawPlan {
   // column c0 of the row. Writes only sampled pixels with alpha != 0.
   // With all, every pixel of the span is written: sampled pixels with alpha
   // not 0 as they are, every other one (0, 0, 0, 0).
-  // ahead: prefetch distance in columns (0: none).
+  // The source pixels of the target pixels aheadColumns to the right and
+  // aheadRows down are prefetched (both 0: none).
   void sampleSpan(int r, int cBegin, int cEnd, uint8_t* out, bool all = false,
-                  int ahead = 0) const;
+                  int aheadColumns = 0, int aheadRows = 0) const;
 };

@@ -201,14 +201,23 @@ void FrameRenderer::endRender() {
 const LayerSamplingCache::Sampling* FrameRenderer::samplingOf(const FrameImageDataBitmap& bitmap,
                                                               const MatrixOld& drawMatrix,
                                                               const BitmapDrawPlan& plan,
-                                                              bool finished) {
+                                                              bool finished,
+                                                              LayerSamplingCache::Sampling** unsampled) {
+  if (unsampled) *unsampled = nullptr;
   if (!keepSamplings_ || plan.empty()) return nullptr;
   LayerSamplingCache::Tag tag;
   if (!LayerSamplingCache::tagOf(bitmap, drawMatrix, outWidth_, outHeight_, finished, &tag))
     return nullptr;
   const LayerSamplingCache::Sampling* kept = samplings_.find(tag);
   // A render limited to some rows samples only those: nothing new is kept.
-  if (!kept && !clipRows_) kept = samplings_.keep(tag, plan, kernels_);
+  if (!kept && !clipRows_) {
+    if (unsampled) {
+      // Made with the plan's own rectangle: the check below holds.
+      *unsampled = samplings_.reserve(tag, plan);
+      return *unsampled;
+    }
+    kept = samplings_.keep(tag, plan, kernels_);
+  }
   // The tag fixes the plan; a sampling of other bounds is never used.
   if (kept && (kept->rect.x0 != plan.c0 || kept->rect.y0 != plan.r0 ||
                kept->rect.x1 != plan.c1 + 1 || kept->rect.y1 != plan.r1 + 1))
@@ -643,12 +652,17 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
       // the parent takes them. It covers the whole plan's rows.
       plan.r0 = wholeTop;
       plan.r1 = wholeBottom;
-      const LayerSamplingCache::Sampling* sampled = samplingOf(*bitmap, drawMatrix, plan, plain);
+      // A sampling made in this render is sampled band by band just before
+      // the band is composited, while its rows are in cache.
+      LayerSamplingCache::Sampling* unsampled = nullptr;
+      const LayerSamplingCache::Sampling* sampled =
+          samplingOf(*bitmap, drawMatrix, plan, plain, &unsampled);
       limitRows(plan);
       const qb::BlendRowRGBA8 composite = qb::compositeRowRGBA8(kernels_, fuse.mode);
       qb::parallelForRows((plan.r1 - plan.r0 + band) / band, [&](int b) {
         const int rBegin = plan.r0 + b * band;
         const int rEnd = std::min(plan.r1 + 1, rBegin + band);
+        if (unsampled) LayerSamplingCache::sampleBand(*unsampled, plan, kernels_, rBegin, rEnd);
         if (sampled && plain) {
           for (int y = rBegin; y < rEnd; ++y) {
             composite(pixelAt(*fuse.parent->image, plan.c0, y), sampled->row(y), n);

@@ -111,7 +111,9 @@ class RenderCapture {
 //  - a render at the pixelized size (other than the document's) keeps what
 //    it samples of compact bitmaps between renders (LayerSamplingCache), so
 //    that the next one samples only the layers whose images or matrices
-//    changed.
+//    changed; a fused leaf samples a new sampling band by band, each band
+//    just before it composites it (the rows are still in cache), rather
+//    than all of it first.
 // Every image it makes starts as (0, 0, 0, 0), so no stale bytes reach the
 // output.
 class FrameRenderer {
@@ -213,9 +215,13 @@ class FrameRenderer {
   // The kept sampling of the whole plan (before limitRows) of bitmap drawn
   // through drawMatrix, finished or not (LayerSamplingCache), sampled now
   // when it may be kept; null when the layer is to be sampled as it is drawn.
+  // With unsampled, a sampling to be made is only reserved: it is returned
+  // and also set there (else null is set), and the caller samples every row
+  // of it (LayerSamplingCache::sampleBand) before reading any.
   const LayerSamplingCache::Sampling* samplingOf(const FrameImageDataBitmap& bitmap,
                                                  const MatrixOld& drawMatrix,
-                                                 const BitmapDrawPlan& plan, bool finished);
+                                                 const BitmapDrawPlan& plan, bool finished,
+                                                 LayerSamplingCache::Sampling** unsampled = nullptr);
   void endRender();
 
   void renderLocked(DocumentLayersManager& document, IntImage* out, bool withDescendants,

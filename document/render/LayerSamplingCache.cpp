@@ -82,13 +82,11 @@ LayerSamplingCache::Buffer LayerSamplingCache::takeBuffer(size_t need) {
   }
 }
 
-const LayerSamplingCache::Sampling* LayerSamplingCache::keep(const Tag& tag,
-                                                             const BitmapDrawPlan& plan,
-                                                             qb::KernelLevel level) {
+LayerSamplingCache::Sampling* LayerSamplingCache::reserve(const Tag& tag,
+                                                          const BitmapDrawPlan& plan) {
   if (plan.empty()) return nullptr;
   const int w = plan.c1 - plan.c0 + 1, h = plan.r1 - plan.r0 + 1;
-  const size_t stride = size_t(w) * 4;
-  const size_t need = stride * size_t(h);
+  const size_t need = size_t(w) * 4 * size_t(h);
   if (need > kMaxBytes) return nullptr;
   Buffer buffer = takeBuffer(need);
   if (!buffer.bytes) return nullptr;
@@ -97,26 +95,39 @@ const LayerSamplingCache::Sampling* LayerSamplingCache::keep(const Tag& tag,
   s->rect = {plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1};
   s->pixels = std::move(buffer);
   s->pixels.lastUse = renders_;
+  bytes_ += s->pixels.capacity;
+  kept_.push_back(std::move(s));
+  return kept_.back().get();
+}
+
+void LayerSamplingCache::sampleBand(Sampling& s, const BitmapDrawPlan& plan,
+                                    qb::KernelLevel level, int rBegin, int rEnd) {
+  const int w = s.rect.x1 - s.rect.x0;
+  const size_t stride = size_t(w) * 4;
+  uint8_t* rows = s.row(rBegin);
+  plan.sampleRows(rBegin, rEnd, rows, stride, true);
+  if (s.tag.finished) {
+    for (int y = rBegin; y < rEnd; ++y) {
+      finishLeafRow(level, rows + size_t(y - rBegin) * stride, w, false, 1.0f, nullptr);
+    }
+  }
+}
+
+const LayerSamplingCache::Sampling* LayerSamplingCache::keep(const Tag& tag,
+                                                             const BitmapDrawPlan& plan,
+                                                             qb::KernelLevel level) {
+  Sampling* s = reserve(tag, plan);
+  if (!s) return nullptr;
   // Bands of rows in parallel, as the renderer samples them (a rotated
   // source is read tile by tile within a band); every byte of the rows is
   // written.
   const int band = plan.axisAligned() ? 1 : BitmapDrawPlan::kBandRows;
-  uint8_t* data = s->pixels.bytes.get();
-  const bool finish = tag.finished;
+  const int h = plan.r1 - plan.r0 + 1;
   qb::parallelForRows((h + band - 1) / band, [&](int b) {
     const int rBegin = plan.r0 + b * band;
-    const int rEnd = std::min(plan.r1 + 1, rBegin + band);
-    uint8_t* rows = data + size_t(rBegin - plan.r0) * stride;
-    plan.sampleRows(rBegin, rEnd, rows, stride, true);
-    if (finish) {
-      for (int y = rBegin; y < rEnd; ++y) {
-        finishLeafRow(level, rows + size_t(y - rBegin) * stride, w, false, 1.0f, nullptr);
-      }
-    }
+    sampleBand(*s, plan, level, rBegin, std::min(plan.r1 + 1, rBegin + band));
   });
-  bytes_ += s->pixels.capacity;
-  kept_.push_back(std::move(s));
-  return kept_.back().get();
+  return s;
 }
 
 void LayerSamplingCache::endRender() {

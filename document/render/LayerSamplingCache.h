@@ -63,6 +63,9 @@ class LayerSamplingCache {
     const uint8_t* row(int y) const {
       return pixels.bytes.get() + size_t(y - rect.y0) * size_t(rect.x1 - rect.x0) * 4;
     }
+    uint8_t* row(int y) {
+      return pixels.bytes.get() + size_t(y - rect.y0) * size_t(rect.x1 - rect.x0) * 4;
+    }
   };
 
   // The tag of the bitmap drawn through drawMatrix into an output of that
@@ -77,6 +80,15 @@ class LayerSamplingCache {
   // level when the tag asks, and keeps it; null when it does not fit the
   // bound.
   const Sampling* keep(const Tag& tag, const BitmapDrawPlan& plan, qb::KernelLevel level);
+  // keep() without the sampling: the buffer for the whole plan is taken and
+  // kept, and the caller writes every row with sampleBand (a renderer that
+  // samples each band just before compositing it) before anything reads it;
+  // null when it does not fit the bound.
+  Sampling* reserve(const Tag& tag, const BitmapDrawPlan& plan);
+  // Rows rBegin .. rEnd - 1 of the plan sampled into s, finished when its
+  // tag asks (bands of rows may be sampled in parallel).
+  static void sampleBand(Sampling& s, const BitmapDrawPlan& plan, qb::KernelLevel level,
+                         int rBegin, int rEnd);
   // Releases idle samplings and frees idle spare buffers.
   void endRender();
   // Releases every sampling (their buffers stay as spares).

@@ -1,5 +1,6 @@
 #include "document/render/LeafPixelKernels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <immintrin.h>
@@ -62,51 +63,100 @@ void standardOntoClearedPortable(uint8_t* pixels, int n) {
 // for a NaN product as the comparisons there do.
 // With clearTransparent, a pixel of alpha 0 becomes (0, 0, 0, 0) entirely
 // (standardOntoClearedRow; no opacity or mask then).
+//
+// Whether a step of eight holds a partly transparent pixel follows no
+// pattern the branch predictor could learn (a sprite with a few soft pixels
+// has one in every third step or so), so a row goes in two passes over
+// blocks of kBlockSteps steps: the first finishes every step that holds none
+// (opacity, mask and clearing only) and lists the others without a branch;
+// the second runs the float composite over the listed steps alone, from the
+// pixels the first left them with (opacity applied, mask not yet).
+struct FinishConstants {
+  __m256 factor, zeroF, fullF, inv255, one;
+  __m256i zero, full, byte, colours, alpha;
+  QB_AVX2_FMA explicit FinishConstants(float opacity)
+      : factor(_mm256_set1_ps(opacity)),
+        zeroF(_mm256_setzero_ps()),
+        fullF(_mm256_set1_ps(qb::StandardRGBA8Traits::kFullF)),
+        inv255(_mm256_set1_ps(qb::StandardRGBA8Traits::kInv)),
+        one(_mm256_set1_ps(1.0f)),
+        zero(_mm256_setzero_si256()),
+        full(_mm256_set1_epi32(255)),
+        byte(_mm256_set1_epi32(0xff)),
+        colours(_mm256_set1_epi32(0x00ffffff)),
+        alpha(_mm256_set1_epi32(static_cast<int>(0xff000000u))) {}
+};
+
+// The lanes whose alpha a is neither 0 nor 255.
+QB_AVX2_FMA inline __m256i partlyTransparent(const FinishConstants& k, __m256i a) {
+  return _mm256_andnot_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi32(a, k.zero), _mm256_cmpeq_epi32(a, k.full)),
+      _mm256_set1_epi32(-1));
+}
+
+// The mask and the clearing of transparent pixels (by the alpha a the step
+// had before its composite).
+template <bool clearTransparent>
+QB_AVX2_FMA inline __m256i maskAndClear(const FinishConstants& k, __m256i px, __m256i a,
+                                        const uint8_t* maskAt) {
+  if (maskAt) {
+    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(maskAt));
+    const __m256i hidden = _mm256_cmpeq_epi32(_mm256_srli_epi32(m, 24), k.zero);
+    px = _mm256_and_si256(px, _mm256_or_si256(k.colours, _mm256_andnot_si256(hidden, k.alpha)));
+  }
+  if (clearTransparent) px = _mm256_andnot_si256(_mm256_cmpeq_epi32(a, k.zero), px);
+  return px;
+}
+
 template <bool clearTransparent>
 QB_AVX2_FMA void finishRowAvx2(uint8_t* pixels, int n, bool scaleAlpha, float opacity,
                                const uint8_t* maskRow) {
-  const __m256 factor = _mm256_set1_ps(opacity);
-  const __m256 zeroF = _mm256_setzero_ps();
-  const __m256 fullF = _mm256_set1_ps(qb::StandardRGBA8Traits::kFullF);
-  const __m256 inv255 = _mm256_set1_ps(qb::StandardRGBA8Traits::kInv);
-  const __m256 one = _mm256_set1_ps(1.0f);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i full = _mm256_set1_epi32(255);
-  const __m256i byte = _mm256_set1_epi32(0xff);
-  const __m256i colours = _mm256_set1_epi32(0x00ffffff);
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+  constexpr int kBlockSteps = 128;
+  const FinishConstants k(opacity);
+  int listed[kBlockSteps];
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    __m256i* at = reinterpret_cast<__m256i*>(pixels + 4 * i);
-    __m256i px = _mm256_loadu_si256(at);
-    __m256i a = _mm256_srli_epi32(px, 24);
-    if (scaleAlpha) {
-      const __m256 v = _mm256_mul_ps(factor, _mm256_cvtepi32_ps(a));
-      a = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, zeroF), fullF));
-      px = _mm256_or_si256(_mm256_and_si256(px, colours), _mm256_slli_epi32(a, 24));
+  while (i + 8 <= n) {
+    const int blockEnd = std::min(n - n % 8, i + 8 * kBlockSteps);
+    int count = 0;
+    for (; i < blockEnd; i += 8) {
+      __m256i* at = reinterpret_cast<__m256i*>(pixels + 4 * i);
+      __m256i px = _mm256_loadu_si256(at);
+      __m256i a = _mm256_srli_epi32(px, 24);
+      if (scaleAlpha) {
+        const __m256 v = _mm256_mul_ps(k.factor, _mm256_cvtepi32_ps(a));
+        a = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, k.zeroF), k.fullF));
+        px = _mm256_or_si256(_mm256_and_si256(px, k.colours), _mm256_slli_epi32(a, 24));
+      }
+      const __m256i partial = partlyTransparent(k, a);
+      const int any = _mm256_testz_si256(partial, partial) ? 0 : 1;
+      // A listed step keeps its pixels for the second pass; the others are
+      // finished here.
+      const __m256i done =
+          maskAndClear<clearTransparent>(k, px, a, maskRow ? maskRow + 4 * i : nullptr);
+      _mm256_storeu_si256(at, _mm256_blendv_epi8(done, px, _mm256_set1_epi32(-any)));
+      listed[count] = i;
+      count += any;
     }
-    const __m256i partial = _mm256_andnot_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi32(a, zero), _mm256_cmpeq_epi32(a, full)),
-        _mm256_set1_epi32(-1));
-    if (!_mm256_testz_si256(partial, partial)) {
-      const __m256 fa = _mm256_mul_ps(_mm256_cvtepi32_ps(a), inv255);
-      const __m256 inv = _mm256_div_ps(one, fa);
+    for (int l = 0; l < count; ++l) {
+      const int at = listed[l];
+      __m256i* p = reinterpret_cast<__m256i*>(pixels + 4 * at);
+      __m256i px = _mm256_loadu_si256(p);
+      const __m256i a = _mm256_srli_epi32(px, 24);
+      const __m256i partial = partlyTransparent(k, a);
+      const __m256 fa = _mm256_mul_ps(_mm256_cvtepi32_ps(a), k.inv255);
+      const __m256 inv = _mm256_div_ps(k.one, fa);
       __m256i out = _mm256_slli_epi32(
-          _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(fa, fullF)), byte), 24);
+          _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(fa, k.fullF)), k.byte), 24);
       for (int c = 0; c < 3; ++c) {
-        const __m256 s = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(px, 8 * c), byte));
+        const __m256 s =
+            _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(px, 8 * c), k.byte));
         const __m256i v = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_mul_ps(fa, s), inv));
-        out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_and_si256(v, byte), 8 * c));
+        out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_and_si256(v, k.byte), 8 * c));
       }
       px = _mm256_blendv_epi8(px, out, partial);
+      _mm256_storeu_si256(
+          p, maskAndClear<clearTransparent>(k, px, a, maskRow ? maskRow + 4 * at : nullptr));
     }
-    if (maskRow) {
-      const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(maskRow + 4 * i));
-      const __m256i hidden = _mm256_cmpeq_epi32(_mm256_srli_epi32(m, 24), zero);
-      px = _mm256_and_si256(px, _mm256_or_si256(colours, _mm256_andnot_si256(hidden, alpha)));
-    }
-    if (clearTransparent) px = _mm256_andnot_si256(_mm256_cmpeq_epi32(a, zero), px);
-    _mm256_storeu_si256(at, px);
   }
   if (clearTransparent) {
     standardOntoClearedPortable(pixels + 4 * i, n - i);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 #pragma push_macro("emit")
 #undef emit
@@ -74,6 +75,24 @@ TEST(IntImage, ContentBoundsOfShapesAnywhere) {
             << rect.width << "x" << rect.height;
       }
     }
+}
+
+// Tall images read from both ends at once: visible rows in the band where
+// either end stops, in the rows between, or only in what one end reads, on
+// one thread and on two.
+TEST(IntImage, ContentBoundsFoundFromBothEnds) {
+  const int h = 700, w = 40;
+  const std::vector<std::vector<int>> rowSets = {
+      {0}, {699}, {63, 64}, {350}, {5, 690}, {100, 101, 102}, {636, 640}, {64, 300, 635}};
+  for (const std::vector<int>& rows : rowSets) {
+    IntImage img = filledImage(w, h, RGBA, D8, {9, 9, 9, 0});
+    int column = 3;
+    for (int y : rows) setSamples(img, column++ * 7 % w, y, {1, 2, 3, 255});
+    const IntImage::Bounds want = plainBounds(img);
+    EXPECT_EQ(want, img.getContentBounds()) << rows.front();
+    tbb::task_arena(1).execute([&] { EXPECT_EQ(want, img.getContentBounds()) << rows.front(); });
+    tbb::task_arena(2).execute([&] { EXPECT_EQ(want, img.getContentBounds()) << rows.front(); });
+  }
 }
 
 }  // namespace

@@ -7,6 +7,29 @@
 
 #include "document/render/LeafPixelKernels.h"
 
+namespace {
+
+// The vector finish of the row against the pixel function, and the vector
+// composite onto a cleared row (which also clears the colour of transparent
+// pixels) against the plain one.
+void expectVectorRowsMatch(const std::vector<uint8_t>& pixels, bool scale, float opacity,
+                           const uint8_t* maskRow, int trial) {
+  const int n = int(pixels.size() / 4);
+  std::vector<uint8_t> want = pixels, got = pixels;
+  for (int i = 0; i < n; ++i) {
+    finishLeafPixel(want.data() + 4 * i, scale, opacity, maskRow ? maskRow + 4 * i : nullptr);
+  }
+  finishLeafRow(qb::KernelLevel::Avx2Fma, got.data(), n, scale, opacity, maskRow);
+  EXPECT_EQ(got, want) << "trial " << trial;
+
+  std::vector<uint8_t> plainRow = pixels, vectorRow = pixels;
+  standardOntoClearedRow(qb::KernelLevel::Portable, plainRow.data(), n);
+  standardOntoClearedRow(qb::KernelLevel::Avx2Fma, vectorRow.data(), n);
+  EXPECT_EQ(vectorRow, plainRow) << "trial " << trial;
+}
+
+}  // namespace
+
 // The vector rows against the plain ones, byte for byte: pixels of every
 // kind of alpha, opacities at and beyond the ends (NaN included), masked and
 // unmasked rows, and row lengths giving every tail of an eight-pixel step.
@@ -32,19 +55,7 @@ TEST(LeafPixelKernelsTest, VectorRowMatchesThePixelFunction) {
     const bool scale = trial % 3 != 0;
     const uint8_t* maskRow = trial % 2 ? mask.data() : nullptr;
 
-    std::vector<uint8_t> want = pixels, got = pixels;
-    for (int i = 0; i < n; ++i) {
-      finishLeafPixel(want.data() + 4 * i, scale, opacity, maskRow ? maskRow + 4 * i : nullptr);
-    }
-    finishLeafRow(qb::KernelLevel::Avx2Fma, got.data(), n, scale, opacity, maskRow);
-    EXPECT_EQ(got, want) << "trial " << trial;
-
-    // The whole-pixel composite onto a cleared row, which also clears the
-    // colour of transparent pixels.
-    std::vector<uint8_t> plainRow = pixels, vectorRow = pixels;
-    standardOntoClearedRow(qb::KernelLevel::Portable, plainRow.data(), n);
-    standardOntoClearedRow(qb::KernelLevel::Avx2Fma, vectorRow.data(), n);
-    EXPECT_EQ(vectorRow, plainRow) << "trial " << trial;
+    expectVectorRowsMatch(pixels, scale, opacity, maskRow, trial);
 
     // Copied over another row: pixels of alpha 0 leave it as it is.
     std::vector<uint8_t> wantCopy = mask;
@@ -56,5 +67,33 @@ TEST(LeafPixelKernelsTest, VectorRowMatchesThePixelFunction) {
       copyVisiblePixels(level, copy.data(), pixels.data(), n);
       EXPECT_EQ(copy, wantCopy) << "trial " << trial << " level " << int(level);
     }
+  }
+}
+
+// Long rows (several blocks of steps, the last one cut short) where only
+// some steps hold a partly transparent pixel, as in a sprite with a few soft
+// pixels: the steps finished at once and those finished later must agree
+// with the pixel function wherever they fall.
+TEST(LeafPixelKernelsTest, LongSparseRowsMatchThePixelFunction) {
+  if (!qb::kernelLevelSupported(qb::KernelLevel::Avx2Fma)) GTEST_SKIP() << "no AVX2 here";
+  std::mt19937 rng(43);
+  const int lengths[] = {1024, 1031, 2600, 3001};
+  for (int trial = 0; trial < 16; ++trial) {
+    const int n = lengths[trial % 4];
+    std::vector<uint8_t> pixels(size_t(n) * 4), mask(size_t(n) * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      pixels[i] = uint8_t(rng());
+      mask[i] = uint8_t(rng());
+    }
+    for (int i = 0; i < n; ++i) {
+      const unsigned roll = rng() % 40;  // mostly opaque or transparent
+      uint8_t& a = pixels[4 * size_t(i) + 3];
+      a = roll < 2 ? uint8_t(1 + rng() % 254) : roll < 12 ? 0 : 255;
+      if (rng() % 5 == 0) mask[4 * size_t(i) + 3] = 0;
+    }
+    const bool scale = trial % 4 >= 2;
+    const float opacity = scale ? 0.6f : 1.0f;
+    const uint8_t* maskRow = trial % 2 ? mask.data() : nullptr;
+    expectVectorRowsMatch(pixels, scale, opacity, maskRow, trial);
   }
 }
