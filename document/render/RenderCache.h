@@ -120,8 +120,13 @@ class RenderCache {
     PixelRect childRect;
     std::vector<Sibling> siblings;  // in the order they are composited
     bool underTransparent = false;  // a sibling composites with 8, 9 or 11
+    // The class table covers the whole output, a row of classStride bytes a
+    // row (filled as the siblings are captured); classes other than pass lie
+    // only inside classRect.
     PixelRect classRect;
+    int classStride = 0;
     std::vector<uint8_t> classes;
+    size_t classified = 0;  // siblings whose pixels are in the table
     IntImage final;
   };
   // What of the focus a render declared to change only in pixels may not
@@ -198,7 +203,7 @@ class RenderCache {
                 const DocumentLayersManager::DocumentParameters& parameters, const Key& key,
                 const IntImage::Bounds& rect, PixelRect* region) const;
   bool effectsInBranchOrAbove(const Key& key) const;
-  // Row y of a level within region: see RenderCache.cpp.
-  static void foldRow(const Level& lv, const std::vector<qb::BlendRowRGBA8>& siblingBlend,
-                      const PixelRect& region, int y, uint8_t* value, uint8_t* finalRow);
+  // Columns x0 .. x1 - 1 of row y of a level: see RenderCache.cpp.
+  static void foldSegment(const Level& lv, const std::vector<qb::BlendRowRGBA8>& siblingBlend,
+                          int y, int x0, int x1, uint8_t* dst);
 };
