@@ -171,11 +171,22 @@ void classifyRow(uint8_t* __restrict classes, const uint8_t* __restrict pixels, 
 }
 
 // The first column in [from, to) whose class is (isFixed) or is not
-// (!isFixed) fixed, else to; eight class bytes at a time.
+// (!isFixed) fixed, else to; sixteen or eight class bytes at a time.
 int nextClassChange(const uint8_t* row, int from, int to, bool isFixed) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   const uint64_t fixedBytes = kOnes * kFixed;
   int x = from;
+#ifdef __SSE2__
+  // Sixteen class bytes a step.
+  const __m128i fixedClass = _mm_set1_epi8(static_cast<char>(kFixed));
+  while (x + 16 <= to) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    unsigned fixedMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, fixedClass)));
+    if (!isFixed) fixedMask = ~fixedMask & 0xFFFFu;
+    if (fixedMask) return x + __builtin_ctz(fixedMask);
+    x += 16;
+  }
+#endif
   while (x + 8 <= to) {
     uint64_t word;
     std::memcpy(&word, row + x, 8);
