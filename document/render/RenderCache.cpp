@@ -215,6 +215,22 @@ IntImage freshImage(int w, int h) {
   return image;
 }
 
+// The first of n pixels of a and b whose bytes differ, or n.
+int firstDifference(const uint8_t* a, const uint8_t* b, int n) {
+  int x = 0;
+  while (x + 4 <= n && std::memcmp(a + 4 * x, b + 4 * x, 16) == 0) x += 4;
+  while (x < n && std::memcmp(a + 4 * x, b + 4 * x, 4) == 0) ++x;
+  return x;
+}
+
+// One past the last of n pixels of a and b whose bytes differ, or 0.
+int lastDifferenceEnd(const uint8_t* a, const uint8_t* b, int n) {
+  int x = n;
+  while (x >= 4 && std::memcmp(a + 4 * (x - 4), b + 4 * (x - 4), 16) == 0) x -= 4;
+  while (x > 0 && std::memcmp(a + 4 * (x - 1), b + 4 * (x - 1), 4) == 0) --x;
+  return x;
+}
+
 bool sameMatrix(const MatrixOld& a, const MatrixOld& b) {
   return std::memcmp(a.m, b.m, sizeof(a.m)) == 0;
 }
@@ -809,6 +825,12 @@ void RenderCache::rerender(DocumentLayersManager& document,
   const qb::BlendRowRGBA8 blendMaster = qb::compositeRowRGBA8(kernels, master.blendMode);
   // The master's opacity and its mode onto the cleared output, for row y of
   // its finished image from column x0 on.
+  // After a change of the whole branch (a hover above all), most of the
+  // branch's box often keeps its bytes: only the pixels that differ from what
+  // the output holds are written, so that changedRect() (what the canvas
+  // converts for the screen) shrinks to them.
+  const bool narrow = wholeBranch && outHolds_;
+  std::vector<Span> outChanges(narrow ? static_cast<size_t>(H) : 0);
   auto writeOut = [&](const uint8_t* finishedRow, int x0, int n, int y) {
     const uint8_t* row = finishedRow;
     if (master.opacity < 1.0f) {
@@ -820,14 +842,21 @@ void RenderCache::rerender(DocumentLayersManager& document,
       row = scaled;
     }
     uint8_t* target = pixelAt(*out, x0, y);
+    uint8_t* dst = narrow ? rowBuffer(0, n) : target;
     if (master.blendMode == 0) {
       // "Standard" onto the cleared output, in place.
-      if (row != target) std::memcpy(target, row, imageBytes(n, 1));
-      standardOntoClearedRow(kernels, target, n);
-      return;
+      if (row != dst) std::memcpy(dst, row, imageBytes(n, 1));
+      standardOntoClearedRow(kernels, dst, n);
+    } else {
+      std::memset(dst, 0, imageBytes(n, 1));
+      blendMaster(dst, row, n);
     }
-    std::memset(target, 0, imageBytes(n, 1));
-    blendMaster(target, row, n);
+    if (!narrow) return;
+    const int first = firstDifference(dst, target, n);
+    if (first == n) return;
+    const int last = lastDifferenceEnd(dst, target, n);
+    std::memcpy(target + 4 * first, dst + 4 * first, imageBytes(last - first, 1));
+    outChanges[static_cast<size_t>(y)] = {x0 + first, x0 + last};
   };
   bool outWritten = false;
   for (int j = k - 1; j >= 0; --j) {
@@ -937,6 +966,13 @@ void RenderCache::rerender(DocumentLayersManager& document,
     });
   }
   changed_ = outRect;
+  if (narrow) {
+    changed_ = PixelRect();
+    for (int y = outRect.y0; y < outRect.y1; ++y) {
+      const Span& c = outChanges[static_cast<size_t>(y)];
+      if (c.x1 > c.x0) changed_ = unite(changed_, {c.x0, y, c.x1, y + 1});
+    }
+  }
   outImage_ = out;
   outData_ = out->data;
   outHolds_ = true;

@@ -52,10 +52,12 @@
 // leaves the cache as it was.
 //
 // Memory: at most eight output-size images in all, counting the per-pixel
-// classes and the per-row spans of the siblings (8 bytes a row) with them
+// classes (one byte per output pixel for each level with a child above the
+// branch) and the per-row spans of the siblings (8 bytes a row) with them
 // (128 MiB at 2048 x 2048, 512 MiB at 4096 x 4096); beyond that, or when
 // there is nothing to reuse (a hidden ancestor, an ancestor drawn more than
-// once), it keeps nothing and every render is from scratch.
+// once), it keeps nothing and every render is from scratch. Between captures
+// the images are kept for the next one; fresh ones are asked for large pages.
 class RenderCache {
  public:
   RenderCache();
@@ -74,8 +76,10 @@ class RenderCache {
               const DocumentLayersManager::DocumentParameters& parameters, IntImage* out,
               bool applyEffects, DocumentLayer::FrameParameters frame, DocumentLayer* only);
 
-  // The output pixels the last render wrote (the whole image after a render
-  // from scratch).
+  // A rectangle holding every output pixel the last render wrote (the whole
+  // image after a render from scratch; after a change of the whole focus,
+  // only the pixels whose bytes changed are written, and the rectangle may
+  // be empty).
   PixelRect changedRect() const { return changed_; }
   // Renders made from scratch so far.
   uint64_t fullRenders() const { return fullRenders_; }
