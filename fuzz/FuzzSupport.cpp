@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #ifdef QB_FUZZ_HAVE_ASAN
 extern "C" int __sanitizer_install_malloc_and_free_hooks(
     void (*mallocHook)(const volatile void*, size_t), void (*freeHook)(const volatile void*));
+extern "C" size_t __asan_get_alloc_stack(void* address, void** trace, size_t size, int* threadId);
 #endif
 
 namespace qbfuzz {
@@ -63,16 +65,62 @@ size_t fillSizes[4] = {};
 size_t fillSizeCount = 0;
 
 #ifdef QB_FUZZ_HAVE_ASAN
+// calloc's blocks are never filled: they must read as zeros, and the
+// allocator clears only those it carves from its small-block arenas (after
+// the hook ran); large ones come straight from mmap, known to be zero, and
+// would keep the pattern. The hook sees neither the function nor a flag, but
+// the allocation stack of a block starts at the same place in the calloc
+// interceptor for every calloc: that place is learnt once, from a probe.
+constexpr size_t kProbeSize = 7919;  // a size nothing else asks for while probing
+std::atomic<bool> probing{false};
+std::atomic<uintptr_t> probedFrame{0};
+uintptr_t callocFrame = 0;
+
+// The innermost frame of the block's allocation stack (0 when unknown).
+uintptr_t allocationFrame(const volatile void* block) {
+  void* frame = nullptr;
+  int thread = 0;
+  if (__asan_get_alloc_stack(const_cast<void*>(block), &frame, 1, &thread) < 1) return 0;
+  return reinterpret_cast<uintptr_t>(frame);
+}
+
 void onMalloc(const volatile void* block, size_t size) {
+  if (!block) return;
+  if (size == kProbeSize && probing.load(std::memory_order_relaxed)) {
+    probedFrame.store(allocationFrame(block));
+    return;
+  }
   const int pattern = fillPattern.load(std::memory_order_relaxed);
-  if (pattern < 0 || !block) return;
+  if (pattern < 0) return;
   for (size_t i = 0; i < fillSizeCount; ++i)
     if (fillSizes[i] == size) {
+      const uintptr_t frame = allocationFrame(block);
+      if (frame == 0 || frame == callocFrame) return;
       std::memset(const_cast<void*>(block), pattern, size);
       return;
     }
 }
 void onFree(const volatile void*) {}
+
+// The allocation frame of a block from allocate, or 0.
+template <typename Allocate>
+uintptr_t probeFrame(Allocate allocate) {
+  probedFrame.store(0);
+  probing.store(true);
+  void* volatile block = allocate();  // volatile: the allocation cannot be left out
+  probing.store(false);
+  std::free(block);
+  return probedFrame.load();
+}
+
+// Installs the hooks and learns where calloc's blocks come from; false when
+// calloc's blocks cannot be told from the others (nothing is then filled).
+bool installHooks() {
+  if (!__sanitizer_install_malloc_and_free_hooks(onMalloc, onFree)) return false;
+  callocFrame = probeFrame([] { return std::calloc(1, kProbeSize); });
+  const uintptr_t mallocFrame = probeFrame([] { return std::malloc(kProbeSize); });
+  return callocFrame != 0 && mallocFrame != 0 && callocFrame != mallocFrame;
+}
 #endif
 
 }  // namespace
@@ -92,7 +140,7 @@ std::string fileBytes(const std::string& path) {
 
 bool fillNewBlocks(int pattern, const std::vector<size_t>& sizes) {
 #ifdef QB_FUZZ_HAVE_ASAN
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+  static const bool installed = installHooks();
   if (!installed) return false;
   fillPattern.store(-1);
   fillSizeCount = 0;

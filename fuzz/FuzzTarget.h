@@ -43,7 +43,8 @@ std::string fileBytes(const std::string& path);
 // While a pattern (0 to 255) is set, every new heap block whose size is one
 // of `sizes` is filled with it before its owner sees it; -1 stops. Two
 // decodes under two patterns then differ exactly where a decoder left bytes
-// unwritten. Does nothing, and returns false, without AddressSanitizer.
+// unwritten. Blocks from calloc are left as calloc owes them, all zero.
+// Does nothing, and returns false, without AddressSanitizer.
 bool fillNewBlocks(int pattern, const std::vector<size_t>& sizes);
 
 }  // namespace qbfuzz

@@ -13,14 +13,18 @@ ImageBufferPool::~ImageBufferPool() {
 }
 
 IntImage* ImageBufferPool::take(int width, int height, int pixelFormat, int bitDepth) {
-  for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
-    IntImage* image = *it;
-    if (image->width == width && image->height == height && image->pixelFormat == pixelFormat &&
-        image->bitDepth == bitDepth) {
-      held_.erase(std::next(it).base());
-      return image;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+      IntImage* image = *it;
+      if (image->width == width && image->height == height &&
+          image->pixelFormat == pixelFormat && image->bitDepth == bitDepth) {
+        held_.erase(std::next(it).base());
+        return image;
+      }
     }
   }
+  // Allocated outside the lock: a frame-size buffer takes a while.
   return new IntImage(width, height, pixelFormat, bitDepth);
 }
 
@@ -31,18 +35,28 @@ void ImageBufferPool::give(IntImage* image) {
     return;
   }
   static_assert(kMaxBuffers >= 2, "the largest buffer and one other");
-  if (static_cast<int>(held_.size()) >= kMaxBuffers) {
-    // The largest held buffer (the newest of equals) stays unless the given
-    // one is larger still; the oldest of the others goes (the given one is
-    // the newest, so never that one).
-    size_t largest = 0;
-    for (size_t i = 1; i < held_.size(); ++i) {
-      if (bufferBytes(*held_[i]) >= bufferBytes(*held_[largest])) largest = i;
+  IntImage* dropped = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (static_cast<int>(held_.size()) >= kMaxBuffers) {
+      // The largest held buffer (the newest of equals) stays unless the given
+      // one is larger still; the oldest of the others goes (the given one is
+      // the newest, so never that one).
+      size_t largest = 0;
+      for (size_t i = 1; i < held_.size(); ++i) {
+        if (bufferBytes(*held_[i]) >= bufferBytes(*held_[largest])) largest = i;
+      }
+      if (bufferBytes(*image) > bufferBytes(*held_[largest])) largest = held_.size();
+      auto victim = held_.begin() + (largest == 0 ? 1 : 0);
+      dropped = *victim;
+      held_.erase(victim);
     }
-    if (bufferBytes(*image) > bufferBytes(*held_[largest])) largest = held_.size();
-    auto victim = held_.begin() + (largest == 0 ? 1 : 0);
-    delete *victim;
-    held_.erase(victim);
+    held_.push_back(image);
   }
-  held_.push_back(image);
+  delete dropped;  // freed outside the lock too
+}
+
+int ImageBufferPool::heldCount() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(held_.size());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 #include "std_core/IntImage.h"
@@ -17,6 +18,9 @@
 // other buffers goes. Memory bound: kMaxBuffers buffers, the largest of them
 // up to the largest image ever given (one stale large buffer may stay held
 // after the frames shrink, until the pool is destroyed).
+//
+// Safe to use from several threads at once: saving a project rebuilds its
+// compact frames on several threads, each taking from the document's pool.
 class ImageBufferPool {
  public:
   static constexpr int kMaxBuffers = 3;
@@ -33,8 +37,9 @@ class ImageBufferPool {
   // image other than the largest of the held and given ones is deleted);
   // null is ignored.
   void give(IntImage* image);
-  int heldCount() const { return static_cast<int>(held_.size()); }
+  int heldCount() const;
 
  private:
+  mutable std::mutex mutex_;     // guards held_
   std::vector<IntImage*> held_;  // oldest first
 };

@@ -1196,3 +1196,50 @@ TEST_F(DocumentFileFixture, BlankFramesReopenWithinTheBudgetTheDocumentHeld) {
     EXPECT_EQ(readFileBytes(listing2 + name), readFileBytes(listing + name)) << name;
   }
 }
+
+// Saving rebuilds the compact frames on several threads at once, each taking
+// a buffer from the document's pool (which compacting the frames filled):
+// every frame keeps a full image of its own, with its own pixels, however
+// often the document is compacted and saved.
+TEST_F(DocumentFileFixture, FramesRebuiltWhileSavingKeepTheirOwnImages) {
+  constexpr int kFrames = 12;
+  AppDocument document(64, 32);
+  for (int i = 1; i < kFrames; ++i) document.master.insertFrame(-1);
+  document.frameCount = kFrames;
+  const IntImage blank = filledImage(64, 32, RGBA, D8, {0, 0, 0, 0});
+  DocumentLayer* layer = new DocumentLayer(new FrameImageDataBitmap(&blank), GrowString("B"));
+  document.addLayer(layer, GrowString("0"));
+  layer->setPerFrameImages(true, false);
+  std::vector<IntImage> drawn;
+  for (int f = 0; f < kFrames; ++f) {
+    // A dot per frame: compacting keeps a 1 x 1 image and hands the 64 x 32
+    // buffer to the pool.
+    IntImage image = blank;
+    setSamples(image, f, f % 32, {uint8_t(f), 50, 60, 255});
+    delete layer->frames[f].image;
+    layer->frames[f].image = new FrameImageDataBitmap(&image);
+    drawn.push_back(image);
+  }
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    document.setCurrentLayer(&document.master);  // compacts every frame
+    ASSERT_GT(document.imageBuffers.heldCount(), 0);
+    save(document, folder_.path("rebuilt-" + std::to_string(round) + ".qbf"));
+    std::vector<const IntImage*> owned;
+    for (int f = 0; f < kFrames; ++f) {
+      auto* bitmap = dynamic_cast<FrameImageDataBitmap*>(layer->frames[f].image);
+      ASSERT_NE(bitmap, nullptr);
+      ASSERT_NE(bitmap->fullImage, nullptr);
+      owned.push_back(bitmap->fullImage);
+      EXPECT_TRUE(sameImage(*bitmap->fullImage, drawn[size_t(f)])) << "frame " << f;
+    }
+    std::sort(owned.begin(), owned.end());
+    EXPECT_EQ(std::adjacent_find(owned.begin(), owned.end()), owned.end());
+  }
+  AppDocument loaded(10, 10);
+  ASSERT_EQ(read(folder_.path("rebuilt-7.qbf"), loaded), 1);
+  ASSERT_EQ(loaded.master.children.count, 1);
+  for (int f = 0; f < kFrames; ++f)
+    EXPECT_TRUE(sameImage(pixelsOf(loaded.master.children[0]->frames[f].image), drawn[size_t(f)]))
+        << "frame " << f;
+}

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -56,12 +57,25 @@ TEST(FuzzCorpus, EveryCorpusFolderHasItsHarness) {
 
 // The image harnesses find unwritten pixels by filling new blocks with a
 // pattern; under AddressSanitizer (as make test builds) that must happen.
+// calloc's blocks stay zero, small ones and large ones (which the allocator
+// maps fresh and does not clear again) alike: a decoder relying on that is
+// right.
 TEST(FuzzCorpus, NewBlocksOfTheNamedSizesAreFilled) {
-  ASSERT_TRUE(qbfuzz::fillNewBlocks(0xA7, {4099}));
-  auto* block = static_cast<uint8_t*>(::operator new(4099));
+  const size_t sizes[] = {4099, size_t(3) << 20};
+  ASSERT_TRUE(qbfuzz::fillNewBlocks(0xA7, {sizes[0], sizes[1]}));
+  for (size_t size : sizes) {
+    SCOPED_TRACE(size);
+    auto* block = static_cast<uint8_t*>(::operator new(size));
+    auto* fromMalloc = static_cast<uint8_t*>(std::malloc(size));
+    auto* zeroed = static_cast<uint8_t*>(std::calloc(size, 1));
+    EXPECT_TRUE(std::all_of(block, block + size, [](uint8_t b) { return b == 0xA7; }));
+    EXPECT_TRUE(std::all_of(fromMalloc, fromMalloc + size, [](uint8_t b) { return b == 0xA7; }));
+    EXPECT_TRUE(std::all_of(zeroed, zeroed + size, [](uint8_t b) { return b == 0; }));
+    ::operator delete(block);
+    std::free(fromMalloc);
+    std::free(zeroed);
+  }
   qbfuzz::fillNewBlocks(-1, {});
-  EXPECT_TRUE(std::all_of(block, block + 4099, [](uint8_t b) { return b == 0xA7; }));
-  ::operator delete(block);
 }
 
 int main(int argc, char** argv) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "document/AppDocument.h"
@@ -67,6 +68,38 @@ TEST(ImageBufferPool, ALargerBufferTakesTheLargestPlace) {
   IntImage* kept = pool.take(128, 128, qbtest::RGBA, qbtest::D8);
   EXPECT_EQ(kept, larger);
   delete kept;
+}
+
+// Saving a project rebuilds its compact frames on several threads at once,
+// all taking from and giving to the document's one pool: a buffer is never
+// handed to two of them, and what is given back arrives whole.
+TEST(ImageBufferPool, ThreadsTakingAndGivingAtOnceNeverShareABuffer) {
+  ImageBufferPool pool;
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 3000;
+  constexpr int kSide = 4;
+  std::vector<int> shared(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&pool, &shared, t] {
+      const uint8_t mark = static_cast<uint8_t>(t + 1);
+      for (int round = 0; round < kRounds; ++round) {
+        IntImage* image = pool.take(kSide, kSide, qbtest::RGBA, qbtest::D8);
+        std::fill(image->data, image->data + kSide * kSide * 4, mark);
+        std::this_thread::yield();
+        // Another holder of the same buffer would have written its own mark.
+        if (!std::all_of(image->data, image->data + kSide * kSide * 4,
+                         [mark](uint8_t b) { return b == mark; })) {
+          ++shared[static_cast<size_t>(t)];
+        }
+        pool.give(image);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(shared[static_cast<size_t>(t)], 0) << "thread " << t;
+  EXPECT_LE(pool.heldCount(), ImageBufferPool::kMaxBuffers);
+  EXPECT_GE(pool.heldCount(), 1);
 }
 
 // The edit after the history lets go of several finished steps (each holding
