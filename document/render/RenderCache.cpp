@@ -218,6 +218,7 @@ IntImage freshImage(int w, int h) {
 // The first of n pixels of a and b whose bytes differ, or n.
 int firstDifference(const uint8_t* a, const uint8_t* b, int n) {
   int x = 0;
+  while (x + 16 <= n && std::memcmp(a + 4 * x, b + 4 * x, 64) == 0) x += 16;
   while (x + 4 <= n && std::memcmp(a + 4 * x, b + 4 * x, 16) == 0) x += 4;
   while (x < n && std::memcmp(a + 4 * x, b + 4 * x, 4) == 0) ++x;
   return x;
@@ -226,6 +227,7 @@ int firstDifference(const uint8_t* a, const uint8_t* b, int n) {
 // One past the last of n pixels of a and b whose bytes differ, or 0.
 int lastDifferenceEnd(const uint8_t* a, const uint8_t* b, int n) {
   int x = n;
+  while (x >= 16 && std::memcmp(a + 4 * (x - 16), b + 4 * (x - 16), 64) == 0) x -= 16;
   while (x >= 4 && std::memcmp(a + 4 * (x - 4), b + 4 * (x - 4), 16) == 0) x -= 4;
   while (x > 0 && std::memcmp(a + 4 * (x - 1), b + 4 * (x - 1), 4) == 0) --x;
   return x;
@@ -851,9 +853,8 @@ void RenderCache::rerender(DocumentLayersManager& document,
       std::memset(dst, 0, imageBytes(n, 1));
       blendMaster(dst, row, n);
     }
-    if (!narrow) return;
+    if (!narrow || std::memcmp(dst, target, imageBytes(n, 1)) == 0) return;
     const int first = firstDifference(dst, target, n);
-    if (first == n) return;
     const int last = lastDifferenceEnd(dst, target, n);
     std::memcpy(target + 4 * first, dst + 4 * first, imageBytes(last - first, 1));
     outChanges[static_cast<size_t>(y)] = {x0 + first, x0 + last};
