@@ -4,10 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "document/render/FrameRenderer.h"
 #include "document/LayerTree.h"
 #include "document/render/LeafPixelKernels.h"
 #include "platform/ParallelFor.h"
+#include "platform/SystemMemory.h"
 #include "std_core/AlphaScale.h"
 #include "std_core/CompositeKernels.h"
 
@@ -116,31 +121,115 @@ uint8_t* rowBuffer(int slot, int pixels) {
 
 // Raises each of n class bytes to what the pixel of a child composited above
 // the branch says there: fixed where it is opaque and composited at
-// "Standard", fold where it is not transparent, pass elsewhere.
-void raiseClasses(uint8_t* __restrict classes, const uint8_t* __restrict pixels, int n,
-                  bool standard) {
-  const uint8_t fixedValue = standard ? kFixed : kFold;
-  for (int x = 0; x < n; ++x) {
-    const uint8_t a = pixels[4 * x + 3];
-    const uint8_t v = a == 255 ? fixedValue : (a != 0 ? kFold : kPass);
-    classes[x] = classes[x] > v ? classes[x] : v;
+// "Standard", fold where it is not transparent, pass elsewhere. Sets
+// [*first, *last) to the columns from the first to the last pixel that is not
+// transparent (both 0 when all are). With kPass 0, kFold 1 and kFixed 2 the
+// class of a pixel of alpha a is (a != 0) + (standard && a == 255).
+void classifyRow(uint8_t* __restrict classes, const uint8_t* __restrict pixels, int n,
+                 bool standard, int* first, int* last) {
+  static_assert(kPass == 0 && kFold == 1 && kFixed == 2, "classes as counted above");
+  int lo = -1, hi = -1;  // first and last column that is not transparent
+  int x = 0;
+#ifdef __SSE2__
+  // Sixteen pixels a step: their alpha bytes gathered (shifted down in each
+  // 32-bit pixel, then packed twice without saturating anything: 0 .. 255),
+  // compared, and raised into the classes with an unsigned maximum.
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i fixedExtra = standard ? one : _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 16 <= n; x += 16) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(pixels + 4 * x);
+    const __m128i a0 = _mm_srli_epi32(_mm_loadu_si128(p), 24);
+    const __m128i a1 = _mm_srli_epi32(_mm_loadu_si128(p + 1), 24);
+    const __m128i a2 = _mm_srli_epi32(_mm_loadu_si128(p + 2), 24);
+    const __m128i a3 = _mm_srli_epi32(_mm_loadu_si128(p + 3), 24);
+    const __m128i a = _mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3));
+    const __m128i transparent = _mm_cmpeq_epi8(a, zero);
+    const __m128i opaque = _mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(0xFF)));
+    const __m128i v = _mm_add_epi8(_mm_andnot_si128(transparent, one),
+                                   _mm_and_si128(opaque, fixedExtra));
+    __m128i* c = reinterpret_cast<__m128i*>(classes + x);
+    _mm_storeu_si128(c, _mm_max_epu8(_mm_loadu_si128(c), v));
+    const unsigned covered = ~static_cast<unsigned>(_mm_movemask_epi8(transparent)) & 0xFFFFu;
+    if (covered) {
+      if (lo < 0) lo = x + __builtin_ctz(covered);
+      hi = x + 31 - __builtin_clz(covered);
+    }
   }
+#endif
+  for (; x < n; ++x) {
+    const uint8_t a = pixels[4 * x + 3];
+    const uint8_t v = static_cast<uint8_t>((a != 0) + (standard && a == 255));
+    classes[x] = classes[x] > v ? classes[x] : v;
+    if (a != 0) {
+      if (lo < 0) lo = x;
+      hi = x;
+    }
+  }
+  *first = lo < 0 ? 0 : lo;
+  *last = lo < 0 ? 0 : hi + 1;
 }
 
-// The end of the run of bytes equal to row[from] in row[from .. to), eight
-// bytes at a time.
-int runEnd(const uint8_t* row, int from, int to) {
-  const uint8_t c = row[from];
-  const uint64_t pattern = 0x0101010101010101ull * c;
-  int x = from + 1;
+// The first column in [from, to) whose class is (isFixed) or is not
+// (!isFixed) fixed, else to; sixteen or eight class bytes at a time.
+int nextClassChange(const uint8_t* row, int from, int to, bool isFixed) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  const uint64_t fixedBytes = kOnes * kFixed;
+  int x = from;
+#ifdef __SSE2__
+  // Sixteen class bytes a step.
+  const __m128i fixedClass = _mm_set1_epi8(static_cast<char>(kFixed));
+  while (x + 16 <= to) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    unsigned fixedMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, fixedClass)));
+    if (!isFixed) fixedMask = ~fixedMask & 0xFFFFu;
+    if (fixedMask) return x + __builtin_ctz(fixedMask);
+    x += 16;
+  }
+#endif
   while (x + 8 <= to) {
     uint64_t word;
     std::memcpy(&word, row + x, 8);
-    const uint64_t differ = word ^ pattern;
-    if (differ) return x + __builtin_ctzll(differ) / 8;
+    // Zero bytes of word ^ fixedBytes are the fixed pixels; the lowest byte
+    // flagged by the usual zero-byte test is exact (only bytes above a zero
+    // byte can be flagged wrongly).
+    const uint64_t diff = word ^ fixedBytes;
+    const uint64_t fixedFlags = (diff - kOnes) & ~diff & kHigh;
+    if (isFixed) {
+      if (fixedFlags) return x + __builtin_ctzll(fixedFlags) / 8;
+    } else if (diff) {
+      return x + __builtin_ctzll(diff) / 8;
+    }
     x += 8;
   }
-  while (x < to && row[x] == c) ++x;
+  while (x < to && (row[x] == kFixed) != isFixed) ++x;
+  return x;
+}
+
+// An output-format image of w x h in fresh memory, its pixels not set. The
+// first capture touches up to eight output-size images of it at once: large
+// pages keep that from costing a page fault every 4 KiB.
+IntImage freshImage(int w, int h) {
+  IntImage image(w, h, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+  qb::adviseLargePages(image.data, imageBytes(w, h));
+  return image;
+}
+
+// The first of n pixels of a and b whose bytes differ, or n.
+int firstDifference(const uint8_t* a, const uint8_t* b, int n) {
+  int x = 0;
+  while (x + 16 <= n && std::memcmp(a + 4 * x, b + 4 * x, 64) == 0) x += 16;
+  while (x + 4 <= n && std::memcmp(a + 4 * x, b + 4 * x, 16) == 0) x += 4;
+  while (x < n && std::memcmp(a + 4 * x, b + 4 * x, 4) == 0) ++x;
+  return x;
+}
+
+// One past the last of n pixels of a and b whose bytes differ, or 0.
+int lastDifferenceEnd(const uint8_t* a, const uint8_t* b, int n) {
+  int x = n;
+  while (x >= 16 && std::memcmp(a + 4 * (x - 16), b + 4 * (x - 16), 64) == 0) x -= 16;
+  while (x >= 4 && std::memcmp(a + 4 * (x - 4), b + 4 * (x - 4), 16) == 0) x -= 4;
+  while (x > 0 && std::memcmp(a + 4 * (x - 1), b + 4 * (x - 1), 4) == 0) --x;
   return x;
 }
 
@@ -200,11 +289,16 @@ class RenderCache::Recorder : public RenderCapture {
     lv->siblings.emplace_back();
     lv->siblings.back().mode = mode;
     copy(lv->siblings.back().image, image, region);
+    classify(*lv);
   }
 
   uint8_t* keepChild(int depth, const PixelRect& rect, int mode, bool, size_t* stride) override {
     Level* lv = levelAt(depth);
     if (!lv) return nullptr;
+    // The child kept before this one is finished: classed while its pixels
+    // are still in the processor's caches.
+    classify(*lv);
+    if (failed) return nullptr;
     const PixelRect r = intersect(rect, {0, 0, cache_.key_.outWidth, cache_.key_.outHeight});
     // Only a rectangle inside the output is ever asked for; anything else is
     // not kept, and the capture is given up.
@@ -227,6 +321,7 @@ class RenderCache::Recorder : public RenderCapture {
     Level* lv = levelAt(depth);
     if (!lv) return;
     lv->ended = true;
+    classify(*lv);
     if (!charge(imageBytes(image.width, image.height))) return;
     lv->final = cache_.takeImage(image.width, image.height);
     qb::parallelForRows(image.height, [&](int y) {
@@ -238,11 +333,57 @@ class RenderCache::Recorder : public RenderCapture {
   RenderCache& cache_;
   size_t budget_;
 
+
   Level* levelAt(int depth) {
     if (failed || depth < 0 || static_cast<size_t>(depth) >= cache_.levels_.size()) return nullptr;
     return cache_.levels_[static_cast<size_t>(depth)].get();
   }
 
+ public:
+  // Raises the class table by the siblings of lv not yet in it and finds
+  // their spans (see finishCapture). The table is made with the first
+  // sibling that holds pixels.
+  void classify(Level& lv) {
+    const PixelRect whole{0, 0, cache_.key_.outWidth, cache_.key_.outHeight};
+    while (!failed && lv.classified < lv.siblings.size()) {
+      Sibling& s = lv.siblings[lv.classified++];
+      const PixelRect r = s.image.rect;
+      if (r.empty() || changesUnderTransparent(s.mode)) continue;
+      if (lv.classStride == 0 && !makeClassTable(lv, whole)) return;
+      s.spans.assign(static_cast<size_t>(r.y1 - r.y0), Span());
+      if (!charge(s.spans.size() * sizeof(Span))) return;
+      const int n = r.x1 - r.x0;
+      qb::parallelForRows(r.y1 - r.y0, [&](int i) {
+        const int y = r.y0 + i;
+        uint8_t* row = lv.classes.data() + static_cast<size_t>(y) * size_t(lv.classStride);
+        int first = 0, last = 0;
+        classifyRow(row + r.x0, s.image.row(r.x0, y), n, s.mode == 0, &first, &last);
+        s.spans[static_cast<size_t>(i)] = {r.x0 + first, r.x0 + last};
+      });
+    }
+  }
+
+  // A table of pass over the whole output; the largest table of the last
+  // capture is reused (its pages are warm).
+  bool makeClassTable(Level& lv, const PixelRect& whole) {
+    const size_t cells = static_cast<size_t>(whole.x1) * static_cast<size_t>(whole.y1);
+    if (!charge(cells)) return false;
+    if (cache_.spareClasses_.capacity() > lv.classes.capacity()) lv.classes.swap(cache_.spareClasses_);
+    if (lv.classes.capacity() < cells) {
+      std::vector<uint8_t>().swap(lv.classes);
+      lv.classes.reserve(cells);
+      qb::adviseLargePages(lv.classes.data(), cells);
+    }
+    lv.classes.resize(cells);
+    qb::parallelForRows(whole.y1, [&](int y) {
+      std::memset(lv.classes.data() + static_cast<size_t>(y) * size_t(whole.x1), kPass,
+                  size_t(whole.x1));
+    });
+    lv.classStride = whole.x1;
+    return true;
+  }
+
+ private:
   bool charge(size_t bytes) {
     cache_.bytes_ += bytes;
     if (cache_.bytes_ > budget_) failed = true;
@@ -358,7 +499,7 @@ IntImage RenderCache::takeImage(int w, int h) {
       return image;
     }
   }
-  return IntImage(w, h, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+  return freshImage(w, h);
 }
 
 RenderCache::Key RenderCache::keyOf(DocumentLayersManager& document,
@@ -514,45 +655,29 @@ bool RenderCache::finishCapture(Recorder& recorder, const IntImage& out) {
     Level& lv = *level;
     if (!lv.started || !lv.belowSeen || !lv.ended) return false;
     // The class of each pixel (see the top of this file): the largest of
-    // what the children above say there.
+    // what the children above say there, raised into the table as each was
+    // captured. A child in Darken, Lighten or Opacity Mask makes every pixel
+    // at least fold (the largest is taken in any order).
+    recorder.classify(lv);
+    if (recorder.failed) return false;
     PixelRect k;
     for (const Sibling& s : lv.siblings) k = unite(k, s.image.rect);
-    if (lv.underTransparent) k = whole;
     lv.classRect = intersect(k, whole);
-    if (lv.classRect.empty()) continue;
-    const int w = lv.classRect.x1 - lv.classRect.x0, h = lv.classRect.y1 - lv.classRect.y0;
-    // The largest class table of the last capture is reused (its pages
-    // are warm).
-    if (spareClasses_.capacity() > lv.classes.capacity()) lv.classes.swap(spareClasses_);
-    lv.classes.assign(static_cast<size_t>(w) * static_cast<size_t>(h),
-                      lv.underTransparent ? kFold : kPass);
-    bytes_ += lv.classes.size();
-    for (Sibling& sib : lv.siblings) {
-      sib.spans.assign(static_cast<size_t>(sib.image.rect.y1 - sib.image.rect.y0), Span());
-      bytes_ += sib.spans.size() * sizeof(Span);
+    if (lv.underTransparent) {
+      lv.classRect = whole;
+      if (lv.classStride == 0 && !recorder.makeClassTable(lv, whole)) return false;
+      const size_t w = static_cast<size_t>(lv.classStride);
+      qb::parallelForRows(whole.y1, [&](int y) {
+        uint8_t* row = lv.classes.data() + static_cast<size_t>(y) * w;
+        for (size_t x = 0; x < w; ++x) row[x] = row[x] > kFold ? row[x] : kFold;
+      });
     }
-    qb::parallelForRows(h, [&](int i) {
-      const int y = lv.classRect.y0 + i;
-      uint8_t* row = lv.classes.data() + static_cast<size_t>(i) * static_cast<size_t>(w);
-      for (Sibling& s : lv.siblings) {
-        const PixelRect& r = s.image.rect;
-        if (y < r.y0 || y >= r.y1) continue;
-        const int n = r.x1 - r.x0;
-        const uint8_t* px = s.image.row(r.x0, y);
-        raiseClasses(row + (r.x0 - lv.classRect.x0), px, n, s.mode == 0);
-        Span& span = s.spans[static_cast<size_t>(y - r.y0)];
-        int first = 0, last = n;
-        while (first < n && px[4 * first + 3] == 0) ++first;
-        while (last > first && px[4 * (last - 1) + 3] == 0) --last;
-        span = {r.x0 + first, r.x0 + last};
-      }
-    });
   }
   if (bytes_ + imageBytes(out.width, out.height) > kMaxImages * imageBytes(out.width, out.height))
     return false;
   // Kept (0, 0, 0, 0) between renders.
   if (!branch_.data || branch_.width != out.width || branch_.height != out.height) {
-    branch_ = IntImage(out.width, out.height, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    branch_ = freshImage(out.width, out.height);
     std::memset(branch_.data, 0, imageBytes(out.width, out.height));
   }
   return true;
@@ -608,59 +733,38 @@ bool RenderCache::regionOf(DocumentLayersManager& document,
   return true;
 }
 
-// The classes of row y of a level within region: value holds below with the
-// branch blended on; pass pixels take it, fixed ones keep the final, fold
-// ones blend the children above over it first. Runs of one class are done
-// together, each child in turn over the part of the run its pixels of that
-// row that are not transparent span (outside it the child is (0, 0, 0, 0),
-// which changes nothing in its mode); a child composited with Darken, Lighten
-// or Opacity Mask over the whole run, (0, 0, 0, 0) outside what it holds.
-void RenderCache::foldRow(const Level& lv, const std::vector<qb::BlendRowRGBA8>& siblingBlend,
-                          const PixelRect& region, int y, uint8_t* value, uint8_t* finalRow) {
-  const int cw = lv.classRect.x1 - lv.classRect.x0;
-  const uint8_t* classRow =
-      lv.classes.data() + static_cast<size_t>(y - lv.classRect.y0) * static_cast<size_t>(cw) -
-      lv.classRect.x0;  // indexed by column
-  int x = region.x0;
-  while (x < region.x1) {
-    uint8_t c = kPass;
-    int end = region.x1;
-    if (x < lv.classRect.x0) {
-      end = std::min(region.x1, lv.classRect.x0);
-    } else if (x < lv.classRect.x1) {
-      c = classRow[x];
-      end = runEnd(classRow, x, std::min(region.x1, lv.classRect.x1));
+// Columns x0 .. x1 - 1 of row y of a level, none of them fixed: dst holds
+// below with the branch blended on, and takes each child above the branch in
+// turn over the part of the segment its pixels of that row that are not
+// transparent span (outside it the child is (0, 0, 0, 0), which changes
+// nothing in its mode; pass pixels inside it are such pixels too); a child
+// composited with Darken, Lighten or Opacity Mask over the whole segment,
+// (0, 0, 0, 0) outside what it holds.
+void RenderCache::foldSegment(const Level& lv, const std::vector<qb::BlendRowRGBA8>& siblingBlend,
+                              int y, int x0, int x1, uint8_t* dst) {
+  auto at = [&](int x) { return dst + 4 * (x - x0); };
+  for (size_t k = 0; k < lv.siblings.size(); ++k) {
+    const Sibling& sib = lv.siblings[k];
+    const PixelRect& r = sib.image.rect;
+    const bool rowInside = y >= r.y0 && y < r.y1;
+    if (!changesUnderTransparent(sib.mode)) {
+      if (!rowInside) continue;
+      const Span& span = sib.spans[static_cast<size_t>(y - r.y0)];
+      const int a0 = std::max(x0, span.x0), a1 = std::min(x1, span.x1);
+      if (a0 < a1) siblingBlend[k](at(a0), sib.image.row(a0, y), a1 - a0);
+      continue;
     }
-    uint8_t* v = value + 4 * (x - region.x0);
-    if (c == kFold) {
-      for (size_t k = 0; k < lv.siblings.size(); ++k) {
-        const Sibling& sib = lv.siblings[k];
-        const PixelRect& r = sib.image.rect;
-        const bool rowInside = y >= r.y0 && y < r.y1;
-        if (!changesUnderTransparent(sib.mode)) {
-          if (!rowInside) continue;
-          const Span& span = sib.spans[static_cast<size_t>(y - r.y0)];
-          const int a0 = std::max(x, span.x0), a1 = std::min(end, span.x1);
-          if (a0 < a1) siblingBlend[k](value + 4 * (a0 - region.x0), sib.image.row(a0, y), a1 - a0);
-          continue;
-        }
-        const int a0 = rowInside ? std::max(x, r.x0) : end;
-        const int a1 = rowInside ? std::min(end, r.x1) : end;
-        if (a0 < a1) siblingBlend[k](value + 4 * (a0 - region.x0), sib.image.row(a0, y), a1 - a0);
-        uint8_t* zeros = rowBuffer(2, end - x);
-        std::memset(zeros, 0, imageBytes(end - x, 1));
-        if (a0 >= a1) {
-          siblingBlend[k](v, zeros, end - x);
-          continue;
-        }
-        if (x < a0) siblingBlend[k](v, zeros, a0 - x);
-        if (a1 < end) siblingBlend[k](value + 4 * (a1 - region.x0), zeros, end - a1);
-      }
+    const int a0 = rowInside ? std::max(x0, r.x0) : x1;
+    const int a1 = rowInside ? std::min(x1, r.x1) : x1;
+    if (a0 < a1) siblingBlend[k](at(a0), sib.image.row(a0, y), a1 - a0);
+    uint8_t* zeros = rowBuffer(2, x1 - x0);
+    std::memset(zeros, 0, imageBytes(x1 - x0, 1));
+    if (a0 >= a1) {
+      siblingBlend[k](dst, zeros, x1 - x0);
+      continue;
     }
-    if (c != kFixed) {
-      std::memcpy(finalRow + 4 * (x - region.x0), v, imageBytes(end - x, 1));
-    }
-    x = end;
+    if (x0 < a0) siblingBlend[k](dst, zeros, a0 - x0);
+    if (a1 < x1) siblingBlend[k](at(a1), zeros, x1 - a1);
   }
 }
 
@@ -723,6 +827,12 @@ void RenderCache::rerender(DocumentLayersManager& document,
   const qb::BlendRowRGBA8 blendMaster = qb::compositeRowRGBA8(kernels, master.blendMode);
   // The master's opacity and its mode onto the cleared output, for row y of
   // its finished image from column x0 on.
+  // After a change of the whole branch (a hover above all), most of the
+  // branch's box often keeps its bytes: only the pixels that differ from what
+  // the output holds are written, so that changedRect() (what the canvas
+  // converts for the screen) shrinks to them.
+  const bool narrow = wholeBranch && outHolds_;
+  std::vector<Span> outChanges(narrow ? static_cast<size_t>(H) : 0);
   auto writeOut = [&](const uint8_t* finishedRow, int x0, int n, int y) {
     const uint8_t* row = finishedRow;
     if (master.opacity < 1.0f) {
@@ -734,14 +844,20 @@ void RenderCache::rerender(DocumentLayersManager& document,
       row = scaled;
     }
     uint8_t* target = pixelAt(*out, x0, y);
+    uint8_t* dst = narrow ? rowBuffer(0, n) : target;
     if (master.blendMode == 0) {
       // "Standard" onto the cleared output, in place.
-      if (row != target) std::memcpy(target, row, imageBytes(n, 1));
-      standardOntoClearedRow(kernels, target, n);
-      return;
+      if (row != dst) std::memcpy(dst, row, imageBytes(n, 1));
+      standardOntoClearedRow(kernels, dst, n);
+    } else {
+      std::memset(dst, 0, imageBytes(n, 1));
+      blendMaster(dst, row, n);
     }
-    std::memset(target, 0, imageBytes(n, 1));
-    blendMaster(target, row, n);
+    if (!narrow || std::memcmp(dst, target, imageBytes(n, 1)) == 0) return;
+    const int first = firstDifference(dst, target, n);
+    const int last = lastDifferenceEnd(dst, target, n);
+    std::memcpy(target + 4 * first, dst + 4 * first, imageBytes(last - first, 1));
+    outChanges[static_cast<size_t>(y)] = {x0 + first, x0 + last};
   };
   bool outWritten = false;
   for (int j = k - 1; j >= 0; --j) {
@@ -765,21 +881,9 @@ void RenderCache::rerender(DocumentLayersManager& document,
       qb::parallelForRows(region.y1 - region.y0, [&](int i) {
         const int y = region.y0 + i;
         uint8_t* finalRow = pixelAt(lv.final, region.x0, y);
-        const bool classed = y >= lv.classRect.y0 && y < lv.classRect.y1;
-        // A row without classes is all pass: it is worked out in the final.
-        uint8_t* value = classed ? rowBuffer(0, n) : finalRow;
-        // Below, (0, 0, 0, 0) outside what it holds.
-        const PixelRect b = intersect(lv.below.rect, {region.x0, y, region.x1, y + 1});
-        if (b.empty()) {
-          std::memset(value, 0, imageBytes(n, 1));
-        } else {
-          std::memset(value, 0, imageBytes(b.x0 - region.x0, 1));
-          std::memcpy(value + 4 * (b.x0 - region.x0), lv.below.row(b.x0, y),
-                      imageBytes(b.x1 - b.x0, 1));
-          std::memset(value + 4 * (b.x1 - region.x0), 0, imageBytes(region.x1 - b.x1, 1));
-        }
+        const uint8_t* child = nullptr;
         if (lv.childComposited) {
-          const uint8_t* child = pixelAt(source, region.x0, y);
+          child = pixelAt(source, region.x0, y);
           if (!firstLevel || lv.childMasked) {
             uint8_t* copy = rowBuffer(1, n);
             std::memcpy(copy, child, imageBytes(n, 1));
@@ -803,9 +907,41 @@ void RenderCache::rerender(DocumentLayersManager& document,
               if (!keep) masked[4 * (x - region.x0) + 3] = 0;
             }
           }
-          blendChild(value, child, n);
         }
-        if (classed) foldRow(lv, siblingBlend, region, y, value, finalRow);
+        // Columns x0 .. x1 - 1, none fixed, worked out in the final: below
+        // ((0, 0, 0, 0) outside what it holds), the branch, then (fold) the
+        // children above. Fixed pixels keep the final as it is.
+        auto segment = [&](int x0, int x1, bool fold) {
+          uint8_t* dst = finalRow + 4 * (x0 - region.x0);
+          const PixelRect b = intersect(lv.below.rect, {x0, y, x1, y + 1});
+          if (b.empty()) {
+            std::memset(dst, 0, imageBytes(x1 - x0, 1));
+          } else {
+            std::memset(dst, 0, imageBytes(b.x0 - x0, 1));
+            std::memcpy(dst + 4 * (b.x0 - x0), lv.below.row(b.x0, y), imageBytes(b.x1 - b.x0, 1));
+            std::memset(dst + 4 * (b.x1 - x0), 0, imageBytes(x1 - b.x1, 1));
+          }
+          if (child) blendChild(dst, child + 4 * (x0 - region.x0), x1 - x0);
+          if (fold) foldSegment(lv, siblingBlend, y, x0, x1, dst);
+        };
+        const PixelRect& cr = lv.classRect;
+        if (y < cr.y0 || y >= cr.y1) {
+          // A row without classes is all pass.
+          segment(region.x0, region.x1, false);
+        } else {
+          const uint8_t* classRow =
+              lv.classes.data() + static_cast<size_t>(y) * static_cast<size_t>(lv.classStride);
+          const int c1 = std::min(region.x1, cr.x1);
+          int x = region.x0;
+          while (x < region.x1) {
+            // Up to the next fixed pixel (none beyond the classes' columns).
+            int end = x < c1 ? nextClassChange(classRow, std::max(x, cr.x0), c1, true) : c1;
+            if (end >= c1) end = region.x1;
+            if (x < end) segment(x, end, true);
+            if (end >= region.x1) break;
+            x = nextClassChange(classRow, end, c1, false);
+          }
+        }
         if (toOut) toOutput(finalRow, y);
       });
     }
@@ -831,6 +967,13 @@ void RenderCache::rerender(DocumentLayersManager& document,
     });
   }
   changed_ = outRect;
+  if (narrow) {
+    changed_ = PixelRect();
+    for (int y = outRect.y0; y < outRect.y1; ++y) {
+      const Span& c = outChanges[static_cast<size_t>(y)];
+      if (c.x1 > c.x0) changed_ = unite(changed_, {c.x0, y, c.x1, y + 1});
+    }
+  }
   outImage_ = out;
   outData_ = out->data;
   outHolds_ = true;

@@ -52,10 +52,12 @@
 // leaves the cache as it was.
 //
 // Memory: at most eight output-size images in all, counting the per-pixel
-// classes and the per-row spans of the siblings (8 bytes a row) with them
+// classes (one byte per output pixel for each level with a child above the
+// branch) and the per-row spans of the siblings (8 bytes a row) with them
 // (128 MiB at 2048 x 2048, 512 MiB at 4096 x 4096); beyond that, or when
 // there is nothing to reuse (a hidden ancestor, an ancestor drawn more than
-// once), it keeps nothing and every render is from scratch.
+// once), it keeps nothing and every render is from scratch. Between captures
+// the images are kept for the next one; fresh ones are asked for large pages.
 class RenderCache {
  public:
   RenderCache();
@@ -74,8 +76,10 @@ class RenderCache {
               const DocumentLayersManager::DocumentParameters& parameters, IntImage* out,
               bool applyEffects, DocumentLayer::FrameParameters frame, DocumentLayer* only);
 
-  // The output pixels the last render wrote (the whole image after a render
-  // from scratch).
+  // A rectangle holding every output pixel the last render wrote (the whole
+  // image after a render from scratch; after a change of the whole focus,
+  // only the pixels whose bytes changed are written, and the rectangle may
+  // be empty).
   PixelRect changedRect() const { return changed_; }
   // Renders made from scratch so far.
   uint64_t fullRenders() const { return fullRenders_; }
@@ -120,8 +124,13 @@ class RenderCache {
     PixelRect childRect;
     std::vector<Sibling> siblings;  // in the order they are composited
     bool underTransparent = false;  // a sibling composites with 8, 9 or 11
+    // The class table covers the whole output, a row of classStride bytes a
+    // row (filled as the siblings are captured); classes other than pass lie
+    // only inside classRect.
     PixelRect classRect;
+    int classStride = 0;
     std::vector<uint8_t> classes;
+    size_t classified = 0;  // siblings whose pixels are in the table
     IntImage final;
   };
   // What of the focus a render declared to change only in pixels may not
@@ -198,7 +207,7 @@ class RenderCache {
                 const DocumentLayersManager::DocumentParameters& parameters, const Key& key,
                 const IntImage::Bounds& rect, PixelRect* region) const;
   bool effectsInBranchOrAbove(const Key& key) const;
-  // Row y of a level within region: see RenderCache.cpp.
-  static void foldRow(const Level& lv, const std::vector<qb::BlendRowRGBA8>& siblingBlend,
-                      const PixelRect& region, int y, uint8_t* value, uint8_t* finalRow);
+  // Columns x0 .. x1 - 1 of row y of a level: see RenderCache.cpp.
+  static void foldSegment(const Level& lv, const std::vector<qb::BlendRowRGBA8>& siblingBlend,
+                          int y, int x0, int x1, uint8_t* dst);
 };

@@ -9,7 +9,9 @@
 //     BM_PlainRenderConvertCopy, a plain renderFrame plus the whole
 //     conversion and copy on images made outside the loop. Target: at most
 //     1.1x. BM_CanvasCaptureUpdate: the first declared redraw after an
-//     undeclared one (the cache captures); counter: the cache's memory.
+//     undeclared one (the cache captures) against the same anchors. Target:
+//     at most 1.5x at 4096. Counters: the cache's memory, first_ms (the
+//     canvas's very first capture, in fresh memory).
 //   BM_BlockConversion: displayImage converted and copied block by block
 //     into the QImage (as a full redraw does) against BM_WholeConversion,
 //     convertImageToDisplay and copyToQImage of the whole image in place.
@@ -23,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -129,6 +132,15 @@ void BM_CanvasCaptureUpdate(benchmark::State& state) {
   Change change(doc->currentLayer);
   CanvasOver over(doc);
   BenchThreads threads(state);
+  // The canvas's first capture meets fresh memory (a one-off per canvas and
+  // size, reported apart); every later one reuses the images of the capture
+  // before it, which is what each first move after an undeclared change pays.
+  threads.run([&] { over.canvas->updateDisplay(false, nullptr); });
+  change.apply();
+  const auto start = std::chrono::steady_clock::now();
+  threads.run([&] { over.declaredRedraw(change.qrect()); });
+  state.counters["first_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   for (auto _ : state) {
     state.PauseTiming();
     threads.run([&] { over.canvas->updateDisplay(false, nullptr); });

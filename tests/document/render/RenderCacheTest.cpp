@@ -312,7 +312,9 @@ struct SiblingStack {
 SiblingStack siblingStack(unsigned seed, int focusIndex) {
   std::mt19937 rng(seed);
   SiblingStack st;
-  const int w = 40 + int(rng() % 24), h = 30 + int(rng() % 20);
+  // Every other stack is wide enough for the fold to meet rows of class
+  // runs longer than sixteen pixels.
+  const int w = 40 + int(rng() % 24) + (seed % 2 ? 64 : 0), h = 30 + int(rng() % 20);
   st.doc.reset(new AppDocument(w, h));
   AppDocument& doc = *st.doc;
   doc.frameCount = 2;
