@@ -9,6 +9,7 @@
 #include "document/render/LeafPixelKernels.h"
 #include "document/LayerTransform.h"
 #include "platform/ParallelFor.h"
+#include "platform/SystemMemory.h"
 #include "std_core/AlphaScale.h"
 #include "std_core/QbAssert.h"
 
@@ -363,6 +364,8 @@ FrameRenderer::WorkImage& FrameRenderer::acquire(PooledImage& pooled) {
   if (!image || image->width != outWidth_ || image->height != outHeight_) {
     pooled.storage.reset(new IntImage(outWidth_, outHeight_, IntImage::INT_IMG_RGBA,
                                       IntImage::INT_IMG_8));
+    // Cleared at once below: large pages spare a fault every 4 KiB.
+    qb::adviseLargePages(pooled.storage->data, size_t(outWidth_) * size_t(outHeight_) * 4);
     pooled.work.image = pooled.storage.get();
     pooled.work.dirty.clear();
     pooled.work.dirty.add(wholeOf(*pooled.work.image));

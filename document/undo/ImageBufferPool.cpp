@@ -1,5 +1,7 @@
 #include "document/undo/ImageBufferPool.h"
 
+#include "platform/SystemMemory.h"
+
 namespace {
 
 size_t bufferBytes(const IntImage& image) {
@@ -24,8 +26,12 @@ IntImage* ImageBufferPool::take(int width, int height, int pixelFormat, int bitD
       }
     }
   }
-  // Allocated outside the lock: a frame-size buffer takes a while.
-  return new IntImage(width, height, pixelFormat, bitDepth);
+  // Allocated outside the lock: a frame-size buffer takes a while. Its
+  // taker fills it at once (a copy or a cleared frame): large pages spare a
+  // page fault every 4 KiB of it.
+  IntImage* image = new IntImage(width, height, pixelFormat, bitDepth);
+  if (image->data) qb::adviseLargePages(image->data, bufferBytes(*image));
+  return image;
 }
 
 void ImageBufferPool::give(IntImage* image) {
