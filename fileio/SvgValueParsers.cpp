@@ -426,24 +426,26 @@ bool readColorIcc(const char** cursor, const char* end, bool style, uint32_t* rg
   return true;
 }
 
-}  // namespace
-
-bool parseColor(const std::string& text, bool style, uint32_t* rgb) {
+// The whole of text read by readColor or readColorIcc; rgb is left alone
+// unless it all reads.
+using ColorReader = bool (*)(const char**, const char*, bool, uint32_t*);
+bool parseWholeColor(const std::string& text, bool style, uint32_t* rgb, ColorReader read) {
   const char* p = text.data();
   const char* end = p + text.size();
   uint32_t v = 0;
-  if (!readColor(&p, end, style, &v) || p != end) return false;
+  if (!read(&p, end, style, &v) || p != end) return false;
   *rgb = v;
   return true;
 }
 
+}  // namespace
+
+bool parseColor(const std::string& text, bool style, uint32_t* rgb) {
+  return parseWholeColor(text, style, rgb, readColor);
+}
+
 bool parseColorWithIcc(const std::string& text, bool style, uint32_t* rgb) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  uint32_t v = 0;
-  if (!readColorIcc(&p, end, style, &v) || p != end) return false;
-  *rgb = v;
-  return true;
+  return parseWholeColor(text, style, rgb, readColorIcc);
 }
 
 bool parsePaint(const std::string& text, bool style, Paint* paint) {

@@ -110,8 +110,8 @@ QB_AVX2_FMA void tableRowAvx2(const uint8_t* row, const uint8_t* next, const int
 
 // Where the general mapping prefetches, in target pixels from the one being
 // sampled.
+// Both 0: no prefetch.
 struct SpanAhead {
-  bool prefetch = false;
   int columns = 0, rows = 0;
 };
 
@@ -149,7 +149,7 @@ void spanPortable(const SpanMapping& s, float y, int cBegin, int cEnd, uint8_t* 
 
 // The same eight columns at a time; the source must hold fewer than 2^31
 // pixels (32-bit gather indices). Each lane performs the scalar float
-// operations in the same order. With ahead.prefetch, the source pixels of
+// operations in the same order. Unless ahead is (0, 0), the source pixels of
 // the target pixels ahead.columns to the right and ahead.rows down are
 // prefetched: a rotated source is read along a diagonal, which the hardware
 // does not foresee.
@@ -167,6 +167,7 @@ QB_AVX2_FMA void spanAvx2(const SpanMapping& s, float y, int cBegin, int cEnd, u
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i end = _mm256_set1_epi32(cEnd + 1);
   const __m256i lastX = _mm256_set1_epi32(s.width - 1), lastY = _mm256_set1_epi32(s.height - 1);
+  const bool prefetch = ahead.columns != 0 || ahead.rows != 0;
   const __m256 aheadX = _mm256_set1_ps(static_cast<float>(ahead.columns));
   const float aheadY = y + static_cast<float>(ahead.rows);
   const __m256 m4ya = _mm256_set1_ps(s.m4 * aheadY), m5ya = _mm256_set1_ps(s.m5 * aheadY);
@@ -174,7 +175,7 @@ QB_AVX2_FMA void spanAvx2(const SpanMapping& s, float y, int cBegin, int cEnd, u
   for (int c = cBegin; c <= cEnd; c += 8, out += 32) {
     const __m256i ci = _mm256_add_epi32(_mm256_set1_epi32(c), lanes);
     const __m256 x = _mm256_add_ps(_mm256_cvtepi32_ps(ci), half);
-    if (ahead.prefetch) {
+    if (prefetch) {
       // Any address inside the source will do; the values are not used.
       const __m256 xa = _mm256_add_ps(x, aheadX);
       const __m256 ax = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, xa), m4ya), m12);
@@ -365,11 +366,7 @@ void BitmapDrawPlan::sampleSpan(int r, int cBegin, int cEnd, uint8_t* out, bool 
                       inverse_.m[13]};
   uint8_t* at = out + 4 * static_cast<size_t>(cBegin - c0);
   if (level_ != qb::KernelLevel::Portable && smallSource_) {
-    SpanAhead ahead;
-    ahead.prefetch = aheadColumns != 0 || aheadRows != 0;
-    ahead.columns = aheadColumns;
-    ahead.rows = aheadRows;
-    spanAvx2(s, centre(r), cBegin, cEnd, at, all, ahead);
+    spanAvx2(s, centre(r), cBegin, cEnd, at, all, SpanAhead{aheadColumns, aheadRows});
   } else {
     spanPortable(s, centre(r), cBegin, cEnd, at, all);
   }

@@ -333,7 +333,6 @@ class RenderCache::Recorder : public RenderCapture {
   RenderCache& cache_;
   size_t budget_;
 
-
   Level* levelAt(int depth) {
     if (failed || depth < 0 || static_cast<size_t>(depth) >= cache_.levels_.size()) return nullptr;
     return cache_.levels_[static_cast<size_t>(depth)].get();
