@@ -108,6 +108,57 @@ QB_AVX2_FMA void tableRowAvx2(const uint8_t* row, const uint8_t* next, const int
   tableRowPortable(row, column + i, n - i, out + 4 * i, all);
 }
 
+// A run of target pixels reading every K-th source pixel (a reduction by a
+// whole factor): eight target pixels take source pixels 0, K, .., 7K of a
+// step of 8K, which K plain loads of eight hold; lane i comes from load
+// (K i) / 8 at its lane (K i) % 8. The same pixels as the gather, read as
+// whole lines. count target pixels from source pixel `from` on; steps whose
+// loads would pass the end of the source row (`room` pixels from `from`)
+// are left to the caller, and the number of target pixels done is returned.
+template <int K>
+constexpr int stridedLoadMask(int t) {
+  int mask = 0;
+  for (int i = 0; i < 8; ++i) mask |= (K * i) / 8 == t ? 1 << i : 0;
+  return mask;
+}
+
+template <int K>
+QB_AVX2_FMA int stridedRunAvx2(const uint8_t* from, const uint8_t* next, int count, int room,
+                               uint8_t* out, bool all) {
+  const __m256i lane = _mm256_setr_epi32(0, K % 8, (2 * K) % 8, (3 * K) % 8, (4 * K) % 8,
+                                         (5 * K) % 8, (6 * K) % 8, (7 * K) % 8);
+  const __m256i zero = _mm256_setzero_si256();
+  const int steps = std::min(count / 8, room / (8 * K));
+  for (int j = 0; j < steps; ++j, from += 32 * K, out += 32) {
+    const __m256i* at = reinterpret_cast<const __m256i*>(from);
+    __m256i px = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at), lane);
+    px = _mm256_blend_epi32(px, _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 1), lane),
+                            stridedLoadMask<K>(1));
+    if (K > 2) {
+      px = _mm256_blend_epi32(px, _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 2), lane),
+                              stridedLoadMask<K>(2));
+    }
+    if (K > 3) {
+      px = _mm256_blend_epi32(px, _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 3), lane),
+                              stridedLoadMask<K>(3));
+    }
+    if (next) {
+      const char* ahead = reinterpret_cast<const char*>(next) + 32 * K * j;
+      _mm_prefetch(ahead, _MM_HINT_T0);
+      _mm_prefetch(ahead + 16 * K, _MM_HINT_T0);
+      _mm_prefetch(ahead + 28 * K, _MM_HINT_T0);
+    }
+    __m256i* to = reinterpret_cast<__m256i*>(out);
+    if (all) {
+      _mm256_storeu_si256(to, px);
+    } else {
+      const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(px, 24), zero);
+      _mm256_storeu_si256(to, _mm256_blendv_epi8(px, _mm256_loadu_si256(to), clear));
+    }
+  }
+  return 8 * steps;
+}
+
 // Where the general mapping prefetches, in target pixels from the one being
 // sampled.
 // Both 0: no prefetch.
@@ -298,6 +349,22 @@ BitmapDrawPlan::BitmapDrawPlan(const IntImage& source, int originX, int originY,
       runBegin_ = begin;
       runEnd_ = end;
       runColumn_ = begin < n ? sourceColumn_[static_cast<size_t>(begin)] : 0;
+    } else if (end == begin + 1 && end < n) {
+      // Perhaps a run of a whole step greater than 1.
+      const int32_t first = sourceColumn_[static_cast<size_t>(begin)];
+      const int32_t step = sourceColumn_[static_cast<size_t>(end)] - first;
+      if (step >= 2 && step <= 4) {
+        while (end < n && sourceColumn_[static_cast<size_t>(end)] == first + step * (end - begin))
+          ++end;
+        rest = end;
+        while (rest < n && sourceColumn_[static_cast<size_t>(rest)] < 0) ++rest;
+        if (rest == n) {
+          step_ = step;
+          stepBegin_ = begin;
+          stepEnd_ = end;
+          stepColumn_ = first;
+        }
+      }
     }
   }
 }
@@ -320,6 +387,38 @@ const uint8_t* BitmapDrawPlan::nextSourceRow(int r) const {
   return sy < 0 ? nullptr : source_->data + source_->sampleOffset(0, sy);
 }
 
+void BitmapDrawPlan::tableRowVectors(int r, const uint8_t* row, uint8_t* out, bool all) const {
+  const uint8_t* next = nextSourceRow(r);
+  const int n = c1 - c0 + 1;
+  if (step_ == 0) {
+    tableRowAvx2(row, next, sourceColumn_.data(), n, out, all);
+    return;
+  }
+  // Entries outside the run sample nothing.
+  if (all) {
+    std::memset(out, 0, static_cast<size_t>(stepBegin_) * 4);
+    std::memset(out + 4 * static_cast<size_t>(stepEnd_), 0, static_cast<size_t>(n - stepEnd_) * 4);
+  }
+  const size_t from = 4 * static_cast<size_t>(stepColumn_);
+  const int count = stepEnd_ - stepBegin_, room = source_->width - stepColumn_;
+  uint8_t* to = out + 4 * static_cast<size_t>(stepBegin_);
+  int done = 0;
+  switch (step_) {
+    case 2:
+      done = stridedRunAvx2<2>(row + from, next ? next + from : nullptr, count, room, to, all);
+      break;
+    case 3:
+      done = stridedRunAvx2<3>(row + from, next ? next + from : nullptr, count, room, to, all);
+      break;
+    default:
+      done = stridedRunAvx2<4>(row + from, next ? next + from : nullptr, count, room, to, all);
+      break;
+  }
+  // What the loads could not reach, through the table.
+  tableRowAvx2(row, nullptr, sourceColumn_.data() + stepBegin_ + done, count - done,
+               to + 4 * static_cast<size_t>(done), all);
+}
+
 void BitmapDrawPlan::sampleRow(int r, uint8_t* out) const {
   if (empty()) return;
   const bool vectors = level_ != qb::KernelLevel::Portable;
@@ -334,7 +433,7 @@ void BitmapDrawPlan::sampleRow(int r, uint8_t* out) const {
       return;
     }
     if (vectors) {
-      tableRowAvx2(row, nextSourceRow(r), sourceColumn_.data(), c1 - c0 + 1, out, false);
+      tableRowVectors(r, row, out, false);
     } else {
       tableRowPortable(row, sourceColumn_.data(), c1 - c0 + 1, out, false);
     }
@@ -393,7 +492,7 @@ void BitmapDrawPlan::sampleRowAll(int r, uint8_t* out) const {
     return;
   }
   if (level_ != qb::KernelLevel::Portable) {
-    tableRowAvx2(row, nextSourceRow(r), sourceColumn_.data(), static_cast<int>(n), out, true);
+    tableRowVectors(r, row, out, true);
   } else {
     tableRowPortable(row, sourceColumn_.data(), static_cast<int>(n), out, true);
   }

@@ -118,6 +118,19 @@ QB_AVX2_FMA void finishRowAvx2(uint8_t* pixels, int n, bool scaleAlpha, float op
   while (i + 8 <= n) {
     const int blockEnd = std::min(n - n % 8, i + 8 * kBlockSteps);
     int count = 0;
+    if (!clearTransparent && !scaleAlpha && !maskRow) {
+      // Nothing changes outside the listed steps: they are only found.
+      // (a + 1) mod 256 is 0 or 1 for a of 255 or 0 and greater otherwise.
+      const __m256i alphaOne = _mm256_set1_epi32(0x01000000);
+      const __m256i oneI = _mm256_set1_epi32(1);
+      for (; i < blockEnd; i += 8) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 4 * i));
+        const __m256i partial =
+            _mm256_cmpgt_epi32(_mm256_srli_epi32(_mm256_add_epi32(px, alphaOne), 24), oneI);
+        listed[count] = i;
+        count += _mm256_testz_si256(partial, partial) ? 0 : 1;
+      }
+    }
     for (; i < blockEnd; i += 8) {
       __m256i* at = reinterpret_cast<__m256i*>(pixels + 4 * i);
       __m256i px = _mm256_loadu_si256(at);

@@ -436,16 +436,21 @@ TEST(FrameImageDataBitmapTest, ContentScanFindsTheExactRectangle) {
 
 // The vector row kernels against the plain ones, byte for byte: every way of
 // sampling rows (replacing, writing every pixel, bands of rows) for
-// translations (one run of source columns), scales and flips (column
-// tables) and rotations, full and compacted frames, and target widths giving
-// every tail length of an eight-pixel step.
+// translations (one run of source columns), reductions by 2, 3 and 4 (every
+// k-th source column, read with plain loads up to the end of the source
+// row), other scales and flips (column tables) and rotations, full and
+// compacted frames, and target widths giving every tail length of an
+// eight-pixel step.
 TEST(FrameImageDataBitmapTest, VectorSamplingMatchesPlainSampling) {
   if (!qb::kernelLevelSupported(qb::KernelLevel::Avx2Fma)) GTEST_SKIP() << "no AVX2 here";
   std::mt19937 rng(29);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  for (int trial = 0; trial < 96; ++trial) {
-    // Opaque, transparent (with colour) and partly transparent pixels.
-    const int sw = 1 + int(rng() % 40), sh = 1 + int(rng() % 24);
+  for (int trial = 0; trial < 128; ++trial) {
+    // Opaque, transparent (with colour) and partly transparent pixels; wide
+    // enough for a few steps of eight when reduced.
+    const bool reduced = trial % 8 == 4;
+    const int sw = reduced ? 24 + int(rng() % 72) : 1 + int(rng() % 40);
+    const int sh = 1 + int(rng() % 24);
     IntImage sprite = qbtest::randomImage(sw, sh, RGBA, D8, 300 + unsigned(trial));
     for (int y = 0; y < sh; ++y) {
       for (int x = 0; x < sw; ++x) {
@@ -453,13 +458,18 @@ TEST(FrameImageDataBitmapTest, VectorSamplingMatchesPlainSampling) {
         if (kind < 2) sprite.data[sprite.sampleOffset(x, y) + 3] = kind == 0 ? 0 : 255;
       }
     }
-    IntImage framed = clearImage(64, 48);
+    IntImage framed = clearImage(128, 48);
     framed.paste(sprite, int(rng() % 24), int(rng() % 24));
     FrameImageDataBitmap f(&framed);
-    if (trial % 2) f.compact();
+    if (trial % 2 || trial % 16 == 12) f.compact();
     MatrixOld m;
     switch (trial % 4) {
       case 0:
+        if (reduced) {
+          const float k = 1.0f / float(2 + (trial / 8) % 3);
+          m = affine(k, 0, 0, k, std::round(8.0f * unit(rng)), 4.0f * unit(rng));
+          break;
+        }
         m = affine(1, 0, 0, 1, std::round(20.0f * unit(rng)), 10.0f * unit(rng));
         break;
       case 1:
