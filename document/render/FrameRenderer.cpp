@@ -516,12 +516,10 @@ void FrameRenderer::visit(DocumentLayer* layer, WorkImage* target, const MatrixO
   const float opacity = container ? 1.0f : layer->opacity;
   if (fused) {
     // Opacity, the "Standard" composite onto the cleared child image, the
-    // mask and the mode, pixel by pixel on the way to the parent.
+    // mask and the mode, pixel by pixel on the way to the parent; the image
+    // is finished in place, as it is cleared right after.
     forEachRow(image.dirty, [&](const PixelRect& r, int y) {
-      const int n = r.x1 - r.x0;
-      uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
-      std::memcpy(buffer, pixelAt(*image.image, r.x0, y), static_cast<size_t>(n) * 4);
-      fuseRow(buffer, r.x0, n, y, opacity, *fuse);
+      fuseRow(pixelAt(*image.image, r.x0, y), r.x0, r.x1 - r.x0, y, opacity, *fuse);
     });
     fuse->parent->dirty.add(image.dirty);
     release(image);
@@ -707,12 +705,16 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
     own.dirty.add(wholeOf(*own.image));
     size_t keptStride = 0;
     uint8_t* kept = keeper(wholeOf(*own.image), &keptStride);
+    // Finished in place unless the capture keeps the finished rows (the
+    // image is cleared right after).
     forEachRow(own.dirty, [&](const PixelRect& r, int y) {
       const int n = r.x1 - r.x0;
-      uint8_t* buffer = kept ? kept + static_cast<size_t>(y) * keptStride +
-                                   static_cast<size_t>(r.x0) * 4
-                             : rowBuffer(static_cast<size_t>(n));
-      std::memcpy(buffer, pixelAt(*own.image, r.x0, y), static_cast<size_t>(n) * 4);
+      uint8_t* buffer = pixelAt(*own.image, r.x0, y);
+      if (kept) {
+        uint8_t* to = kept + static_cast<size_t>(y) * keptStride + static_cast<size_t>(r.x0) * 4;
+        std::memcpy(to, buffer, static_cast<size_t>(n) * 4);
+        buffer = to;
+      }
       fuseRow(buffer, r.x0, n, y, opacity, fuse);
     });
     fuse.parent->dirty.add(own.dirty);
