@@ -108,9 +108,58 @@ QB_AVX2_FMA inline __m256i maskAndClear(const FinishConstants& k, __m256i px, __
   return px;
 }
 
+#define QB_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx2,fma")))
+
+// Two steps of eight pixels as one vector of sixteen.
+QB_AVX512 inline __m512i loadPair(const uint8_t* lo, const uint8_t* hi) {
+  return _mm512_inserti64x4(
+      _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo))),
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi)), 1);
+}
+
+// The second pass over two listed steps at a time in one AVX-512 vector
+// (sixteen lanes of the same operations): listed[0 .. count - 1] are the
+// steps, count even; maskRow null when unmasked.
+template <bool clearTransparent>
+QB_AVX512 void finishPairsAvx512(
+    uint8_t* pixels, const int* listed, int count, const uint8_t* maskRow) {
+  const __m512 inv255 = _mm512_set1_ps(qb::StandardRGBA8Traits::kInv);
+  const __m512 fullF = _mm512_set1_ps(qb::StandardRGBA8Traits::kFullF);
+  const __m512 one = _mm512_set1_ps(1.0f);
+  const __m512i zero = _mm512_setzero_si512(), full = _mm512_set1_epi32(255);
+  const __m512i byte = _mm512_set1_epi32(0xff), colours = _mm512_set1_epi32(0x00ffffff);
+  for (int l = 0; l + 1 < count; l += 2) {
+    uint8_t* p0 = pixels + 4 * listed[l];
+    uint8_t* p1 = pixels + 4 * listed[l + 1];
+    __m512i px = loadPair(p0, p1);
+    const __m512i a = _mm512_srli_epi32(px, 24);
+    const __mmask16 partial =
+        _mm512_cmpneq_epi32_mask(a, zero) & _mm512_cmpneq_epi32_mask(a, full);
+    const __m512 fa = _mm512_mul_ps(_mm512_cvtepi32_ps(a), inv255);
+    const __m512 inv = _mm512_div_ps(one, fa);
+    __m512i out =
+        _mm512_slli_epi32(_mm512_and_si512(_mm512_cvttps_epi32(_mm512_mul_ps(fa, fullF)), byte), 24);
+    for (int c = 0; c < 3; ++c) {
+      const __m512 sc =
+          _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(px, 8 * c), byte));
+      const __m512i v = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_mul_ps(fa, sc), inv));
+      out = _mm512_or_si512(out, _mm512_slli_epi32(_mm512_and_si512(v, byte), 8 * c));
+    }
+    px = _mm512_mask_blend_epi32(partial, px, out);
+    if (maskRow) {
+      const __m512i m = loadPair(maskRow + 4 * listed[l], maskRow + 4 * listed[l + 1]);
+      const __mmask16 hidden = _mm512_cmpeq_epi32_mask(_mm512_srli_epi32(m, 24), zero);
+      px = _mm512_mask_and_epi32(px, hidden, px, colours);
+    }
+    if (clearTransparent) px = _mm512_maskz_mov_epi32(_mm512_cmpneq_epi32_mask(a, zero), px);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p0), _mm512_castsi512_si256(px));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p1), _mm512_extracti64x4_epi64(px, 1));
+  }
+}
+
 template <bool clearTransparent>
 QB_AVX2_FMA void finishRowAvx2(uint8_t* pixels, int n, bool scaleAlpha, float opacity,
-                               const uint8_t* maskRow) {
+                               const uint8_t* maskRow, bool wide) {
   constexpr int kBlockSteps = 128;
   const FinishConstants k(opacity);
   int listed[kBlockSteps];
@@ -150,7 +199,12 @@ QB_AVX2_FMA void finishRowAvx2(uint8_t* pixels, int n, bool scaleAlpha, float op
       listed[count] = i;
       count += any;
     }
-    for (int l = 0; l < count; ++l) {
+    int l = 0;
+    if (wide && count >= 2) {
+      finishPairsAvx512<clearTransparent>(pixels, listed, count - count % 2, maskRow);
+      l = count - count % 2;
+    }
+    for (; l < count; ++l) {
       const int at = listed[l];
       __m256i* p = reinterpret_cast<__m256i*>(pixels + 4 * at);
       __m256i px = _mm256_loadu_si256(p);
@@ -212,7 +266,7 @@ void copyVisiblePixels(qb::KernelLevel level, uint8_t* dst, const uint8_t* src, 
 void finishLeafRow(qb::KernelLevel level, uint8_t* pixels, int n, bool scaleAlpha, float opacity,
                    const uint8_t* maskRow) {
   if (level != qb::KernelLevel::Portable) {
-    finishRowAvx2<false>(pixels, n, scaleAlpha, opacity, maskRow);
+    finishRowAvx2<false>(pixels, n, scaleAlpha, opacity, maskRow, level == qb::KernelLevel::Avx512);
   } else {
     finishLeafRowPortable(pixels, n, scaleAlpha, opacity, maskRow);
   }
@@ -220,7 +274,7 @@ void finishLeafRow(qb::KernelLevel level, uint8_t* pixels, int n, bool scaleAlph
 
 void standardOntoClearedRow(qb::KernelLevel level, uint8_t* pixels, int n) {
   if (level != qb::KernelLevel::Portable) {
-    finishRowAvx2<true>(pixels, n, false, 1.0f, nullptr);
+    finishRowAvx2<true>(pixels, n, false, 1.0f, nullptr, level == qb::KernelLevel::Avx512);
   } else {
     standardOntoClearedPortable(pixels, n);
   }
