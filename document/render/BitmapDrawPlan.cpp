@@ -63,6 +63,25 @@ QB_AVX2_FMA void replaceRunAvx2(const uint8_t* from, uint8_t* to, int n) {
   replaceRunPortable(from + 4 * i, to + 4 * i, n - i);
 }
 
+// Where a kernel writing every pixel of a row lists each step of eight
+// pixels holding a partly transparent one (alpha neither 0 nor 255): at[]
+// gets the step's first pixel as an offset from the row's column c0, base
+// being that of the kernel's first pixel.
+struct StepList {
+  int* at = nullptr;
+  int count = 0;
+  int base = 0;
+};
+
+// Lists the step of px (eight pixels at offset i from the kernel's first).
+// (a + 1) mod 256 is 0 or 1 for alphas 255 and 0 and greater for the others.
+QB_AVX2_FMA inline void listPartlyTransparent(StepList* list, __m256i px, int i) {
+  const __m256i wrapped = _mm256_srli_epi32(_mm256_add_epi32(px, _mm256_set1_epi32(0x01000000)), 24);
+  const __m256i partial = _mm256_cmpgt_epi32(wrapped, _mm256_set1_epi32(1));
+  list->at[list->count] = list->base + i;
+  list->count += _mm256_testz_si256(partial, partial) ? 0 : 1;
+}
+
 // n target pixels from the source row through the column table (-1: nothing
 // sampled). Without all, sampled pixels whose alpha is not 0 replace out's;
 // with all, every pixel is written: the sampled one as it is, else 0.
@@ -78,8 +97,9 @@ void tableRowPortable(const uint8_t* row, const int32_t* column, int n, uint8_t*
 // next: the source row the following target row reads (null when none),
 // whose pixels are prefetched, since a scaled-down source is read in short
 // runs of rows far apart.
+// With a list (all only), the steps of eight are listed.
 QB_AVX2_FMA void tableRowAvx2(const uint8_t* row, const uint8_t* next, const int32_t* column,
-                              int n, uint8_t* out, bool all) {
+                              int n, uint8_t* out, bool all, StepList* list = nullptr) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i none = _mm256_set1_epi32(-1);
   const int* base = reinterpret_cast<const int*>(row);
@@ -100,6 +120,7 @@ QB_AVX2_FMA void tableRowAvx2(const uint8_t* row, const uint8_t* next, const int
     __m256i* to = reinterpret_cast<__m256i*>(out + 4 * i);
     if (all) {
       _mm256_storeu_si256(to, px);
+      if (list) listPartlyTransparent(list, px, i);
     } else {
       const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(px, 24), zero);
       _mm256_storeu_si256(to, _mm256_blendv_epi8(px, _mm256_loadu_si256(to), clear));
@@ -124,7 +145,7 @@ constexpr int stridedLoadMask(int t) {
 
 template <int K>
 QB_AVX2_FMA int stridedRunAvx2(const uint8_t* from, const uint8_t* next, int count, int room,
-                               uint8_t* out, bool all) {
+                               uint8_t* out, bool all, StepList* list) {
   const __m256i lane = _mm256_setr_epi32(0, K % 8, (2 * K) % 8, (3 * K) % 8, (4 * K) % 8,
                                          (5 * K) % 8, (6 * K) % 8, (7 * K) % 8);
   const __m256i zero = _mm256_setzero_si256();
@@ -151,6 +172,7 @@ QB_AVX2_FMA int stridedRunAvx2(const uint8_t* from, const uint8_t* next, int cou
     __m256i* to = reinterpret_cast<__m256i*>(out);
     if (all) {
       _mm256_storeu_si256(to, px);
+      if (list) listPartlyTransparent(list, px, 8 * j);
     } else {
       const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(px, 24), zero);
       _mm256_storeu_si256(to, _mm256_blendv_epi8(px, _mm256_loadu_si256(to), clear));
@@ -387,12 +409,17 @@ const uint8_t* BitmapDrawPlan::nextSourceRow(int r) const {
   return sy < 0 ? nullptr : source_->data + source_->sampleOffset(0, sy);
 }
 
-void BitmapDrawPlan::tableRowVectors(int r, const uint8_t* row, uint8_t* out, bool all) const {
+int BitmapDrawPlan::tableRowVectors(int r, const uint8_t* row, uint8_t* out, bool all,
+                                    int* listed, int* count) const {
   const uint8_t* next = nextSourceRow(r);
   const int n = c1 - c0 + 1;
+  StepList steps;
+  steps.at = listed;
+  StepList* list = all && listed ? &steps : nullptr;
   if (step_ == 0) {
-    tableRowAvx2(row, next, sourceColumn_.data(), n, out, all);
-    return;
+    tableRowAvx2(row, next, sourceColumn_.data(), n, out, all, list);
+    if (count) *count = steps.count;
+    return list ? n - n % 8 : 0;
   }
   // Entries outside the run sample nothing.
   if (all) {
@@ -400,23 +427,30 @@ void BitmapDrawPlan::tableRowVectors(int r, const uint8_t* row, uint8_t* out, bo
     std::memset(out + 4 * static_cast<size_t>(stepEnd_), 0, static_cast<size_t>(n - stepEnd_) * 4);
   }
   const size_t from = 4 * static_cast<size_t>(stepColumn_);
-  const int count = stepEnd_ - stepBegin_, room = source_->width - stepColumn_;
+  const int run = stepEnd_ - stepBegin_, room = source_->width - stepColumn_;
   uint8_t* to = out + 4 * static_cast<size_t>(stepBegin_);
+  const uint8_t* nextFrom = next ? next + from : nullptr;
+  steps.base = stepBegin_;
   int done = 0;
   switch (step_) {
     case 2:
-      done = stridedRunAvx2<2>(row + from, next ? next + from : nullptr, count, room, to, all);
+      done = stridedRunAvx2<2>(row + from, nextFrom, run, room, to, all, list);
       break;
     case 3:
-      done = stridedRunAvx2<3>(row + from, next ? next + from : nullptr, count, room, to, all);
+      done = stridedRunAvx2<3>(row + from, nextFrom, run, room, to, all, list);
       break;
     default:
-      done = stridedRunAvx2<4>(row + from, next ? next + from : nullptr, count, room, to, all);
+      done = stridedRunAvx2<4>(row + from, nextFrom, run, room, to, all, list);
       break;
   }
   // What the loads could not reach, through the table.
-  tableRowAvx2(row, nullptr, sourceColumn_.data() + stepBegin_ + done, count - done,
-               to + 4 * static_cast<size_t>(done), all);
+  steps.base = stepBegin_ + done;
+  tableRowAvx2(row, nullptr, sourceColumn_.data() + stepBegin_ + done, run - done,
+               to + 4 * static_cast<size_t>(done), all, list);
+  if (count) *count = steps.count;
+  // Pixels before the run are (0, 0, 0, 0); those the table's last partial
+  // step and those after the run are not listed.
+  return list ? stepBegin_ + done + (run - done) / 8 * 8 : 0;
 }
 
 void BitmapDrawPlan::sampleRow(int r, uint8_t* out) const {
@@ -496,6 +530,21 @@ void BitmapDrawPlan::sampleRowAll(int r, uint8_t* out) const {
   } else {
     tableRowPortable(row, sourceColumn_.data(), static_cast<int>(n), out, true);
   }
+}
+
+int BitmapDrawPlan::sampleRowAllListed(int r, uint8_t* out, int* listed, int* count) const {
+  *count = 0;
+  if (empty() || !axisAligned_ || contiguous_ || level_ == qb::KernelLevel::Portable) {
+    sampleRowAll(r, out);
+    return 0;
+  }
+  const int32_t sy = sourceIndexY(inverse_.m[5] * centre(r) + inverse_.m[13]);
+  if (sy < 0) {
+    std::memset(out, 0, static_cast<size_t>(c1 - c0 + 1) * 4);
+    return c1 - c0 + 1;
+  }
+  return tableRowVectors(r, source_->data + source_->sampleOffset(0, sy), out, true, listed,
+                         count);
 }
 
 const uint8_t* BitmapDrawPlan::sourceRun(int r, int* begin, int* end) const {

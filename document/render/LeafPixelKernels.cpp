@@ -157,6 +157,38 @@ QB_AVX512 void finishPairsAvx512(
   }
 }
 
+// The second pass: the float composite of the listed steps (their pixels as
+// the first pass left them), then the mask and the clearing.
+template <bool clearTransparent>
+QB_AVX2_FMA void finishListedAvx2(const FinishConstants& k, uint8_t* pixels, const int* listed,
+                                  int count, const uint8_t* maskRow, bool wide) {
+  int l = 0;
+  if (wide && count >= 2) {
+    l = count - count % 2;
+    finishPairsAvx512<clearTransparent>(pixels, listed, l, maskRow);
+  }
+  for (; l < count; ++l) {
+    const int at = listed[l];
+    __m256i* p = reinterpret_cast<__m256i*>(pixels + 4 * at);
+    __m256i px = _mm256_loadu_si256(p);
+    const __m256i a = _mm256_srli_epi32(px, 24);
+    const __m256i partial = partlyTransparent(k, a);
+    const __m256 fa = _mm256_mul_ps(_mm256_cvtepi32_ps(a), k.inv255);
+    const __m256 inv = _mm256_div_ps(k.one, fa);
+    __m256i out = _mm256_slli_epi32(
+        _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(fa, k.fullF)), k.byte), 24);
+    for (int c = 0; c < 3; ++c) {
+      const __m256 s =
+          _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(px, 8 * c), k.byte));
+      const __m256i v = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_mul_ps(fa, s), inv));
+      out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_and_si256(v, k.byte), 8 * c));
+    }
+    px = _mm256_blendv_epi8(px, out, partial);
+    _mm256_storeu_si256(
+        p, maskAndClear<clearTransparent>(k, px, a, maskRow ? maskRow + 4 * at : nullptr));
+  }
+}
+
 template <bool clearTransparent>
 QB_AVX2_FMA void finishRowAvx2(uint8_t* pixels, int n, bool scaleAlpha, float opacity,
                                const uint8_t* maskRow, bool wide) {
@@ -199,31 +231,7 @@ QB_AVX2_FMA void finishRowAvx2(uint8_t* pixels, int n, bool scaleAlpha, float op
       listed[count] = i;
       count += any;
     }
-    int l = 0;
-    if (wide && count >= 2) {
-      finishPairsAvx512<clearTransparent>(pixels, listed, count - count % 2, maskRow);
-      l = count - count % 2;
-    }
-    for (; l < count; ++l) {
-      const int at = listed[l];
-      __m256i* p = reinterpret_cast<__m256i*>(pixels + 4 * at);
-      __m256i px = _mm256_loadu_si256(p);
-      const __m256i a = _mm256_srli_epi32(px, 24);
-      const __m256i partial = partlyTransparent(k, a);
-      const __m256 fa = _mm256_mul_ps(_mm256_cvtepi32_ps(a), k.inv255);
-      const __m256 inv = _mm256_div_ps(k.one, fa);
-      __m256i out = _mm256_slli_epi32(
-          _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(fa, k.fullF)), k.byte), 24);
-      for (int c = 0; c < 3; ++c) {
-        const __m256 s =
-            _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(px, 8 * c), k.byte));
-        const __m256i v = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_mul_ps(fa, s), inv));
-        out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_and_si256(v, k.byte), 8 * c));
-      }
-      px = _mm256_blendv_epi8(px, out, partial);
-      _mm256_storeu_si256(
-          p, maskAndClear<clearTransparent>(k, px, a, maskRow ? maskRow + 4 * at : nullptr));
-    }
+    finishListedAvx2<clearTransparent>(k, pixels, listed, count, maskRow, wide);
   }
   if (clearTransparent) {
     standardOntoClearedPortable(pixels + 4 * i, n - i);
@@ -270,6 +278,15 @@ void finishLeafRow(qb::KernelLevel level, uint8_t* pixels, int n, bool scaleAlph
   } else {
     finishLeafRowPortable(pixels, n, scaleAlpha, opacity, maskRow);
   }
+}
+
+void finishLeafSteps(qb::KernelLevel level, uint8_t* pixels, const int* listed, int count) {
+  if (level != qb::KernelLevel::Portable) {
+    finishListedAvx2<false>(FinishConstants(1.0f), pixels, listed, count, nullptr,
+                            level == qb::KernelLevel::Avx512);
+    return;
+  }
+  for (int l = 0; l < count; ++l) finishLeafRowPortable(pixels + 4 * listed[l], 8, false, 1.0f, nullptr);
 }
 
 void standardOntoClearedRow(qb::KernelLevel level, uint8_t* pixels, int n) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "document/FrameImageDataBitmap.h"
 #include "document/undo/ImageBufferPool.h"
@@ -505,6 +506,31 @@ TEST(FrameImageDataBitmapTest, VectorSamplingMatchesPlainSampling) {
     const IntImage plain = sampled(qb::KernelLevel::Portable);
     const IntImage vectors = sampled(qb::KernelLevel::Avx2Fma);
     EXPECT_TRUE(sameImage(vectors, plain)) << "trial " << trial;
+
+    // Rows sampled with their steps listed: the same pixels, and every
+    // partly transparent one before the offset returned lies in one of the
+    // listed steps (increasing, whole, inside the row).
+    std::vector<uint8_t> row(stride);
+    std::vector<int> listed(size_t(n) / 8 + 1);
+    for (int r = plan.r0; r <= plan.r1; ++r) {
+      int count = -1;
+      const int done = plan.sampleRowAllListed(r, row.data(), listed.data(), &count);
+      ASSERT_TRUE(done >= 0 && done <= n && count >= 0 && count <= n / 8) << "trial " << trial;
+      const uint8_t* want = plain.data + plain.sampleOffset(0, rows + r - plan.r0);
+      std::vector<bool> inStep(size_t(n), false);
+      for (int l = 0; l < count; ++l) {
+        ASSERT_TRUE(listed[size_t(l)] >= 0 && listed[size_t(l)] + 8 <= n);
+        if (l > 0) ASSERT_GE(listed[size_t(l)], listed[size_t(l) - 1] + 8);
+        for (int i = 0; i < 8; ++i) inStep[size_t(listed[size_t(l)] + i)] = true;
+      }
+      for (int i = 0; i < n; ++i) {
+        const uint8_t a = row[4 * size_t(i) + 3];
+        // Colour bytes under alpha 0 are not defined.
+        EXPECT_EQ(a, want[4 * i + 3]) << "trial " << trial << " row " << r << " pixel " << i;
+        if (a != 0) EXPECT_EQ(0, std::memcmp(&row[4 * size_t(i)], want + 4 * i, 4));
+        if (i < done && a != 0 && a != 255) EXPECT_TRUE(inStep[size_t(i)]) << "trial " << trial;
+      }
+    }
   }
 }
 
