@@ -129,6 +129,19 @@ QB_AVX2_FMA void tableRowAvx2(const uint8_t* row, const uint8_t* next, const int
   tableRowPortable(row, column + i, n - i, out + 4 * i, all);
 }
 
+// n pixels set to (0, 0, 0, 0): the pixel or so of margin beside a run,
+// which a call to memset would cost more than.
+QB_AVX2_FMA void clearPixelsAvx2(uint8_t* out, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), zero);
+  if (i < n) {
+    const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i),
+                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out + 4 * i), live, zero);
+  }
+}
+
 // A run of target pixels reading every K-th source pixel (a reduction by a
 // whole factor): eight target pixels take source pixels 0, K, .., 7K of a
 // step of 8K, which K plain loads of eight hold; lane i comes from load
@@ -423,8 +436,8 @@ int BitmapDrawPlan::tableRowVectors(int r, const uint8_t* row, uint8_t* out, boo
   }
   // Entries outside the run sample nothing.
   if (all) {
-    std::memset(out, 0, static_cast<size_t>(stepBegin_) * 4);
-    std::memset(out + 4 * static_cast<size_t>(stepEnd_), 0, static_cast<size_t>(n - stepEnd_) * 4);
+    clearPixelsAvx2(out, stepBegin_);
+    clearPixelsAvx2(out + 4 * static_cast<size_t>(stepEnd_), n - stepEnd_);
   }
   const size_t from = 4 * static_cast<size_t>(stepColumn_);
   const int run = stepEnd_ - stepBegin_, room = source_->width - stepColumn_;
