@@ -175,9 +175,13 @@ void dabToScreen(benchmark::State& state, bool press) {
   });
   int step = 0;
   MoveTimes times;
+  // Presses whose image step found no warm frame-size buffer in the pool.
+  const ImageBufferPool& pool = rig.doc->imageBuffers;
+  int64_t unready = 0;
   for (auto _ : state) {
     const float t = float(step++ % 40) * 8.0f - 160.0f;
     const QPointF at = rig.widget(cx + t, cy - t);
+    const int64_t unreadyBefore = pool.unreadyTakes();
     times.time(state, [&] {
       threads.run([&] {
         rig.send(press ? QEvent::MouseButtonPress : QEvent::MouseMove, at,
@@ -189,6 +193,7 @@ void dabToScreen(benchmark::State& state, bool press) {
         }
       });
     });
+    unready += pool.unreadyTakes() - unreadyBefore;
     if (press) {
       state.PauseTiming();
       rig.send(QEvent::MouseButtonRelease, at, Qt::NoButton);
@@ -196,6 +201,8 @@ void dabToScreen(benchmark::State& state, bool press) {
     }
   }
   times.report(state, &rig);
+  if (press && !times.ms.empty())
+    state.counters["unready_share"] = double(unready) / double(times.ms.size());
   benchmark::DoNotOptimize(screen.constBits());
 }
 
