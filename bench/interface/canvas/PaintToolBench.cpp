@@ -10,6 +10,13 @@
 //     handler until a QWidget::render of the canvas, limited to the
 //     rectangle the canvas asked to repaint, has drawn it into a 1920 x 1080
 //     image; the press with its image step. Target: each <= 0.4 x the update.
+//     The presses repeat 40 positions, so once they repeat a dab changes
+//     nothing and its step keeps a whole frame copy: the history fills with
+//     them and every press needs a fresh frame buffer, which the document's
+//     pool prepares off the press's path. The presses follow each other at
+//     machine pace (far faster than a hand), so a preparation may still be
+//     running: "unready_share" is the share of presses that found no warm
+//     frame buffer ready (new memory, or one claimed mid-preparation).
 //   Reported without target: BM_PaintPressDab at 4096, BM_PaintFirstHover
 //     (the first hover after an undeclared update: the cache captures) and
 //     BM_PaintWorstTiledMove (radius 300 at the smallest zoom, tiling both
