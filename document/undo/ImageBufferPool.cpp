@@ -122,22 +122,33 @@ void ImageBufferPool::prepare(Shape shape) {
   }
   IntImage* unused = nullptr;
   IntImage* dropped = nullptr;
+  bool handedOver = false;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    bool heldAlready = false;
-    for (const IntImage* held : held_) heldAlready = heldAlready || shape.of(*held);
     if (claimed_) {
       handed_ = image;
-    } else if (closing_ || heldAlready || !image || !image->data) {
-      unused = image;  // not needed (or not had) after all
+      handedOver = true;
+      preparing_ = false;
     } else {
-      dropped = keepLocked(image);
+      bool heldAlready = false;
+      for (const IntImage* held : held_) heldAlready = heldAlready || shape.of(*held);
+      if (closing_ || heldAlready || !image || !image->data) {
+        unused = image;  // not needed (or not had) after all
+      } else {
+        dropped = keepLocked(image);
+      }
     }
+  }
+  if (!handedOver) {
+    // Freed before the preparation counts as over, so that the start of the
+    // next one (which joins this thread) never waits for a free. A take
+    // claiming meanwhile is handed nothing and gets new memory.
+    delete unused;
+    delete dropped;
+    const std::lock_guard<std::mutex> lock(mutex_);
     preparing_ = false;
   }
   preparationDone_.notify_all();
-  delete unused;
-  delete dropped;
 }
 
 void ImageBufferPool::waitForPreparation() {

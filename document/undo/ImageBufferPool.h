@@ -49,7 +49,9 @@ class ImageBufferPool {
   // cost less than starting a thread.
   static constexpr size_t kLeastPreparedBytes = size_t(256) << 10;
 
-  ImageBufferPool() = default;
+  // Room for every buffer the pool may hold, so that keeping one never
+  // allocates (the preparation thread keeps its buffer too).
+  ImageBufferPool() { held_.reserve(kMaxBuffers); }
   ImageBufferPool(const ImageBufferPool&) = delete;
   ImageBufferPool& operator=(const ImageBufferPool&) = delete;
   ~ImageBufferPool();
