@@ -17,6 +17,9 @@
 //     machine pace (far faster than a hand), so a preparation may still be
 //     running: "unready_share" is the share of presses that found no warm
 //     frame buffer ready (new memory, or one claimed mid-preparation).
+//   BM_PaintPressDabPaced (2048): the same presses a tenth of a second apart
+//     (untimed), the quickest a hand clicks: what a user's presses meet.
+//     120 presses, so the presses that fill the history are always a sixth.
 //   Reported without target: BM_PaintPressDab at 4096, BM_PaintFirstHover
 //     (the first hover after an undeclared update: the cache captures) and
 //     BM_PaintWorstTiledMove (radius 300 at the smallest zoom, tiling both
@@ -33,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "bench/support/CanvasBenchFixtures.h"
@@ -162,8 +166,9 @@ void BM_PaintStrokeMove(benchmark::State& state) {
 }
 
 // A dab (hover or press) until the canvas has drawn what it asked to repaint
-// into a 1920 x 1080 image.
-void dabToScreen(benchmark::State& state, bool press) {
+// into a 1920 x 1080 image; `pause` (untimed) after each press's release.
+void dabToScreen(benchmark::State& state, bool press,
+                 std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
   PaintRig rig(spriteDocument(int(state.range(1))), 1920, 1080);
   rig.setRadius(32.0f);
   float cx, cy, half;
@@ -204,6 +209,7 @@ void dabToScreen(benchmark::State& state, bool press) {
     if (press) {
       state.PauseTiming();
       rig.send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+      if (pause.count() > 0) std::this_thread::sleep_for(pause);
       state.ResumeTiming();
     }
   }
@@ -215,6 +221,9 @@ void dabToScreen(benchmark::State& state, bool press) {
 
 void BM_PaintHoverDab(benchmark::State& state) { dabToScreen(state, false); }
 void BM_PaintPressDab(benchmark::State& state) { dabToScreen(state, true); }
+void BM_PaintPressDabPaced(benchmark::State& state) {
+  dabToScreen(state, true, std::chrono::milliseconds(100));
+}
 
 void BM_PaintFirstHover(benchmark::State& state) {
   PaintRig rig(spriteDocument(int(state.range(1))), 1600, 1000);
@@ -275,5 +284,6 @@ BENCHMARK(BM_PaintUpdateFromScratch)->Apply([](auto* b) { args(b, {2048, 4096});
 BENCHMARK(BM_PaintStrokeMove)->Apply([](auto* b) { args(b, {4096}); });
 BENCHMARK(BM_PaintHoverDab)->Apply([](auto* b) { args(b, {2048}); });
 BENCHMARK(BM_PaintPressDab)->Apply([](auto* b) { args(b, {2048, 4096}); });
+BENCHMARK(BM_PaintPressDabPaced)->Apply([](auto* b) { args(b, {2048}); })->Iterations(120);
 BENCHMARK(BM_PaintFirstHover)->Apply([](auto* b) { args(b, {4096}); });
 BENCHMARK(BM_PaintWorstTiledMove)->Apply([](auto* b) { args(b, {4096}); });
