@@ -26,12 +26,14 @@
 // reaching all four edges) hold their buffer in the history, so a run of
 // them drains the pool. takeAndPrepareNext therefore has the next buffer of
 // its shape made ready on a thread of its own (allocated, advised large
-// pages, every page touched) whenever it takes the last one held: the next
-// edit copies into warm memory and never waits for the system to clear
-// pages. At most one buffer is in preparation at a time; it joins the pool
-// only when the pool holds none of its shape by then, and a take that finds
-// none held claims the one in preparation (the preparation stops touching at
-// once; what it left untouched is faulted by the taker's own writes).
+// pages, every page touched) whenever it takes the last one held: an edit
+// that starts once the preparation is over (tens of milliseconds at most
+// for a frame) copies into warm memory instead of waiting for the system to
+// clear pages. At most one buffer is in preparation at a time; it joins the
+// pool only when the pool holds none of its shape by then, and a take that
+// finds none held claims the one in preparation (the preparation stops
+// touching within one large page; what it left untouched is faulted by the
+// taker's own writes).
 //
 // Memory bound: kMaxBuffers buffers held plus the one in preparation, each
 // up to the largest image ever given or prepared (one stale large buffer may
