@@ -113,7 +113,10 @@ UndoCommandDocumentLayerImage::UndoCommandDocumentLayerImage(DocumentLayer* step
   FrameImageDataBitmap* bitmap = frameImage();
   if (!bitmap) return;
   const IntImage& full = *bitmap->fullImage;
-  image = document->imageBuffers.take(full.width, full.height, full.pixelFormat, full.bitDepth);
+  // The pool has the next frame-size buffer made ready off this path when
+  // this one was its last: the next edit's copy goes into warm memory too.
+  image = document->imageBuffers.takeAndPrepareNext(full.width, full.height, full.pixelFormat,
+                                                    full.bitDepth);
   if (image->data)
     std::memcpy(image->data, full.data, full.sampleOffset(0, full.height) * bytesPerSample(full));
 }

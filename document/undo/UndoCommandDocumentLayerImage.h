@@ -10,7 +10,9 @@ class DocumentLayer;
 class FrameImageDataBitmap;
 
 // The pixels a pixel edit changed in one bitmap frame. Built when the edit
-// begins, with a copy of the whole frame; added when it ends, when finish
+// begins, with a copy of the whole frame (into a buffer of the document's
+// pool, which then has the next edit's buffer made ready when this was its
+// last); added when it ends, when finish
 // keeps only the rectangle of changed pixels (the whole copy when nothing
 // changed or the changes reach all four edges). Undo and redo exchange that
 // rectangle with the frame's pixels, recompute the frame's content bounds and

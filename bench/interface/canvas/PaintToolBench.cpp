@@ -10,6 +10,16 @@
 //     handler until a QWidget::render of the canvas, limited to the
 //     rectangle the canvas asked to repaint, has drawn it into a 1920 x 1080
 //     image; the press with its image step. Target: each <= 0.4 x the update.
+//     The presses repeat 40 positions, so once they repeat a dab changes
+//     nothing and its step keeps a whole frame copy: the history fills with
+//     them and every press needs a fresh frame buffer, which the document's
+//     pool prepares off the press's path. The presses follow each other at
+//     machine pace (far faster than a hand), so a preparation may still be
+//     running: "unready_share" is the share of presses that found no warm
+//     frame buffer ready (new memory, or one claimed mid-preparation).
+//   BM_PaintPressDabPaced (2048): the same presses a tenth of a second apart
+//     (untimed), the quickest a hand clicks: what a user's presses meet.
+//     120 presses, so the presses that fill the history are always a sixth.
 //   Reported without target: BM_PaintPressDab at 4096, BM_PaintFirstHover
 //     (the first hover after an undeclared update: the cache captures) and
 //     BM_PaintWorstTiledMove (radius 300 at the smallest zoom, tiling both
@@ -26,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "bench/support/CanvasBenchFixtures.h"
@@ -155,8 +166,9 @@ void BM_PaintStrokeMove(benchmark::State& state) {
 }
 
 // A dab (hover or press) until the canvas has drawn what it asked to repaint
-// into a 1920 x 1080 image.
-void dabToScreen(benchmark::State& state, bool press) {
+// into a 1920 x 1080 image; `pause` (untimed) after each press's release.
+void dabToScreen(benchmark::State& state, bool press,
+                 std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
   PaintRig rig(spriteDocument(int(state.range(1))), 1920, 1080);
   rig.setRadius(32.0f);
   float cx, cy, half;
@@ -175,9 +187,13 @@ void dabToScreen(benchmark::State& state, bool press) {
   });
   int step = 0;
   MoveTimes times;
+  // Presses whose image step found no warm frame-size buffer in the pool.
+  const ImageBufferPool& pool = rig.doc->imageBuffers;
+  int64_t unready = 0;
   for (auto _ : state) {
     const float t = float(step++ % 40) * 8.0f - 160.0f;
     const QPointF at = rig.widget(cx + t, cy - t);
+    const int64_t unreadyBefore = pool.unreadyTakes();
     times.time(state, [&] {
       threads.run([&] {
         rig.send(press ? QEvent::MouseButtonPress : QEvent::MouseMove, at,
@@ -189,18 +205,25 @@ void dabToScreen(benchmark::State& state, bool press) {
         }
       });
     });
+    unready += pool.unreadyTakes() - unreadyBefore;
     if (press) {
       state.PauseTiming();
       rig.send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+      if (pause.count() > 0) std::this_thread::sleep_for(pause);
       state.ResumeTiming();
     }
   }
   times.report(state, &rig);
+  if (press && !times.ms.empty())
+    state.counters["unready_share"] = double(unready) / double(times.ms.size());
   benchmark::DoNotOptimize(screen.constBits());
 }
 
 void BM_PaintHoverDab(benchmark::State& state) { dabToScreen(state, false); }
 void BM_PaintPressDab(benchmark::State& state) { dabToScreen(state, true); }
+void BM_PaintPressDabPaced(benchmark::State& state) {
+  dabToScreen(state, true, std::chrono::milliseconds(100));
+}
 
 void BM_PaintFirstHover(benchmark::State& state) {
   PaintRig rig(spriteDocument(int(state.range(1))), 1600, 1000);
@@ -261,5 +284,6 @@ BENCHMARK(BM_PaintUpdateFromScratch)->Apply([](auto* b) { args(b, {2048, 4096});
 BENCHMARK(BM_PaintStrokeMove)->Apply([](auto* b) { args(b, {4096}); });
 BENCHMARK(BM_PaintHoverDab)->Apply([](auto* b) { args(b, {2048}); });
 BENCHMARK(BM_PaintPressDab)->Apply([](auto* b) { args(b, {2048, 4096}); });
+BENCHMARK(BM_PaintPressDabPaced)->Apply([](auto* b) { args(b, {2048}); })->Iterations(120);
 BENCHMARK(BM_PaintFirstHover)->Apply([](auto* b) { args(b, {4096}); });
 BENCHMARK(BM_PaintWorstTiledMove)->Apply([](auto* b) { args(b, {4096}); });

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -16,6 +19,13 @@ struct Shape {
 };
 
 IntImage* imageOf(const Shape& s) { return new IntImage(s.w, s.h, s.format, s.depth); }
+IntImage* take(ImageBufferPool& pool, const Shape& s) {
+  return pool.take(s.w, s.h, s.format, s.depth);
+}
+
+// 1 MiB: large enough to be prepared ahead.
+constexpr Shape kFrame{512, 512, qbtest::RGBA, qbtest::D8};
+constexpr Shape kSmall{8, 8, qbtest::RGBA, qbtest::D8};
 
 // A frame-size buffer given before or among small ones is still there for
 // the next frame copy, whatever order the small ones arrive in; small ones
@@ -124,6 +134,117 @@ TEST(ImageBufferPool, FrameCopyAfterClearingTheHistoryIsRecycled) {
   EXPECT_EQ(next->image->data, frameBuffer);
   EXPECT_EQ(qbtest::samplesAt(*next->image, 4, 4), (qbtest::Samples{9, 9, 9, 255}));
   doc.pendingImageUndo = next;  // deleted with its document
+}
+
+// A take that leaves no buffer of its shape held has the next one made
+// ready: the take after it finds a warm buffer, a different one.
+TEST(ImageBufferPool, TakingTheLastBufferOfAShapePreparesTheNext) {
+  struct Case {
+    const char* name;
+    Shape shape;
+    int heldBefore;
+    int heldAfter;  // once the preparation is over
+  };
+  const Case cases[] = {
+      {"none held: new memory, the next prepared", kFrame, 0, 1},
+      {"the last one held: the next prepared", kFrame, 1, 1},
+      {"another still held: nothing prepared", kFrame, 2, 1},
+      {"too small to prepare", {64, 64, qbtest::RGBA, qbtest::D8}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageBufferPool pool;
+    for (int i = 0; i < c.heldBefore; ++i) pool.give(imageOf(c.shape));
+    IntImage* taken = pool.takeAndPrepareNext(c.shape.w, c.shape.h, c.shape.format, c.shape.depth);
+    EXPECT_EQ(pool.unreadyTakes(), c.heldBefore == 0 ? 1 : 0);
+    pool.waitForPreparation();
+    EXPECT_EQ(pool.heldCount(), c.heldAfter);
+    IntImage* next = take(pool, c.shape);
+    EXPECT_NE(next, taken);
+    EXPECT_EQ(pool.unreadyTakes(), (c.heldBefore == 0 ? 1 : 0) + (c.heldAfter == 0 ? 1 : 0));
+    delete taken;
+    delete next;
+  }
+}
+
+// The prepared buffer joins a full pool as its largest: small ones given
+// later do not push it out, and the pool never holds more than its bound.
+TEST(ImageBufferPool, APreparedBufferJoinsUnderTheBound) {
+  ImageBufferPool pool;
+  for (int i = 0; i < ImageBufferPool::kMaxBuffers; ++i) pool.give(imageOf(kSmall));
+  IntImage* taken = pool.takeAndPrepareNext(kFrame.w, kFrame.h, kFrame.format, kFrame.depth);
+  pool.waitForPreparation();
+  EXPECT_EQ(pool.heldCount(), ImageBufferPool::kMaxBuffers);
+  for (int i = 0; i < 3; ++i) pool.give(imageOf(kSmall));
+  EXPECT_EQ(pool.heldCount(), ImageBufferPool::kMaxBuffers);
+  const int64_t unready = pool.unreadyTakes();
+  IntImage* next = take(pool, kFrame);
+  EXPECT_EQ(pool.unreadyTakes(), unready);  // the prepared one
+  delete taken;
+  delete next;
+}
+
+// Edits starting on several threads while buffers are prepared and claimed:
+// a buffer is never handed to two takers, nor kept by the pool while taken.
+TEST(ImageBufferPool, PreparedBuffersAreNeverShared) {
+  ImageBufferPool pool;
+  constexpr int kThreads = 3;
+  constexpr int kRounds = 150;
+  const size_t bytes = size_t(kFrame.w) * size_t(kFrame.h) * 4;
+  std::vector<int> shared(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const uint8_t mark = static_cast<uint8_t>(t + 1);
+      for (int round = 0; round < kRounds; ++round) {
+        IntImage* image = (round + t) % 2 == 0
+                              ? pool.takeAndPrepareNext(kFrame.w, kFrame.h, kFrame.format,
+                                                        kFrame.depth)
+                              : take(pool, kFrame);
+        std::memset(image->data, mark, bytes);
+        std::this_thread::yield();
+        if (!std::all_of(image->data, image->data + bytes, [mark](uint8_t b) { return b == mark; }))
+          ++shared[static_cast<size_t>(t)];
+        // Every other round keeps its buffer (a step keeping its whole copy).
+        if (round % 2 == 0)
+          pool.give(image);
+        else
+          delete image;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  pool.waitForPreparation();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(shared[static_cast<size_t>(t)], 0) << "thread " << t;
+  EXPECT_LE(pool.heldCount(), ImageBufferPool::kMaxBuffers);
+}
+
+// A document closed while the next frame buffer is being prepared: the
+// preparation stops, its thread is joined and its buffer freed (the leak and
+// address checks of the test build see the rest).
+TEST(ImageBufferPool, DocumentClosedWhileTheNextBufferIsPrepared) {
+  enum Before { kAtOnce, kAfterASecondEdit, kAfterThePreparation };
+  const int side = 1024;  // a 4 MiB frame
+  for (Before before : {kAtOnce, kAfterASecondEdit, kAfterThePreparation}) {
+    SCOPED_TRACE(int(before));
+    auto doc = std::make_unique<AppDocument>(side, side);
+    IntImage content(side, side, qbtest::RGBA, qbtest::D8);
+    std::memset(content.data, 0x5a, size_t(side) * side * 4);
+    auto* layer = new DocumentLayer(new FrameImageDataBitmap(&content), GrowString("p"));
+    doc->addLayer(layer, GrowString("0"));
+    doc->setCurrentLayer(layer);
+    auto* step = new UndoCommandDocumentLayerImage(layer, doc.get());
+    ASSERT_NE(step->image, nullptr);
+    EXPECT_TRUE(qbtest::sameImage(*step->image, content));
+    if (before == kAfterASecondEdit) {
+      doc->history.addCommand(step);  // nothing changed: keeps its whole copy
+      step = new UndoCommandDocumentLayerImage(layer, doc.get());  // takes the prepared one
+      EXPECT_TRUE(qbtest::sameImage(*step->image, content));
+    }
+    if (before == kAfterThePreparation) doc->imageBuffers.waitForPreparation();
+    doc->pendingImageUndo = step;
+    doc.reset();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,44 @@ TEST(LayerImageUndo, ComparesOtherLayoutsWidened) {
   p.doc.history.redo();
   EXPECT_EQ(qbtest::samplesAt(*p.frame(0)->fullImage, 30, 60),
             (qbtest::Samples{257, 0, 0, 65535}));
+}
+
+// Edits that each repaint the whole frame keep whole copies, so every one
+// takes the frame buffer the pool prepared (or claims it mid-preparation):
+// undo and redo still give back every byte of every state.
+TEST(LayerImageUndo, WholeFrameEditsInQuickSuccessionUndoEveryByte) {
+  const int side = 512;  // 1 MiB: the pool prepares frame buffers ahead
+  const size_t bytes = size_t(side) * side * 4;
+  AppDocument doc(side, side);
+  const IntImage blank = qbtest::filledImage(side, side, qbtest::RGBA, qbtest::D8, {0, 0, 0, 0});
+  auto* layer = new DocumentLayer(new FrameImageDataBitmap(&blank), GrowString("p"));
+  doc.addLayer(layer, GrowString("0"));
+  doc.setCurrentLayer(layer);
+  auto frame = [&] {
+    auto* b = dynamic_cast<FrameImageDataBitmap*>(layer->frameImageInForce(0));
+    b->rebuildFullImage(&doc.imageBuffers);
+    return b;
+  };
+  auto frameIs = [&](uint8_t v) {
+    const uint8_t* data = frame()->fullImage->data;
+    return std::all_of(data, data + bytes, [v](uint8_t b) { return b == v; });
+  };
+  constexpr int kEdits = 6;
+  for (int i = 1; i <= kEdits; ++i) {
+    auto* step = new UndoCommandDocumentLayerImage(layer, &doc);
+    std::memset(frame()->fullImage->data, i * 40, bytes);
+    frame()->updateContentBounds();
+    doc.history.addCommand(step);
+    ASSERT_EQ(step->image->width, side);  // the whole copy kept
+  }
+  for (int i = kEdits - 1; i >= 0; --i) {
+    ASSERT_TRUE(doc.history.undo());
+    EXPECT_TRUE(frameIs(uint8_t(i * 40))) << "after undoing edit " << i + 1;
+  }
+  for (int i = 1; i <= kEdits; ++i) {
+    ASSERT_TRUE(doc.history.redo());
+    EXPECT_TRUE(frameIs(uint8_t(i * 40))) << "after redoing edit " << i;
+  }
 }
 
 TEST(LayerImageUndo, OtherLayersGetNoImage) {
