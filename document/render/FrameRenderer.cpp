@@ -590,10 +590,22 @@ void FrameRenderer::compositeChildren(DocumentLayer* layer, WorkImage& image,
     const bool kept = told && i != pathChild && matrices.size() == 1 &&
                       !changesUnderTransparent(mode) &&
                       visitsAsFusedLeaf(child, matrices[0], depth + 1);
-    if (matrices.size() == 1 && !changesUnderTransparent(mode) && (!told || kept)) {
+    if (matrices.size() == 1 && !changesUnderTransparent(mode) &&
+        (!told || kept || i == pathChild)) {
       // One visit into a cleared child image: it goes straight to the parent.
       if (kept) fuse.keepDepth = depth;
+      if (i != pathChild) {
+        visit(child, nullptr, &matrices[0], depth + 1, 0, &fuse);
+        continue;
+      }
+      // The capture is told where the path child wrote: it composites into
+      // the layer's image through a target of its own region.
+      WorkImage written;
+      written.image = image.image;
+      fuse.parent = &written;
       visit(child, nullptr, &matrices[0], depth + 1, 0, &fuse);
+      image.dirty.add(written.dirty);
+      capture_->pathChild(depth, written.dirty, mode, masked);
       continue;
     }
     // The child is composited at "Standard" into the cleared child image; its
@@ -610,8 +622,10 @@ void FrameRenderer::compositeChildren(DocumentLayer* layer, WorkImage& image,
         }
       });
     }
-    if (told) {
-      capture_->child(depth, i == pathChild, *childImage.image, childImage.dirty, mode, masked);
+    if (i == pathChild) {
+      capture_->pathChild(depth, childImage.dirty, mode, masked);
+    } else if (told) {
+      capture_->child(depth, *childImage.image, childImage.dirty, mode, masked);
     }
     compositeOnto(image, childImage, mode);
     release(childImage);
@@ -634,10 +648,11 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
     return;
   }
   const float opacity = layer->opacity;
-  // Where the capture keeps the finished pixels of rect, if it does.
-  auto keeper = [&](const PixelRect& rect, size_t* stride) -> uint8_t* {
-    if (fuse.keepDepth < 0 || !capture_) return nullptr;
-    return capture_->keepChild(fuse.keepDepth, rect, fuse.mode, fuse.mask != nullptr, stride);
+  // Whether the capture keeps the finished pixels of rect (handed to it row
+  // by row as they are composited, while they are in cache).
+  auto keeps = [&](const PixelRect& rect) {
+    return fuse.keepDepth >= 0 && capture_ &&
+           capture_->keepChild(fuse.keepDepth, rect, fuse.mode, fuse.mask != nullptr);
   };
   if (const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(image)) {
     BitmapDrawPlan plan = bitmap->drawPlan(outWidth_, outHeight_, &drawMatrix);
@@ -647,10 +662,9 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
       const int n = plan.c1 - plan.c0 + 1;
       // A band of rows at a time: a rotated source is read tile by tile.
       const int band = plan.axisAligned() ? 1 : BitmapDrawPlan::kBandRows;
-      size_t keptStride = 0;
-      uint8_t* kept = keeper({plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1}, &keptStride);
-      const size_t stride = kept ? keptStride : static_cast<size_t>(n) * 4;
-      const bool plain = opacity >= 1.0f && !fuse.mask && !kept;
+      const bool kept = keeps({plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1});
+      const size_t stride = static_cast<size_t>(n) * 4;
+      const bool plain = opacity >= 1.0f && !fuse.mask;
       // Without opacity or mask, a kept sampling holds the pixels finished as
       // the parent takes them. It covers the whole plan's rows.
       plan.r0 = wholeTop;
@@ -669,12 +683,13 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
         if (sampled && plain) {
           for (int y = rBegin; y < rEnd; ++y) {
             composite(pixelAt(*fuse.parent->image, plan.c0, y), sampled->row(y), n);
+            if (kept) capture_->keptRow(fuse.keepDepth, y, plan.c0, sampled->row(y), n);
           }
           return;
         }
         int runBegin = 0, runEnd = 0;
         const uint8_t* run =
-            plain && !sampled ? plan.sourceRun(rBegin, &runBegin, &runEnd) : nullptr;
+            plain && !sampled && !kept ? plan.sourceRun(rBegin, &runBegin, &runEnd) : nullptr;
         if (run) {
           // A run of source pixels at scale 1 without opacity or mask: opaque
           // and transparent pixels go to the parent as they are, so only
@@ -682,10 +697,7 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
           fuseRun(run, plan.c0 + runBegin, runEnd - runBegin, rBegin, fuse);
           return;
         }
-        // The rows are finished in place where the capture keeps them.
-        uint8_t* buffer =
-            kept ? kept + static_cast<size_t>(rBegin - plan.r0) * stride
-                 : rowBuffer(static_cast<size_t>(n) * static_cast<size_t>(band));
+        uint8_t* buffer = rowBuffer(static_cast<size_t>(n) * static_cast<size_t>(band));
         if (sampled) {
           for (int y = rBegin; y < rEnd; ++y) {
             std::memcpy(buffer + static_cast<size_t>(y - rBegin) * stride, sampled->row(y),
@@ -695,7 +707,9 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
           plan.sampleRows(rBegin, rEnd, buffer, stride, true);
         }
         for (int y = rBegin; y < rEnd; ++y) {
-          fuseRow(buffer + static_cast<size_t>(y - rBegin) * stride, plan.c0, n, y, opacity, fuse);
+          uint8_t* row = buffer + static_cast<size_t>(y - rBegin) * stride;
+          fuseRow(row, plan.c0, n, y, opacity, fuse);
+          if (kept) capture_->keptRow(fuse.keepDepth, y, plan.c0, row, n);
         }
       });
       fuse.parent->dirty.add({plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1});
@@ -705,15 +719,13 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
     WorkImage& own = acquire(level(depth).layer);
     image->draw(own.image, &drawMatrix);
     own.dirty.add(wholeOf(*own.image));
-    size_t keptStride = 0;
-    uint8_t* kept = keeper(wholeOf(*own.image), &keptStride);
+    const bool kept = keeps(wholeOf(*own.image));
     forEachRow(own.dirty, [&](const PixelRect& r, int y) {
       const int n = r.x1 - r.x0;
-      uint8_t* buffer = kept ? kept + static_cast<size_t>(y) * keptStride +
-                                   static_cast<size_t>(r.x0) * 4
-                             : rowBuffer(static_cast<size_t>(n));
+      uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
       std::memcpy(buffer, pixelAt(*own.image, r.x0, y), static_cast<size_t>(n) * 4);
       fuseRow(buffer, r.x0, n, y, opacity, fuse);
+      if (kept) capture_->keptRow(fuse.keepDepth, y, r.x0, buffer, n);
     });
     fuse.parent->dirty.add(own.dirty);
     release(own);

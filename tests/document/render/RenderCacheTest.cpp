@@ -9,6 +9,7 @@
 
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
+#include "document/FrameImageDataVector.h"
 #include "document/render/FrameRenderer.h"
 #include "document/LayerTree.h"
 #include "document/render/RenderCache.h"
@@ -299,10 +300,29 @@ IntImage blockSprite(int w, int h, std::mt19937& rng) {
   return img;
 }
 
+// A filled and stroked polygon of five random corners inside w x h, its fill
+// at partial opacity now and then.
+DocumentLayer* polygonLayer(int w, int h, std::mt19937& rng) {
+  VectorShape shape;
+  VectorCurve curve;
+  curve.isClosed = true;
+  for (int k = 0; k < 5; ++k) {
+    VectorNode node;
+    node.pos = node.inHandle = node.outHandle =
+        VectorPoint{float(rng() % unsigned(w)), float(rng() % unsigned(h))};
+    curve.nodes.push_back(node);
+  }
+  shape.curves.push_back(curve);
+  shape.opacity = rng() % 2 ? 1.0f : 0.6f;
+  shape.fillColor = DoubleColor{0.2, 0.8, 0.4, 1.0};
+  return new DocumentLayer(new FrameImageDataVector(shape), GrowString("shape"));
+}
+
 // 20 sprite layers in one stack (under the master, or in a group), mostly
 // "Standard" with a few other modes (Darken, Lighten and Opacity Mask now
-// and then), some at partial opacity, one masked, one rotated. The focus is
-// the layer at `focusIndex` of the stack, under that many siblings.
+// and then), some at partial opacity, one masked, one rotated; in every
+// other stack the top layer is a vector shape. The focus is the layer at
+// `focusIndex` of the stack, under that many siblings.
 struct SiblingStack {
   std::unique_ptr<AppDocument> doc;
   std::vector<DocumentLayer*> layers;  // the stack, index 0 on top
@@ -330,7 +350,7 @@ SiblingStack siblingStack(unsigned seed, int focusIndex) {
     const int sw = 6 + int(rng() % unsigned(w - 6)), sh = 6 + int(rng() % unsigned(h - 6));
     full.paste(blockSprite(sw, sh, rng), int(rng() % unsigned(w - sw + 1)),
                int(rng() % unsigned(h - sh + 1)));
-    DocumentLayer* layer = bitmapLayer(full);
+    DocumentLayer* layer = i == 0 && seed % 2 ? polygonLayer(w, h, rng) : bitmapLayer(full);
     const int modes[] = {0, 0, 0, 0, 0, 1, 2, 5, 6, 10, 8, 9, 11};
     layer->blendMode = modes[rng() % (seed % 2 ? 13u : 10u)];
     if (rng() % 4 == 0) layer->opacity = 0.5f;
@@ -380,7 +400,11 @@ TEST(RenderCacheTest, CapturesAfterUndeclaredChangesServeDeepStacks) {
         if (undeclared) {
           switch ((step / 4 + seed) % 5) {
             case 0:
-              paint(bitmapInForce(other, 0), rng, true);
+              if (FrameImageDataBitmap* image = bitmapInForce(other, 0)) {
+                paint(image, rng, true);
+              } else {
+                other->opacity = 0.5f;
+              }
               break;
             case 1:
               other->opacity = float(rng() % 101) / 100.0f;
