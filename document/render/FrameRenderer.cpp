@@ -329,13 +329,38 @@ void FrameRenderer::renderLocked(DocumentLayersManager& document, IntImage* out,
   }
 
   if (out->data) {
+    DocumentLayer* master = &document.master;
+    // A capture may keep the master's image itself: the master then works
+    // in it, and the output is made from it at the end.
+    IntImage* kept = nullptr;
+    if (capture_ && !(master->fxToChildren &&
+                      effectsRun(master, layerRenderFrame(master, frame.frame)))) {
+      kept = capture_->masterImage();
+      QB_ASSERT(!kept || (kept->width == out->width && kept->height == out->height &&
+                          kept->pixelFormat == out->pixelFormat &&
+                          kept->bitDepth == out->bitDepth));
+    }
     WorkImage target;
-    target.image = out;
+    target.image = kept ? kept : out;
     target.dirty.add(wholeOf(*out));
-    release(target);  // out starts as (0, 0, 0, 0)
-    if (!isolate || !isolatedPath_.empty()) {
-      const int mode = isolatedContainer(&document.master, 0) ? 0 : document.master.blendMode;
-      visit(&document.master, &target, nullptr, 0, mode, nullptr);
+    release(target);  // the master's image starts as (0, 0, 0, 0)
+    masterKept_ = kept != nullptr;
+    const int mode = isolatedContainer(master, 0) ? 0 : master->blendMode;
+    if (!isolate || !isolatedPath_.empty()) visit(master, &target, nullptr, 0, mode, nullptr);
+    masterKept_ = false;
+    if (kept) {
+      // The master's layer image, before opacity and mode: a visit that drew
+      // nothing left it cleared.
+      PixelRect bounds;
+      for (const PixelRect& r : target.dirty.rects()) {
+        if (r.empty()) continue;
+        bounds = bounds.empty() ? r
+                                : PixelRect{std::min(bounds.x0, r.x0), std::min(bounds.y0, r.y0),
+                                            std::max(bounds.x1, r.x1), std::max(bounds.y1, r.y1)};
+      }
+      bounds = {std::max(bounds.x0, 0), std::max(bounds.y0, 0), std::min(bounds.x1, out->width),
+                std::min(bounds.y1, out->height)};
+      finishOntoCleared(*kept, bounds, master->opacity, mode, *out);
     }
   }
   document.lastRenderedFrame = frame.frame;
@@ -513,6 +538,9 @@ void FrameRenderer::visit(DocumentLayer* layer, WorkImage* target, const MatrixO
   if (!container && !layer->fxToChildren) runEffects(layer, image);
   if (layer->children.count > 0) compositeChildren(layer, image, matrices, depth);
   if (!container && layer->fxToChildren) runEffects(layer, image);
+  // The capture keeps the master's image as it is: renderLocked makes the
+  // output from it.
+  if (inPlace && masterKept_) return;
   const float opacity = container ? 1.0f : layer->opacity;
   if (fused) {
     // Opacity, the "Standard" composite onto the cleared child image, the
@@ -798,6 +826,38 @@ void FrameRenderer::compositeOntoCleared(WorkImage& image, int mode) {
     std::memcpy(buffer, row, static_cast<size_t>(n) * 4);
     std::memset(row, 0, static_cast<size_t>(n) * 4);
     composite(row, buffer, n);
+  });
+}
+
+void FrameRenderer::finishOntoCleared(const IntImage& image, const PixelRect& bounds,
+                                      float opacity, int mode, IntImage& into) {
+  // As the in-place steps of visit() and compositeOntoCleared() do: opacity,
+  // then the mode onto a cleared pixel. Outside bounds both images are
+  // (0, 0, 0, 0), which opacity and every mode keep.
+  const qb::BlendRowRGBA8 composite = qb::compositeRowRGBA8(kernels_, mode);
+  const size_t rowBytes = static_cast<size_t>(into.width) * 4;
+  qb::parallelForRows(into.height, [&](int y) {
+    uint8_t* row = pixelAt(into, 0, y);
+    if (y < bounds.y0 || y >= bounds.y1 || bounds.empty()) {
+      std::memset(row, 0, rowBytes);
+      return;
+    }
+    const int x0 = bounds.x0, n = bounds.x1 - bounds.x0;
+    std::memset(row, 0, static_cast<size_t>(x0) * 4);
+    std::memset(row + static_cast<size_t>(bounds.x1) * 4, 0,
+                static_cast<size_t>(into.width - bounds.x1) * 4);
+    uint8_t* dst = row + static_cast<size_t>(x0) * 4;
+    uint8_t* pixels = mode == 0 ? dst : rowBuffer(static_cast<size_t>(n));
+    std::memcpy(pixels, pixelAt(image, x0, y), static_cast<size_t>(n) * 4);
+    if (opacity < 1.0f) {
+      for (int x = 0; x < n; ++x) pixels[4 * x + 3] = qb::scaledAlpha(pixels[4 * x + 3], opacity);
+    }
+    if (mode == 0) {
+      standardOntoClearedRow(kernels_, dst, n);
+    } else {
+      std::memset(dst, 0, static_cast<size_t>(n) * 4);
+      composite(dst, pixels, n);
+    }
   });
 }
 

@@ -92,6 +92,12 @@ class RenderCapture {
   virtual void keptRow(int depth, int y, int x0, const uint8_t* pixels, int n) {
     (void)depth, (void)y, (void)x0, (void)pixels, (void)n;
   }
+  // Asked before the master is visited when it runs no effects over its
+  // children: an image of the output's size and format the master works in
+  // instead of the output (its bytes count for nothing: the render clears
+  // it). The render leaves it as levelEnd shows it and makes the output from
+  // it. Null: the master works in the output.
+  virtual IntImage* masterImage() { return nullptr; }
 };
 
 // Composites a document's layer tree into one image (DocumentLayersManager::
@@ -211,6 +217,9 @@ class FrameRenderer {
   RenderCapture* capture_ = nullptr;
   // The depth whose layer works in its (cleared) target itself.
   int inPlaceDepth_ = 0;
+  // The master works in the capture's image (RenderCapture::masterImage),
+  // which it leaves before its opacity and mode.
+  bool masterKept_ = false;
   // Rows bitmaps are drawn into, in a branch render limited to a region.
   bool clipRows_ = false;
   int32_t clipTop_ = 0, clipBottom_ = 0;  // inclusive
@@ -273,5 +282,9 @@ class FrameRenderer {
   // opacity or mask, read in place.
   void fuseRun(const uint8_t* source, int x0, int n, int y, const FuseTarget& fuse) const;
   void compositeOntoCleared(WorkImage& image, int mode);
+  // What the master's opacity and mode give of image (zero outside bounds)
+  // on a cleared image, written into `into`, every pixel of it.
+  void finishOntoCleared(const IntImage& image, const PixelRect& bounds, float opacity, int mode,
+                         IntImage& into);
   static void release(WorkImage& work);
 };

@@ -362,10 +362,20 @@ class RenderCache::Recorder : public RenderCapture {
     keepRow(*lv, lv->siblings.back(), y, x0, pixels, n);
   }
 
+  // The master's level is worked out straight in its final image.
+  IntImage* masterImage() override {
+    Level* lv = levelAt(0);
+    const int w = cache_.key_.outWidth, h = cache_.key_.outHeight;
+    if (!lv || !charge(imageBytes(w, h))) return nullptr;
+    lv->final = cache_.takeImage(w, h);
+    return &lv->final;
+  }
+
   void levelEnd(int depth, const IntImage& image, const RenderRegion&) override {
     Level* lv = levelAt(depth);
     if (!lv) return;
     lv->ended = true;
+    if (lv->final.data && lv->final.data == image.data) return;
     if (!charge(imageBytes(image.width, image.height))) return;
     lv->final = cache_.takeImage(image.width, image.height);
     qb::parallelForRows(image.height, [&](int y) {

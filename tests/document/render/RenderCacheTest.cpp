@@ -321,8 +321,9 @@ DocumentLayer* polygonLayer(int w, int h, std::mt19937& rng) {
 // 20 sprite layers in one stack (under the master, or in a group), mostly
 // "Standard" with a few other modes (Darken, Lighten and Opacity Mask now
 // and then), some at partial opacity, one masked, one rotated; in every
-// other stack the top layer is a vector shape. The focus is the layer at
-// `focusIndex` of the stack, under that many siblings.
+// other stack the top layer is a vector shape, in some the master has an
+// opacity and a mode. The focus is the layer at `focusIndex` of the stack,
+// under that many siblings.
 struct SiblingStack {
   std::unique_ptr<AppDocument> doc;
   std::vector<DocumentLayer*> layers;  // the stack, index 0 on top
@@ -339,6 +340,11 @@ SiblingStack siblingStack(unsigned seed, int focusIndex) {
   AppDocument& doc = *st.doc;
   doc.frameCount = 2;
   DocumentLayer* parent = &doc.master;
+  // The output is made from the master's image by its opacity and mode.
+  if (seed % 4 == 1) {
+    doc.master.opacity = 0.6f;
+    doc.master.blendMode = seed % 8 == 1 ? 0 : 5;
+  }
   if (seed % 3 == 0) {
     DocumentLayer* group = bitmapLayer(rectImage(w, h, 3, 3, w / 2, h / 2, kRed), "group");
     group->opacity = 0.75f;
