@@ -321,8 +321,8 @@ DocumentLayer* polygonLayer(int w, int h, std::mt19937& rng) {
 // 20 sprite layers in one stack (under the master, or in a group), mostly
 // "Standard" with a few other modes (Darken, Lighten and Opacity Mask now
 // and then), some at partial opacity, one masked, one rotated; in every
-// other stack the top layer is a vector shape, in some the master has an
-// opacity and a mode. The focus is the layer at `focusIndex` of the stack,
+// other stack the top layer is a vector shape and some rows have wide
+// transparent gaps, in some the master has an opacity and a mode. The focus is the layer at `focusIndex` of the stack,
 // under that many siblings.
 struct SiblingStack {
   std::unique_ptr<AppDocument> doc;
@@ -333,9 +333,11 @@ struct SiblingStack {
 SiblingStack siblingStack(unsigned seed, int focusIndex) {
   std::mt19937 rng(seed);
   SiblingStack st;
-  // Every other stack is wide enough for the fold to meet rows of class
-  // runs longer than sixteen pixels.
-  const int w = 40 + int(rng() % 24) + (seed % 2 ? 64 : 0), h = 30 + int(rng() % 20);
+  // Some stacks are wide enough for the fold to meet rows of class runs
+  // longer than sixteen pixels, at document size and pixelized (the seeds
+  // the deep-stack test gives take every parity of seed / 2 at both).
+  const bool wide = (seed / 2) % 2 == 1;
+  const int w = 40 + int(rng() % 24) + (wide ? 64 : 0), h = 30 + int(rng() % 20);
   st.doc.reset(new AppDocument(w, h));
   AppDocument& doc = *st.doc;
   doc.frameCount = 2;
@@ -356,7 +358,17 @@ SiblingStack siblingStack(unsigned seed, int focusIndex) {
     const int sw = 6 + int(rng() % unsigned(w - 6)), sh = 6 + int(rng() % unsigned(h - 6));
     full.paste(blockSprite(sw, sh, rng), int(rng() % unsigned(w - sw + 1)),
                int(rng() % unsigned(h - sh + 1)));
-    DocumentLayer* layer = i == 0 && seed % 2 ? polygonLayer(w, h, rng) : bitmapLayer(full);
+    if (wide && i % 4 == 2) {
+      // Rows with a transparent gap of 40 pixels or more between pixels at
+      // both ends, the gap reaching the last three columns in every other
+      // such layer: long pass runs inside a sibling's span.
+      const int gap0 = w / 2 - 20, gap1 = i % 8 == 2 ? w - 3 : w / 2 + 20;
+      for (int y = 0; y < h; ++y)
+        for (int x = gap0; x < gap1; ++x) setSamples(full, x, y, {0, 0, 0, 0});
+      full.paste(blockSprite(6, h, rng), 0, 0);
+      full.paste(blockSprite(w - gap1, h, rng), gap1, 0);
+    }
+    DocumentLayer* layer = i == 0 && wide ? polygonLayer(w, h, rng) : bitmapLayer(full);
     const int modes[] = {0, 0, 0, 0, 0, 1, 2, 5, 6, 10, 8, 9, 11};
     layer->blendMode = modes[rng() % (seed % 2 ? 13u : 10u)];
     if (rng() % 4 == 0) layer->opacity = 0.5f;
