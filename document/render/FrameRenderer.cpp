@@ -578,8 +578,9 @@ void FrameRenderer::compositeChildren(DocumentLayer* layer, WorkImage& image,
       isolatedContainer(layer, depth) ? isolatedPath_[static_cast<size_t>(depth) + 1] : nullptr;
   // A render cache's path goes through this layer: it is told the layer's
   // image before the children, before the path child and after the last
-  // child, and the finished images of the path child and those above it
-  // (which therefore take the unfused way).
+  // child, where the path child wrote, and the finished images of the
+  // children above it (row by row as they are composited for childless ones
+  // that go straight to the layer, else through the child image).
   const int pathChild = capturedChild(layer, depth);
   if (pathChild >= 0) capture_->levelStart(depth, *image.image, image.dirty, matrices);
   WorkImage* snapshot = nullptr;
