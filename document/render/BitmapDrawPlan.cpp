@@ -63,6 +63,25 @@ QB_AVX2_FMA void replaceRunAvx2(const uint8_t* from, uint8_t* to, int n) {
   replaceRunPortable(from + 4 * i, to + 4 * i, n - i);
 }
 
+// Where a kernel writing every pixel of a row lists each step of eight
+// pixels holding a partly transparent one (alpha neither 0 nor 255): at[]
+// gets the step's first pixel as an offset from the row's column c0, base
+// being that of the kernel's first pixel.
+struct StepList {
+  int* at = nullptr;
+  int count = 0;
+  int base = 0;
+};
+
+// Lists the step of px (eight pixels at offset i from the kernel's first).
+// (a + 1) mod 256 is 0 or 1 for alphas 255 and 0 and greater for the others.
+QB_AVX2_FMA inline void listPartlyTransparent(StepList* list, __m256i px, int i) {
+  const __m256i wrapped = _mm256_srli_epi32(_mm256_add_epi32(px, _mm256_set1_epi32(0x01000000)), 24);
+  const __m256i partial = _mm256_cmpgt_epi32(wrapped, _mm256_set1_epi32(1));
+  list->at[list->count] = list->base + i;
+  list->count += _mm256_testz_si256(partial, partial) ? 0 : 1;
+}
+
 // n target pixels from the source row through the column table (-1: nothing
 // sampled). Without all, sampled pixels whose alpha is not 0 replace out's;
 // with all, every pixel is written: the sampled one as it is, else 0.
@@ -78,8 +97,9 @@ void tableRowPortable(const uint8_t* row, const int32_t* column, int n, uint8_t*
 // next: the source row the following target row reads (null when none),
 // whose pixels are prefetched, since a scaled-down source is read in short
 // runs of rows far apart.
+// With a list (all only), the steps of eight are listed.
 QB_AVX2_FMA void tableRowAvx2(const uint8_t* row, const uint8_t* next, const int32_t* column,
-                              int n, uint8_t* out, bool all) {
+                              int n, uint8_t* out, bool all, StepList* list = nullptr) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i none = _mm256_set1_epi32(-1);
   const int* base = reinterpret_cast<const int*>(row);
@@ -100,12 +120,78 @@ QB_AVX2_FMA void tableRowAvx2(const uint8_t* row, const uint8_t* next, const int
     __m256i* to = reinterpret_cast<__m256i*>(out + 4 * i);
     if (all) {
       _mm256_storeu_si256(to, px);
+      if (list) listPartlyTransparent(list, px, i);
     } else {
       const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(px, 24), zero);
       _mm256_storeu_si256(to, _mm256_blendv_epi8(px, _mm256_loadu_si256(to), clear));
     }
   }
   tableRowPortable(row, column + i, n - i, out + 4 * i, all);
+}
+
+// n pixels set to (0, 0, 0, 0): the pixel or so of margin beside a run,
+// which a call to memset would cost more than.
+QB_AVX2_FMA void clearPixelsAvx2(uint8_t* out, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), zero);
+  if (i < n) {
+    const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i),
+                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out + 4 * i), live, zero);
+  }
+}
+
+// A run of target pixels reading every K-th source pixel (a reduction by a
+// whole factor): eight target pixels take source pixels 0, K, .., 7K of a
+// step of 8K, which K plain loads of eight hold; lane i comes from load
+// (K i) / 8 at its lane (K i) % 8. The same pixels as the gather, read as
+// whole lines. count target pixels from source pixel `from` on; steps whose
+// loads would pass the end of the source row (`room` pixels from `from`)
+// are left to the caller, and the number of target pixels done is returned.
+template <int K>
+constexpr int stridedLoadMask(int t) {
+  int mask = 0;
+  for (int i = 0; i < 8; ++i) mask |= (K * i) / 8 == t ? 1 << i : 0;
+  return mask;
+}
+
+template <int K>
+QB_AVX2_FMA int stridedRunAvx2(const uint8_t* from, const uint8_t* next, int count, int room,
+                               uint8_t* out, bool all, StepList* list) {
+  const __m256i lane = _mm256_setr_epi32(0, K % 8, (2 * K) % 8, (3 * K) % 8, (4 * K) % 8,
+                                         (5 * K) % 8, (6 * K) % 8, (7 * K) % 8);
+  const __m256i zero = _mm256_setzero_si256();
+  const int steps = std::min(count / 8, room / (8 * K));
+  for (int j = 0; j < steps; ++j, from += 32 * K, out += 32) {
+    const __m256i* at = reinterpret_cast<const __m256i*>(from);
+    __m256i px = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at), lane);
+    px = _mm256_blend_epi32(px, _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 1), lane),
+                            stridedLoadMask<K>(1));
+    if (K > 2) {
+      px = _mm256_blend_epi32(px, _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 2), lane),
+                              stridedLoadMask<K>(2));
+    }
+    if (K > 3) {
+      px = _mm256_blend_epi32(px, _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 3), lane),
+                              stridedLoadMask<K>(3));
+    }
+    if (next) {
+      const char* ahead = reinterpret_cast<const char*>(next) + 32 * K * j;
+      _mm_prefetch(ahead, _MM_HINT_T0);
+      _mm_prefetch(ahead + 16 * K, _MM_HINT_T0);
+      _mm_prefetch(ahead + 28 * K, _MM_HINT_T0);
+    }
+    __m256i* to = reinterpret_cast<__m256i*>(out);
+    if (all) {
+      _mm256_storeu_si256(to, px);
+      if (list) listPartlyTransparent(list, px, 8 * j);
+    } else {
+      const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(px, 24), zero);
+      _mm256_storeu_si256(to, _mm256_blendv_epi8(px, _mm256_loadu_si256(to), clear));
+    }
+  }
+  return 8 * steps;
 }
 
 // Where the general mapping prefetches, in target pixels from the one being
@@ -298,6 +384,22 @@ BitmapDrawPlan::BitmapDrawPlan(const IntImage& source, int originX, int originY,
       runBegin_ = begin;
       runEnd_ = end;
       runColumn_ = begin < n ? sourceColumn_[static_cast<size_t>(begin)] : 0;
+    } else if (end == begin + 1 && end < n) {
+      // Perhaps a run of a whole step greater than 1.
+      const int32_t first = sourceColumn_[static_cast<size_t>(begin)];
+      const int32_t step = sourceColumn_[static_cast<size_t>(end)] - first;
+      if (step >= 2 && step <= 4) {
+        while (end < n && sourceColumn_[static_cast<size_t>(end)] == first + step * (end - begin))
+          ++end;
+        rest = end;
+        while (rest < n && sourceColumn_[static_cast<size_t>(rest)] < 0) ++rest;
+        if (rest == n) {
+          step_ = step;
+          stepBegin_ = begin;
+          stepEnd_ = end;
+          stepColumn_ = first;
+        }
+      }
     }
   }
 }
@@ -320,6 +422,50 @@ const uint8_t* BitmapDrawPlan::nextSourceRow(int r) const {
   return sy < 0 ? nullptr : source_->data + source_->sampleOffset(0, sy);
 }
 
+int BitmapDrawPlan::tableRowVectors(int r, const uint8_t* row, uint8_t* out, bool all,
+                                    int* listed, int* count) const {
+  const uint8_t* next = nextSourceRow(r);
+  const int n = c1 - c0 + 1;
+  StepList steps;
+  steps.at = listed;
+  StepList* list = all && listed ? &steps : nullptr;
+  if (step_ == 0) {
+    tableRowAvx2(row, next, sourceColumn_.data(), n, out, all, list);
+    if (count) *count = steps.count;
+    return list ? n - n % 8 : 0;
+  }
+  // Entries outside the run sample nothing.
+  if (all) {
+    clearPixelsAvx2(out, stepBegin_);
+    clearPixelsAvx2(out + 4 * static_cast<size_t>(stepEnd_), n - stepEnd_);
+  }
+  const size_t from = 4 * static_cast<size_t>(stepColumn_);
+  const int run = stepEnd_ - stepBegin_, room = source_->width - stepColumn_;
+  uint8_t* to = out + 4 * static_cast<size_t>(stepBegin_);
+  const uint8_t* nextFrom = next ? next + from : nullptr;
+  steps.base = stepBegin_;
+  int done = 0;
+  switch (step_) {
+    case 2:
+      done = stridedRunAvx2<2>(row + from, nextFrom, run, room, to, all, list);
+      break;
+    case 3:
+      done = stridedRunAvx2<3>(row + from, nextFrom, run, room, to, all, list);
+      break;
+    default:
+      done = stridedRunAvx2<4>(row + from, nextFrom, run, room, to, all, list);
+      break;
+  }
+  // What the loads could not reach, through the table.
+  steps.base = stepBegin_ + done;
+  tableRowAvx2(row, nullptr, sourceColumn_.data() + stepBegin_ + done, run - done,
+               to + 4 * static_cast<size_t>(done), all, list);
+  if (count) *count = steps.count;
+  // Pixels before the run are (0, 0, 0, 0); those the table's last partial
+  // step and those after the run are not listed.
+  return list ? stepBegin_ + done + (run - done) / 8 * 8 : 0;
+}
+
 void BitmapDrawPlan::sampleRow(int r, uint8_t* out) const {
   if (empty()) return;
   const bool vectors = level_ != qb::KernelLevel::Portable;
@@ -334,7 +480,7 @@ void BitmapDrawPlan::sampleRow(int r, uint8_t* out) const {
       return;
     }
     if (vectors) {
-      tableRowAvx2(row, nextSourceRow(r), sourceColumn_.data(), c1 - c0 + 1, out, false);
+      tableRowVectors(r, row, out, false);
     } else {
       tableRowPortable(row, sourceColumn_.data(), c1 - c0 + 1, out, false);
     }
@@ -393,10 +539,25 @@ void BitmapDrawPlan::sampleRowAll(int r, uint8_t* out) const {
     return;
   }
   if (level_ != qb::KernelLevel::Portable) {
-    tableRowAvx2(row, nextSourceRow(r), sourceColumn_.data(), static_cast<int>(n), out, true);
+    tableRowVectors(r, row, out, true);
   } else {
     tableRowPortable(row, sourceColumn_.data(), static_cast<int>(n), out, true);
   }
+}
+
+int BitmapDrawPlan::sampleRowAllListed(int r, uint8_t* out, int* listed, int* count) const {
+  *count = 0;
+  if (empty() || !axisAligned_ || contiguous_ || level_ == qb::KernelLevel::Portable) {
+    sampleRowAll(r, out);
+    return 0;
+  }
+  const int32_t sy = sourceIndexY(inverse_.m[5] * centre(r) + inverse_.m[13]);
+  if (sy < 0) {
+    std::memset(out, 0, static_cast<size_t>(c1 - c0 + 1) * 4);
+    return c1 - c0 + 1;
+  }
+  return tableRowVectors(r, source_->data + source_->sampleOffset(0, sy), out, true, listed,
+                         count);
 }
 
 const uint8_t* BitmapDrawPlan::sourceRun(int r, int* begin, int* end) const {

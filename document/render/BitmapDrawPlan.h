@@ -45,6 +45,15 @@ class BitmapDrawPlan {
   // which a transparent pixel means "no change".
   void sampleRowAll(int r, uint8_t* out) const;
 
+  // sampleRowAll, which also lists in listed[0 .. *count - 1] (room for
+  // (c1 - c0 + 1) / 8 entries), in increasing order, the offset from c0 of
+  // every step of eight pixels holding a pixel whose alpha is neither 0 nor
+  // 255, as far as it returns: every such pixel of out before the returned
+  // offset lies in a listed step (none may be listed and 0 returned: the
+  // kernels of some plans do not list). For a caller finishing the pixels
+  // (finishLeafSteps) without passing over every one.
+  int sampleRowAllListed(int r, uint8_t* out, int* listed, int* count) const;
+
   // For a plan whose columns are one run of consecutive source columns: the
   // source pixels of target row r's run, which covers out columns
   // [*begin, *end) (offsets from c0); every other column samples nothing.
@@ -88,12 +97,22 @@ class BitmapDrawPlan {
   // runColumn_, runColumn_ + 1, ...; every other entry is -1.
   bool contiguous_ = false;
   int32_t runBegin_ = 0, runEnd_ = 0, runColumn_ = 0;
+  // When the sampled columns are one run reading every step_-th source
+  // column (2 to 4: a reduction by a whole factor): entries [stepBegin_,
+  // stepEnd_) read stepColumn_, stepColumn_ + step_, ...; every other entry
+  // is -1. 0 otherwise.
+  int32_t step_ = 0, stepBegin_ = 0, stepEnd_ = 0, stepColumn_ = 0;
 
   // Source column or row for coordinate s on one axis, -1 when outside.
   int32_t sourceIndexX(float sx) const;
   int32_t sourceIndexY(float sy) const;
   // The source row an axis-aligned plan reads for target row r + 1, or null.
   const uint8_t* nextSourceRow(int r) const;
+  // The vector kernels of a column table row: row is source row r reads,
+  // out column c0 of the target row; all as for sampleRowAll. With all and
+  // listed, as sampleRowAllListed (the return value and *count).
+  int tableRowVectors(int r, const uint8_t* row, uint8_t* out, bool all, int* listed = nullptr,
+                      int* count = nullptr) const;
   // The general mapping for columns cBegin .. cEnd of row r; out points at
   // column c0 of the row. Writes only sampled pixels with alpha != 0.
   // With all, every pixel of the span is written: sampled pixels with alpha

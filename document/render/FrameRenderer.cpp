@@ -544,12 +544,10 @@ void FrameRenderer::visit(DocumentLayer* layer, WorkImage* target, const MatrixO
   const float opacity = container ? 1.0f : layer->opacity;
   if (fused) {
     // Opacity, the "Standard" composite onto the cleared child image, the
-    // mask and the mode, pixel by pixel on the way to the parent.
+    // mask and the mode, pixel by pixel on the way to the parent; the image
+    // is finished in place, as it is cleared right after.
     forEachRow(image.dirty, [&](const PixelRect& r, int y) {
-      const int n = r.x1 - r.x0;
-      uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
-      std::memcpy(buffer, pixelAt(*image.image, r.x0, y), static_cast<size_t>(n) * 4);
-      fuseRow(buffer, r.x0, n, y, opacity, *fuse);
+      fuseRow(pixelAt(*image.image, r.x0, y), r.x0, r.x1 - r.x0, y, opacity, *fuse);
     });
     fuse->parent->dirty.add(image.dirty);
     release(image);
@@ -749,10 +747,11 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
     image->draw(own.image, &drawMatrix);
     own.dirty.add(wholeOf(*own.image));
     const bool kept = keeps(wholeOf(*own.image));
+    // Finished in place (the image is cleared right after); the capture
+    // takes the finished rows as they are composited.
     forEachRow(own.dirty, [&](const PixelRect& r, int y) {
       const int n = r.x1 - r.x0;
-      uint8_t* buffer = rowBuffer(static_cast<size_t>(n));
-      std::memcpy(buffer, pixelAt(*own.image, r.x0, y), static_cast<size_t>(n) * 4);
+      uint8_t* buffer = pixelAt(*own.image, r.x0, y);
       fuseRow(buffer, r.x0, n, y, opacity, fuse);
       if (kept) capture_->keptRow(fuse.keepDepth, y, r.x0, buffer, n);
     });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "document/FrameImageDataBitmap.h"
 #include "document/render/LeafPixelKernels.h"
@@ -105,6 +106,20 @@ void LayerSamplingCache::sampleBand(Sampling& s, const BitmapDrawPlan& plan,
   const int w = s.rect.x1 - s.rect.x0;
   const size_t stride = size_t(w) * 4;
   uint8_t* rows = s.row(rBegin);
+  if (s.tag.finished && plan.axisAligned()) {
+    // The sampling kernels list the steps the finish must compute, so that
+    // it passes over those alone (and whatever they do not list).
+    thread_local std::vector<int> listed;
+    listed.resize(size_t(w) / 8 + 1);
+    for (int y = rBegin; y < rEnd; ++y) {
+      uint8_t* row = rows + size_t(y - rBegin) * stride;
+      int count = 0;
+      const int done = plan.sampleRowAllListed(y, row, listed.data(), &count);
+      finishLeafSteps(level, row, listed.data(), count);
+      finishLeafRow(level, row + size_t(done) * 4, w - done, false, 1.0f, nullptr);
+    }
+    return;
+  }
   plan.sampleRows(rBegin, rEnd, rows, stride, true);
   if (s.tag.finished) {
     for (int y = rBegin; y < rEnd; ++y) {

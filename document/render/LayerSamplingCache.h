@@ -37,7 +37,9 @@ class FrameImageDataBitmap;
 // to another frame or image) is released. A released sampling's buffer is
 // kept as a spare for kIdleRenders renders, and a new sampling that fits in
 // it samples into it (warm memory, no page faults: a render after a frame
-// change or a new pixelized size samples every layer again).
+// change or a new pixelized size samples every layer again). Besides, each
+// thread that samples a finished sampling keeps a list of (w / 8 + 1) ints,
+// w the width of the widest one it sampled (the steps its finish computes).
 class LayerSamplingCache {
  public:
   static constexpr size_t kMaxBytes = size_t(64) << 20;
@@ -86,7 +88,9 @@ class LayerSamplingCache {
   // null when it does not fit the bound.
   Sampling* reserve(const Tag& tag, const BitmapDrawPlan& plan);
   // Rows rBegin .. rEnd - 1 of the plan sampled into s, finished when its
-  // tag asks (bands of rows may be sampled in parallel).
+  // tag asks (bands of rows may be sampled in parallel). Where the sampling
+  // kernels list the steps holding partly transparent pixels
+  // (BitmapDrawPlan::sampleRowAllListed), the finish computes those alone.
   static void sampleBand(Sampling& s, const BitmapDrawPlan& plan, qb::KernelLevel level,
                          int rBegin, int rEnd);
   // Releases idle samplings and frees idle spare buffers.

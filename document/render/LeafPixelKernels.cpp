@@ -108,9 +108,90 @@ QB_AVX2_FMA inline __m256i maskAndClear(const FinishConstants& k, __m256i px, __
   return px;
 }
 
+#define QB_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx2,fma")))
+
+// Two steps of eight pixels as one vector of sixteen.
+QB_AVX512 inline __m512i loadPair(const uint8_t* lo, const uint8_t* hi) {
+  return _mm512_inserti64x4(
+      _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo))),
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi)), 1);
+}
+
+// The second pass over two listed steps at a time in one AVX-512 vector
+// (sixteen lanes of the same operations): listed[0 .. count - 1] are the
+// steps, count even; maskRow null when unmasked.
+template <bool clearTransparent>
+QB_AVX512 void finishPairsAvx512(
+    uint8_t* pixels, const int* listed, int count, const uint8_t* maskRow) {
+  const __m512 inv255 = _mm512_set1_ps(qb::StandardRGBA8Traits::kInv);
+  const __m512 fullF = _mm512_set1_ps(qb::StandardRGBA8Traits::kFullF);
+  const __m512 one = _mm512_set1_ps(1.0f);
+  const __m512i zero = _mm512_setzero_si512(), full = _mm512_set1_epi32(255);
+  const __m512i byte = _mm512_set1_epi32(0xff), colours = _mm512_set1_epi32(0x00ffffff);
+  for (int l = 0; l + 1 < count; l += 2) {
+    uint8_t* p0 = pixels + 4 * listed[l];
+    uint8_t* p1 = pixels + 4 * listed[l + 1];
+    __m512i px = loadPair(p0, p1);
+    const __m512i a = _mm512_srli_epi32(px, 24);
+    const __mmask16 partial =
+        _mm512_cmpneq_epi32_mask(a, zero) & _mm512_cmpneq_epi32_mask(a, full);
+    const __m512 fa = _mm512_mul_ps(_mm512_cvtepi32_ps(a), inv255);
+    const __m512 inv = _mm512_div_ps(one, fa);
+    __m512i out =
+        _mm512_slli_epi32(_mm512_and_si512(_mm512_cvttps_epi32(_mm512_mul_ps(fa, fullF)), byte), 24);
+    for (int c = 0; c < 3; ++c) {
+      const __m512 sc =
+          _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(px, 8 * c), byte));
+      const __m512i v = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_mul_ps(fa, sc), inv));
+      out = _mm512_or_si512(out, _mm512_slli_epi32(_mm512_and_si512(v, byte), 8 * c));
+    }
+    px = _mm512_mask_blend_epi32(partial, px, out);
+    if (maskRow) {
+      const __m512i m = loadPair(maskRow + 4 * listed[l], maskRow + 4 * listed[l + 1]);
+      const __mmask16 hidden = _mm512_cmpeq_epi32_mask(_mm512_srli_epi32(m, 24), zero);
+      px = _mm512_mask_and_epi32(px, hidden, px, colours);
+    }
+    if (clearTransparent) px = _mm512_maskz_mov_epi32(_mm512_cmpneq_epi32_mask(a, zero), px);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p0), _mm512_castsi512_si256(px));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p1), _mm512_extracti64x4_epi64(px, 1));
+  }
+}
+
+// The second pass: the float composite of the listed steps (their pixels as
+// the first pass left them), then the mask and the clearing.
+template <bool clearTransparent>
+QB_AVX2_FMA void finishListedAvx2(const FinishConstants& k, uint8_t* pixels, const int* listed,
+                                  int count, const uint8_t* maskRow, bool wide) {
+  int l = 0;
+  if (wide && count >= 2) {
+    l = count - count % 2;
+    finishPairsAvx512<clearTransparent>(pixels, listed, l, maskRow);
+  }
+  for (; l < count; ++l) {
+    const int at = listed[l];
+    __m256i* p = reinterpret_cast<__m256i*>(pixels + 4 * at);
+    __m256i px = _mm256_loadu_si256(p);
+    const __m256i a = _mm256_srli_epi32(px, 24);
+    const __m256i partial = partlyTransparent(k, a);
+    const __m256 fa = _mm256_mul_ps(_mm256_cvtepi32_ps(a), k.inv255);
+    const __m256 inv = _mm256_div_ps(k.one, fa);
+    __m256i out = _mm256_slli_epi32(
+        _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(fa, k.fullF)), k.byte), 24);
+    for (int c = 0; c < 3; ++c) {
+      const __m256 s =
+          _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(px, 8 * c), k.byte));
+      const __m256i v = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_mul_ps(fa, s), inv));
+      out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_and_si256(v, k.byte), 8 * c));
+    }
+    px = _mm256_blendv_epi8(px, out, partial);
+    _mm256_storeu_si256(
+        p, maskAndClear<clearTransparent>(k, px, a, maskRow ? maskRow + 4 * at : nullptr));
+  }
+}
+
 template <bool clearTransparent>
 QB_AVX2_FMA void finishRowAvx2(uint8_t* pixels, int n, bool scaleAlpha, float opacity,
-                               const uint8_t* maskRow) {
+                               const uint8_t* maskRow, bool wide) {
   constexpr int kBlockSteps = 128;
   const FinishConstants k(opacity);
   int listed[kBlockSteps];
@@ -118,6 +199,19 @@ QB_AVX2_FMA void finishRowAvx2(uint8_t* pixels, int n, bool scaleAlpha, float op
   while (i + 8 <= n) {
     const int blockEnd = std::min(n - n % 8, i + 8 * kBlockSteps);
     int count = 0;
+    if (!clearTransparent && !scaleAlpha && !maskRow) {
+      // Nothing changes outside the listed steps: they are only found.
+      // (a + 1) mod 256 is 0 or 1 for a of 255 or 0 and greater otherwise.
+      const __m256i alphaOne = _mm256_set1_epi32(0x01000000);
+      const __m256i oneI = _mm256_set1_epi32(1);
+      for (; i < blockEnd; i += 8) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 4 * i));
+        const __m256i partial =
+            _mm256_cmpgt_epi32(_mm256_srli_epi32(_mm256_add_epi32(px, alphaOne), 24), oneI);
+        listed[count] = i;
+        count += _mm256_testz_si256(partial, partial) ? 0 : 1;
+      }
+    }
     for (; i < blockEnd; i += 8) {
       __m256i* at = reinterpret_cast<__m256i*>(pixels + 4 * i);
       __m256i px = _mm256_loadu_si256(at);
@@ -137,26 +231,7 @@ QB_AVX2_FMA void finishRowAvx2(uint8_t* pixels, int n, bool scaleAlpha, float op
       listed[count] = i;
       count += any;
     }
-    for (int l = 0; l < count; ++l) {
-      const int at = listed[l];
-      __m256i* p = reinterpret_cast<__m256i*>(pixels + 4 * at);
-      __m256i px = _mm256_loadu_si256(p);
-      const __m256i a = _mm256_srli_epi32(px, 24);
-      const __m256i partial = partlyTransparent(k, a);
-      const __m256 fa = _mm256_mul_ps(_mm256_cvtepi32_ps(a), k.inv255);
-      const __m256 inv = _mm256_div_ps(k.one, fa);
-      __m256i out = _mm256_slli_epi32(
-          _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(fa, k.fullF)), k.byte), 24);
-      for (int c = 0; c < 3; ++c) {
-        const __m256 s =
-            _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(px, 8 * c), k.byte));
-        const __m256i v = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_mul_ps(fa, s), inv));
-        out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_and_si256(v, k.byte), 8 * c));
-      }
-      px = _mm256_blendv_epi8(px, out, partial);
-      _mm256_storeu_si256(
-          p, maskAndClear<clearTransparent>(k, px, a, maskRow ? maskRow + 4 * at : nullptr));
-    }
+    finishListedAvx2<clearTransparent>(k, pixels, listed, count, maskRow, wide);
   }
   if (clearTransparent) {
     standardOntoClearedPortable(pixels + 4 * i, n - i);
@@ -199,15 +274,24 @@ void copyVisiblePixels(qb::KernelLevel level, uint8_t* dst, const uint8_t* src, 
 void finishLeafRow(qb::KernelLevel level, uint8_t* pixels, int n, bool scaleAlpha, float opacity,
                    const uint8_t* maskRow) {
   if (level != qb::KernelLevel::Portable) {
-    finishRowAvx2<false>(pixels, n, scaleAlpha, opacity, maskRow);
+    finishRowAvx2<false>(pixels, n, scaleAlpha, opacity, maskRow, level == qb::KernelLevel::Avx512);
   } else {
     finishLeafRowPortable(pixels, n, scaleAlpha, opacity, maskRow);
   }
 }
 
+void finishLeafSteps(qb::KernelLevel level, uint8_t* pixels, const int* listed, int count) {
+  if (level != qb::KernelLevel::Portable) {
+    finishListedAvx2<false>(FinishConstants(1.0f), pixels, listed, count, nullptr,
+                            level == qb::KernelLevel::Avx512);
+    return;
+  }
+  for (int l = 0; l < count; ++l) finishLeafRowPortable(pixels + 4 * listed[l], 8, false, 1.0f, nullptr);
+}
+
 void standardOntoClearedRow(qb::KernelLevel level, uint8_t* pixels, int n) {
   if (level != qb::KernelLevel::Portable) {
-    finishRowAvx2<true>(pixels, n, false, 1.0f, nullptr);
+    finishRowAvx2<true>(pixels, n, false, 1.0f, nullptr, level == qb::KernelLevel::Avx512);
   } else {
     standardOntoClearedPortable(pixels, n);
   }

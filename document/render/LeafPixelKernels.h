@@ -25,6 +25,12 @@ void finishLeafPixel(uint8_t* p, bool scaleAlpha, float opacity, const uint8_t* 
 void finishLeafRow(qb::KernelLevel level, uint8_t* pixels, int n, bool scaleAlpha, float opacity,
                    const uint8_t* maskRow);
 
+// finishLeafRow without opacity or mask for the steps of eight pixels that
+// start at the offsets listed[0 .. count - 1] (distinct steps that do not
+// overlap), the other pixels of the row being opaque or of alpha 0 (which
+// it leaves as they are).
+void finishLeafSteps(qb::KernelLevel level, uint8_t* pixels, const int* listed, int count);
+
 // "Standard" of each of n pixels onto (0, 0, 0, 0), in place: opaque pixels
 // are kept, transparent ones become (0, 0, 0, 0) entirely and the others are
 // composited as above. Every level gives the same bytes.

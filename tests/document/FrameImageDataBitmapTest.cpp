@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "document/FrameImageDataBitmap.h"
 #include "document/undo/ImageBufferPool.h"
@@ -436,16 +437,21 @@ TEST(FrameImageDataBitmapTest, ContentScanFindsTheExactRectangle) {
 
 // The vector row kernels against the plain ones, byte for byte: every way of
 // sampling rows (replacing, writing every pixel, bands of rows) for
-// translations (one run of source columns), scales and flips (column
-// tables) and rotations, full and compacted frames, and target widths giving
-// every tail length of an eight-pixel step.
+// translations (one run of source columns), reductions by 2, 3 and 4 (every
+// k-th source column, read with plain loads up to the end of the source
+// row), other scales and flips (column tables) and rotations, full and
+// compacted frames, and target widths giving every tail length of an
+// eight-pixel step.
 TEST(FrameImageDataBitmapTest, VectorSamplingMatchesPlainSampling) {
   if (!qb::kernelLevelSupported(qb::KernelLevel::Avx2Fma)) GTEST_SKIP() << "no AVX2 here";
   std::mt19937 rng(29);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  for (int trial = 0; trial < 96; ++trial) {
-    // Opaque, transparent (with colour) and partly transparent pixels.
-    const int sw = 1 + int(rng() % 40), sh = 1 + int(rng() % 24);
+  for (int trial = 0; trial < 128; ++trial) {
+    // Opaque, transparent (with colour) and partly transparent pixels; wide
+    // enough for a few steps of eight when reduced.
+    const bool reduced = trial % 8 == 4;
+    const int sw = reduced ? 24 + int(rng() % 72) : 1 + int(rng() % 40);
+    const int sh = 1 + int(rng() % 24);
     IntImage sprite = qbtest::randomImage(sw, sh, RGBA, D8, 300 + unsigned(trial));
     for (int y = 0; y < sh; ++y) {
       for (int x = 0; x < sw; ++x) {
@@ -453,13 +459,18 @@ TEST(FrameImageDataBitmapTest, VectorSamplingMatchesPlainSampling) {
         if (kind < 2) sprite.data[sprite.sampleOffset(x, y) + 3] = kind == 0 ? 0 : 255;
       }
     }
-    IntImage framed = clearImage(64, 48);
+    IntImage framed = clearImage(128, 48);
     framed.paste(sprite, int(rng() % 24), int(rng() % 24));
     FrameImageDataBitmap f(&framed);
-    if (trial % 2) f.compact();
+    if (trial % 2 || trial % 16 == 12) f.compact();
     MatrixOld m;
     switch (trial % 4) {
       case 0:
+        if (reduced) {
+          const float k = 1.0f / float(2 + (trial / 8) % 3);
+          m = affine(k, 0, 0, k, std::round(8.0f * unit(rng)), 4.0f * unit(rng));
+          break;
+        }
         m = affine(1, 0, 0, 1, std::round(20.0f * unit(rng)), 10.0f * unit(rng));
         break;
       case 1:
@@ -495,6 +506,31 @@ TEST(FrameImageDataBitmapTest, VectorSamplingMatchesPlainSampling) {
     const IntImage plain = sampled(qb::KernelLevel::Portable);
     const IntImage vectors = sampled(qb::KernelLevel::Avx2Fma);
     EXPECT_TRUE(sameImage(vectors, plain)) << "trial " << trial;
+
+    // Rows sampled with their steps listed: the same pixels, and every
+    // partly transparent one before the offset returned lies in one of the
+    // listed steps (increasing, whole, inside the row).
+    std::vector<uint8_t> row(stride);
+    std::vector<int> listed(size_t(n) / 8 + 1);
+    for (int r = plan.r0; r <= plan.r1; ++r) {
+      int count = -1;
+      const int done = plan.sampleRowAllListed(r, row.data(), listed.data(), &count);
+      ASSERT_TRUE(done >= 0 && done <= n && count >= 0 && count <= n / 8) << "trial " << trial;
+      const uint8_t* want = plain.data + plain.sampleOffset(0, rows + r - plan.r0);
+      std::vector<bool> inStep(size_t(n), false);
+      for (int l = 0; l < count; ++l) {
+        ASSERT_TRUE(listed[size_t(l)] >= 0 && listed[size_t(l)] + 8 <= n);
+        if (l > 0) ASSERT_GE(listed[size_t(l)], listed[size_t(l) - 1] + 8);
+        for (int i = 0; i < 8; ++i) inStep[size_t(listed[size_t(l)] + i)] = true;
+      }
+      for (int i = 0; i < n; ++i) {
+        const uint8_t a = row[4 * size_t(i) + 3];
+        // Colour bytes under alpha 0 are not defined.
+        EXPECT_EQ(a, want[4 * i + 3]) << "trial " << trial << " row " << r << " pixel " << i;
+        if (a != 0) EXPECT_EQ(0, std::memcmp(&row[4 * size_t(i)], want + 4 * i, 4));
+        if (i < done && a != 0 && a != 255) EXPECT_TRUE(inStep[size_t(i)]) << "trial " << trial;
+      }
+    }
   }
 }
 

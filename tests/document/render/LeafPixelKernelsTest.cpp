@@ -11,21 +11,26 @@ namespace {
 
 // The vector finish of the row against the pixel function, and the vector
 // composite onto a cleared row (which also clears the colour of transparent
-// pixels) against the plain one.
+// pixels) against the plain one, at each vector level the CPU has.
 void expectVectorRowsMatch(const std::vector<uint8_t>& pixels, bool scale, float opacity,
                            const uint8_t* maskRow, int trial) {
   const int n = int(pixels.size() / 4);
-  std::vector<uint8_t> want = pixels, got = pixels;
+  std::vector<uint8_t> want = pixels;
   for (int i = 0; i < n; ++i) {
     finishLeafPixel(want.data() + 4 * i, scale, opacity, maskRow ? maskRow + 4 * i : nullptr);
   }
-  finishLeafRow(qb::KernelLevel::Avx2Fma, got.data(), n, scale, opacity, maskRow);
-  EXPECT_EQ(got, want) << "trial " << trial;
-
-  std::vector<uint8_t> plainRow = pixels, vectorRow = pixels;
+  std::vector<uint8_t> plainRow = pixels;
   standardOntoClearedRow(qb::KernelLevel::Portable, plainRow.data(), n);
-  standardOntoClearedRow(qb::KernelLevel::Avx2Fma, vectorRow.data(), n);
-  EXPECT_EQ(vectorRow, plainRow) << "trial " << trial;
+  for (qb::KernelLevel level : {qb::KernelLevel::Avx2Fma, qb::KernelLevel::Avx512}) {
+    if (!qb::kernelLevelSupported(level)) continue;
+    std::vector<uint8_t> got = pixels;
+    finishLeafRow(level, got.data(), n, scale, opacity, maskRow);
+    EXPECT_EQ(got, want) << "trial " << trial << " level " << int(level);
+
+    std::vector<uint8_t> vectorRow = pixels;
+    standardOntoClearedRow(level, vectorRow.data(), n);
+    EXPECT_EQ(vectorRow, plainRow) << "trial " << trial << " level " << int(level);
+  }
 }
 
 }  // namespace

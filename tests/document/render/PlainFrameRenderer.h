@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/DocumentLayersManager.h"
+#include "document/FrameImageDataBitmap.h"
 #include "document/render/FrameRenderer.h"
 #include "document/LayerTransform.h"
 #include "document/LayerTree.h"
@@ -43,6 +44,22 @@ class PlainFrameRenderer {
   bool applyEffects_ = false;
   int width_ = 0, height_ = 0, pixelWidth_ = 0, pixelHeight_ = 0;
   GrowArray<LxRGBColor> palette_;
+
+  // DocumentLayer::drawFrameImage, with a bitmap sampled by the plain row
+  // kernels: the renderer's vector kernels are checked against them.
+  void drawPlainly(DocumentLayer* layer, IntImage* target, const MatrixOld& parentMatrix) {
+    MatrixOld m;
+    FrameImageData* tween = nullptr;
+    const FrameImageData* image = layer->frameImageToDraw(frame_.frame, &parentMatrix, &m, &tween);
+    if (const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(image)) {
+      BitmapDrawPlan plan = bitmap->drawPlan(target->width, target->height, &m);
+      plan.setKernelLevel(qb::KernelLevel::Portable);
+      plan.drawInto(*target);
+    } else if (image) {
+      image->draw(target, &m);
+    }
+    delete tween;
+  }
 
   static void zero(IntImage& image) {
     if (image.data) image.fill(DoubleColor(0.0, 0.0, 0.0, 0.0), false);
@@ -123,9 +140,9 @@ class PlainFrameRenderer {
       MatrixOld r = m;
       r.multiply(scale);
       if (substitute) {
-        substitute->drawFrameImage(&image, frame_.frame, &r);
+        drawPlainly(substitute, &image, r);
       } else if (!only_ || only_ == layer || (withDescendants_ && isDescendantOf(only_, layer))) {
-        layer->drawFrameImage(&image, frame_.frame, &r);
+        drawPlainly(layer, &image, r);
       }
     }
     // 7.
