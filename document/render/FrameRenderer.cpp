@@ -329,13 +329,38 @@ void FrameRenderer::renderLocked(DocumentLayersManager& document, IntImage* out,
   }
 
   if (out->data) {
+    DocumentLayer* master = &document.master;
+    // A capture may keep the master's image itself: the master then works
+    // in it, and the output is made from it at the end.
+    IntImage* kept = nullptr;
+    if (capture_ && !(master->fxToChildren &&
+                      effectsRun(master, layerRenderFrame(master, frame.frame)))) {
+      kept = capture_->masterImage();
+      QB_ASSERT(!kept || (kept->width == out->width && kept->height == out->height &&
+                          kept->pixelFormat == out->pixelFormat &&
+                          kept->bitDepth == out->bitDepth));
+    }
     WorkImage target;
-    target.image = out;
+    target.image = kept ? kept : out;
     target.dirty.add(wholeOf(*out));
-    release(target);  // out starts as (0, 0, 0, 0)
-    if (!isolate || !isolatedPath_.empty()) {
-      const int mode = isolatedContainer(&document.master, 0) ? 0 : document.master.blendMode;
-      visit(&document.master, &target, nullptr, 0, mode, nullptr);
+    release(target);  // the master's image starts as (0, 0, 0, 0)
+    masterKept_ = kept != nullptr;
+    const int mode = isolatedContainer(master, 0) ? 0 : master->blendMode;
+    if (!isolate || !isolatedPath_.empty()) visit(master, &target, nullptr, 0, mode, nullptr);
+    masterKept_ = false;
+    if (kept) {
+      // The master's layer image, before opacity and mode: a visit that drew
+      // nothing left it cleared.
+      PixelRect bounds;
+      for (const PixelRect& r : target.dirty.rects()) {
+        if (r.empty()) continue;
+        bounds = bounds.empty() ? r
+                                : PixelRect{std::min(bounds.x0, r.x0), std::min(bounds.y0, r.y0),
+                                            std::max(bounds.x1, r.x1), std::max(bounds.y1, r.y1)};
+      }
+      bounds = {std::max(bounds.x0, 0), std::max(bounds.y0, 0), std::min(bounds.x1, out->width),
+                std::min(bounds.y1, out->height)};
+      finishOntoCleared(*kept, bounds, master->opacity, mode, *out);
     }
   }
   document.lastRenderedFrame = frame.frame;
@@ -513,6 +538,9 @@ void FrameRenderer::visit(DocumentLayer* layer, WorkImage* target, const MatrixO
   if (!container && !layer->fxToChildren) runEffects(layer, image);
   if (layer->children.count > 0) compositeChildren(layer, image, matrices, depth);
   if (!container && layer->fxToChildren) runEffects(layer, image);
+  // The capture keeps the master's image as it is: renderLocked makes the
+  // output from it.
+  if (inPlace && masterKept_) return;
   const float opacity = container ? 1.0f : layer->opacity;
   if (fused) {
     // Opacity, the "Standard" composite onto the cleared child image, the
@@ -548,8 +576,9 @@ void FrameRenderer::compositeChildren(DocumentLayer* layer, WorkImage& image,
       isolatedContainer(layer, depth) ? isolatedPath_[static_cast<size_t>(depth) + 1] : nullptr;
   // A render cache's path goes through this layer: it is told the layer's
   // image before the children, before the path child and after the last
-  // child, and the finished images of the path child and those above it
-  // (which therefore take the unfused way).
+  // child, where the path child wrote, and the finished images of the
+  // children above it (row by row as they are composited for childless ones
+  // that go straight to the layer, else through the child image).
   const int pathChild = capturedChild(layer, depth);
   if (pathChild >= 0) capture_->levelStart(depth, *image.image, image.dirty, matrices);
   WorkImage* snapshot = nullptr;
@@ -588,10 +617,22 @@ void FrameRenderer::compositeChildren(DocumentLayer* layer, WorkImage& image,
     const bool kept = told && i != pathChild && matrices.size() == 1 &&
                       !changesUnderTransparent(mode) &&
                       visitsAsFusedLeaf(child, matrices[0], depth + 1);
-    if (matrices.size() == 1 && !changesUnderTransparent(mode) && (!told || kept)) {
+    if (matrices.size() == 1 && !changesUnderTransparent(mode) &&
+        (!told || kept || i == pathChild)) {
       // One visit into a cleared child image: it goes straight to the parent.
       if (kept) fuse.keepDepth = depth;
+      if (i != pathChild) {
+        visit(child, nullptr, &matrices[0], depth + 1, 0, &fuse);
+        continue;
+      }
+      // The capture is told where the path child wrote: it composites into
+      // the layer's image through a target of its own region.
+      WorkImage written;
+      written.image = image.image;
+      fuse.parent = &written;
       visit(child, nullptr, &matrices[0], depth + 1, 0, &fuse);
+      image.dirty.add(written.dirty);
+      capture_->pathChild(depth, written.dirty, mode, masked);
       continue;
     }
     // The child is composited at "Standard" into the cleared child image; its
@@ -608,8 +649,10 @@ void FrameRenderer::compositeChildren(DocumentLayer* layer, WorkImage& image,
         }
       });
     }
-    if (told) {
-      capture_->child(depth, i == pathChild, *childImage.image, childImage.dirty, mode, masked);
+    if (i == pathChild) {
+      capture_->pathChild(depth, childImage.dirty, mode, masked);
+    } else if (told) {
+      capture_->child(depth, *childImage.image, childImage.dirty, mode, masked);
     }
     compositeOnto(image, childImage, mode);
     release(childImage);
@@ -632,10 +675,11 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
     return;
   }
   const float opacity = layer->opacity;
-  // Where the capture keeps the finished pixels of rect, if it does.
-  auto keeper = [&](const PixelRect& rect, size_t* stride) -> uint8_t* {
-    if (fuse.keepDepth < 0 || !capture_) return nullptr;
-    return capture_->keepChild(fuse.keepDepth, rect, fuse.mode, fuse.mask != nullptr, stride);
+  // Whether the capture keeps the finished pixels of rect (handed to it row
+  // by row as they are composited, while they are in cache).
+  auto keeps = [&](const PixelRect& rect) {
+    return fuse.keepDepth >= 0 && capture_ &&
+           capture_->keepChild(fuse.keepDepth, rect, fuse.mode, fuse.mask != nullptr);
   };
   if (const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(image)) {
     BitmapDrawPlan plan = bitmap->drawPlan(outWidth_, outHeight_, &drawMatrix);
@@ -645,10 +689,9 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
       const int n = plan.c1 - plan.c0 + 1;
       // A band of rows at a time: a rotated source is read tile by tile.
       const int band = plan.axisAligned() ? 1 : BitmapDrawPlan::kBandRows;
-      size_t keptStride = 0;
-      uint8_t* kept = keeper({plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1}, &keptStride);
-      const size_t stride = kept ? keptStride : static_cast<size_t>(n) * 4;
-      const bool plain = opacity >= 1.0f && !fuse.mask && !kept;
+      const bool kept = keeps({plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1});
+      const size_t stride = static_cast<size_t>(n) * 4;
+      const bool plain = opacity >= 1.0f && !fuse.mask;
       // Without opacity or mask, a kept sampling holds the pixels finished as
       // the parent takes them. It covers the whole plan's rows.
       plan.r0 = wholeTop;
@@ -667,12 +710,13 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
         if (sampled && plain) {
           for (int y = rBegin; y < rEnd; ++y) {
             composite(pixelAt(*fuse.parent->image, plan.c0, y), sampled->row(y), n);
+            if (kept) capture_->keptRow(fuse.keepDepth, y, plan.c0, sampled->row(y), n);
           }
           return;
         }
         int runBegin = 0, runEnd = 0;
         const uint8_t* run =
-            plain && !sampled ? plan.sourceRun(rBegin, &runBegin, &runEnd) : nullptr;
+            plain && !sampled && !kept ? plan.sourceRun(rBegin, &runBegin, &runEnd) : nullptr;
         if (run) {
           // A run of source pixels at scale 1 without opacity or mask: opaque
           // and transparent pixels go to the parent as they are, so only
@@ -680,10 +724,7 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
           fuseRun(run, plan.c0 + runBegin, runEnd - runBegin, rBegin, fuse);
           return;
         }
-        // The rows are finished in place where the capture keeps them.
-        uint8_t* buffer =
-            kept ? kept + static_cast<size_t>(rBegin - plan.r0) * stride
-                 : rowBuffer(static_cast<size_t>(n) * static_cast<size_t>(band));
+        uint8_t* buffer = rowBuffer(static_cast<size_t>(n) * static_cast<size_t>(band));
         if (sampled) {
           for (int y = rBegin; y < rEnd; ++y) {
             std::memcpy(buffer + static_cast<size_t>(y - rBegin) * stride, sampled->row(y),
@@ -693,7 +734,9 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
           plan.sampleRows(rBegin, rEnd, buffer, stride, true);
         }
         for (int y = rBegin; y < rEnd; ++y) {
-          fuseRow(buffer + static_cast<size_t>(y - rBegin) * stride, plan.c0, n, y, opacity, fuse);
+          uint8_t* row = buffer + static_cast<size_t>(y - rBegin) * stride;
+          fuseRow(row, plan.c0, n, y, opacity, fuse);
+          if (kept) capture_->keptRow(fuse.keepDepth, y, plan.c0, row, n);
         }
       });
       fuse.parent->dirty.add({plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1});
@@ -703,19 +746,14 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
     WorkImage& own = acquire(level(depth).layer);
     image->draw(own.image, &drawMatrix);
     own.dirty.add(wholeOf(*own.image));
-    size_t keptStride = 0;
-    uint8_t* kept = keeper(wholeOf(*own.image), &keptStride);
-    // Finished in place unless the capture keeps the finished rows (the
-    // image is cleared right after).
+    const bool kept = keeps(wholeOf(*own.image));
+    // Finished in place (the image is cleared right after); the capture
+    // takes the finished rows as they are composited.
     forEachRow(own.dirty, [&](const PixelRect& r, int y) {
       const int n = r.x1 - r.x0;
       uint8_t* buffer = pixelAt(*own.image, r.x0, y);
-      if (kept) {
-        uint8_t* to = kept + static_cast<size_t>(y) * keptStride + static_cast<size_t>(r.x0) * 4;
-        std::memcpy(to, buffer, static_cast<size_t>(n) * 4);
-        buffer = to;
-      }
       fuseRow(buffer, r.x0, n, y, opacity, fuse);
+      if (kept) capture_->keptRow(fuse.keepDepth, y, r.x0, buffer, n);
     });
     fuse.parent->dirty.add(own.dirty);
     release(own);
@@ -788,6 +826,38 @@ void FrameRenderer::compositeOntoCleared(WorkImage& image, int mode) {
     std::memcpy(buffer, row, static_cast<size_t>(n) * 4);
     std::memset(row, 0, static_cast<size_t>(n) * 4);
     composite(row, buffer, n);
+  });
+}
+
+void FrameRenderer::finishOntoCleared(const IntImage& image, const PixelRect& bounds,
+                                      float opacity, int mode, IntImage& into) {
+  // As the in-place steps of visit() and compositeOntoCleared() do: opacity,
+  // then the mode onto a cleared pixel. Outside bounds both images are
+  // (0, 0, 0, 0), which opacity and every mode keep.
+  const qb::BlendRowRGBA8 composite = qb::compositeRowRGBA8(kernels_, mode);
+  const size_t rowBytes = static_cast<size_t>(into.width) * 4;
+  qb::parallelForRows(into.height, [&](int y) {
+    uint8_t* row = pixelAt(into, 0, y);
+    if (y < bounds.y0 || y >= bounds.y1 || bounds.empty()) {
+      std::memset(row, 0, rowBytes);
+      return;
+    }
+    const int x0 = bounds.x0, n = bounds.x1 - bounds.x0;
+    std::memset(row, 0, static_cast<size_t>(x0) * 4);
+    std::memset(row + static_cast<size_t>(bounds.x1) * 4, 0,
+                static_cast<size_t>(into.width - bounds.x1) * 4);
+    uint8_t* dst = row + static_cast<size_t>(x0) * 4;
+    uint8_t* pixels = mode == 0 ? dst : rowBuffer(static_cast<size_t>(n));
+    std::memcpy(pixels, pixelAt(image, x0, y), static_cast<size_t>(n) * 4);
+    if (opacity < 1.0f) {
+      for (int x = 0; x < n; ++x) pixels[4 * x + 3] = qb::scaledAlpha(pixels[4 * x + 3], opacity);
+    }
+    if (mode == 0) {
+      standardOntoClearedRow(kernels_, dst, n);
+    } else {
+      std::memset(dst, 0, static_cast<size_t>(n) * 4);
+      composite(dst, pixels, n);
+    }
   });
 }
 

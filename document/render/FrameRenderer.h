@@ -53,12 +53,12 @@ GrowArray<DocumentLayer*> collectReferenceLayers(const GrowArray<DocumentLayer*>
 // runs from the master to the focus. For each layer of the path but the focus
 // (depth 0 is the master) a render tells, in this order: levelStart before
 // any child is composited, below just before the path child would be
-// composited (also when it is hidden), child for the path child and for every
-// child composited above it, each as it is blended onto the layer's image
-// (composited at "Standard" into a cleared image, masked), and levelEnd after
-// the last child, before effects that apply to the children. Images are the
-// output's size and (0, 0, 0, 0) outside the regions given with them; they
-// are only valid during the call.
+// composited (also when it is hidden), pathChild for the path child and
+// child (or keepChild) for every child composited above it, each as it is
+// blended onto the layer's image (composited at "Standard" into a cleared
+// image, masked), and levelEnd after the last child, before effects that
+// apply to the children. Images are the output's size and (0, 0, 0, 0)
+// outside the regions given with them; they are only valid during the call.
 class RenderCapture {
  public:
   std::vector<DocumentLayer*> path;
@@ -67,22 +67,37 @@ class RenderCapture {
   virtual void levelStart(int depth, const IntImage& image, const RenderRegion& region,
                           const std::vector<MatrixOld>& matrices) = 0;
   virtual void below(int depth, const IntImage& image, const RenderRegion& region) = 0;
-  virtual void child(int depth, bool onPath, const IntImage& image, const RenderRegion& region,
-                     int mode, bool masked) = 0;
+  // The path child was blended with mode over region (where its finished
+  // image may be other than (0, 0, 0, 0)), masked or not.
+  virtual void pathChild(int depth, const RenderRegion& region, int mode, bool masked) = 0;
+  virtual void child(int depth, const IntImage& image, const RenderRegion& region, int mode,
+                     bool masked) = 0;
   virtual void levelEnd(int depth, const IntImage& image, const RenderRegion& region) = 0;
   // For a childless child above the path child that the render composites
   // straight onto the layer's image (one draw matrix, no effect running, a
   // mode other than Darken, Lighten and Opacity Mask), in place of child():
-  // where to keep its finished pixels inside rect, the box of everything it
-  // writes (rows `*stride` bytes apart, rect's top-left pixel first). The
-  // render writes every pixel of rect there, as child() would have shown
-  // them, except that pixels of alpha 0 may hold any colour bytes. Null: the
-  // child is composited without being kept (what is kept is then spoiled).
-  virtual uint8_t* keepChild(int depth, const PixelRect& rect, int mode, bool masked,
-                             size_t* stride) {
-    (void)depth, (void)rect, (void)mode, (void)masked, (void)stride;
-    return nullptr;
+  // whether the capture keeps its finished pixels inside rect, the box of
+  // everything it writes. If it does, the render hands every row of rect to
+  // keptRow as it composites the row. False: the child is composited without
+  // being kept (what is kept is then spoiled).
+  virtual bool keepChild(int depth, const PixelRect& rect, int mode, bool masked) {
+    (void)depth, (void)rect, (void)mode, (void)masked;
+    return false;
   }
+  // Row y of the child last kept at depth: its n finished pixels from column
+  // x0 (the columns of the rectangle given to keepChild), as child() would
+  // have shown them, except that pixels of alpha 0 may hold any colour
+  // bytes. Called once for each row of that rectangle, from worker threads,
+  // in no particular order, before the render visits the next child.
+  virtual void keptRow(int depth, int y, int x0, const uint8_t* pixels, int n) {
+    (void)depth, (void)y, (void)x0, (void)pixels, (void)n;
+  }
+  // Asked before the master is visited when it runs no effects over its
+  // children: an image of the output's size and format the master works in
+  // instead of the output (its bytes count for nothing: the render clears
+  // it). The render leaves it as levelEnd shows it and makes the output from
+  // it. Null: the master works in the output.
+  virtual IntImage* masterImage() { return nullptr; }
 };
 
 // Composites a document's layer tree into one image (DocumentLayersManager::
@@ -202,6 +217,9 @@ class FrameRenderer {
   RenderCapture* capture_ = nullptr;
   // The depth whose layer works in its (cleared) target itself.
   int inPlaceDepth_ = 0;
+  // The master works in the capture's image (RenderCapture::masterImage),
+  // which it leaves before its opacity and mode.
+  bool masterKept_ = false;
   // Rows bitmaps are drawn into, in a branch render limited to a region.
   bool clipRows_ = false;
   int32_t clipTop_ = 0, clipBottom_ = 0;  // inclusive
@@ -264,5 +282,9 @@ class FrameRenderer {
   // opacity or mask, read in place.
   void fuseRun(const uint8_t* source, int x0, int n, int y, const FuseTarget& fuse) const;
   void compositeOntoCleared(WorkImage& image, int mode);
+  // What the master's opacity and mode give of image (zero outside bounds)
+  // on a cleared image, written into `into`, every pixel of it.
+  void finishOntoCleared(const IntImage& image, const PixelRect& bounds, float opacity, int mode,
+                         IntImage& into);
   static void release(WorkImage& work);
 };

@@ -125,12 +125,29 @@ uint8_t* rowBuffer(int slot, int pixels) {
 // [*first, *last) to the columns from the first to the last pixel that is not
 // transparent (both 0 when all are). With kPass 0, kFold 1 and kFixed 2 the
 // class of a pixel of alpha a is (a != 0) + (standard && a == 255).
+// With keep, the pixels are also stored there in the same pass, past the
+// processor's caches: nothing reads them before a later render.
 void classifyRow(uint8_t* __restrict classes, const uint8_t* __restrict pixels, int n,
-                 bool standard, int* first, int* last) {
+                 bool standard, int* first, int* last, uint8_t* __restrict keep = nullptr) {
   static_assert(kPass == 0 && kFold == 1 && kFixed == 2, "classes as counted above");
   int lo = -1, hi = -1;  // first and last column that is not transparent
   int x = 0;
+  auto onePixel = [&](int i) {
+    const uint8_t a = pixels[4 * i + 3];
+    const uint8_t v = static_cast<uint8_t>((a != 0) + (standard && a == 255));
+    classes[i] = classes[i] > v ? classes[i] : v;
+    if (keep) std::memcpy(keep + 4 * i, pixels + 4 * i, 4);
+    if (a != 0) {
+      if (lo < 0) lo = i;
+      hi = i;
+    }
+  };
 #ifdef __SSE2__
+  // Streaming stores need 16-byte aligned addresses: up to three pixels
+  // first, one by one.
+  if (keep) {
+    while (x < n && (reinterpret_cast<uintptr_t>(keep + 4 * x) & 15u) != 0) onePixel(x++);
+  }
   // Sixteen pixels a step: their alpha bytes gathered (shifted down in each
   // 32-bit pixel, then packed twice without saturating anything: 0 .. 255),
   // compared, and raised into the classes with an unsigned maximum.
@@ -139,10 +156,17 @@ void classifyRow(uint8_t* __restrict classes, const uint8_t* __restrict pixels, 
   const __m128i zero = _mm_setzero_si128();
   for (; x + 16 <= n; x += 16) {
     const __m128i* p = reinterpret_cast<const __m128i*>(pixels + 4 * x);
-    const __m128i a0 = _mm_srli_epi32(_mm_loadu_si128(p), 24);
-    const __m128i a1 = _mm_srli_epi32(_mm_loadu_si128(p + 1), 24);
-    const __m128i a2 = _mm_srli_epi32(_mm_loadu_si128(p + 2), 24);
-    const __m128i a3 = _mm_srli_epi32(_mm_loadu_si128(p + 3), 24);
+    const __m128i p0 = _mm_loadu_si128(p), p1 = _mm_loadu_si128(p + 1);
+    const __m128i p2 = _mm_loadu_si128(p + 2), p3 = _mm_loadu_si128(p + 3);
+    if (keep) {
+      __m128i* k = reinterpret_cast<__m128i*>(keep + 4 * x);
+      _mm_stream_si128(k, p0);
+      _mm_stream_si128(k + 1, p1);
+      _mm_stream_si128(k + 2, p2);
+      _mm_stream_si128(k + 3, p3);
+    }
+    const __m128i a0 = _mm_srli_epi32(p0, 24), a1 = _mm_srli_epi32(p1, 24);
+    const __m128i a2 = _mm_srli_epi32(p2, 24), a3 = _mm_srli_epi32(p3, 24);
     const __m128i a = _mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3));
     const __m128i transparent = _mm_cmpeq_epi8(a, zero);
     const __m128i opaque = _mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(0xFF)));
@@ -156,18 +180,39 @@ void classifyRow(uint8_t* __restrict classes, const uint8_t* __restrict pixels, 
       hi = x + 31 - __builtin_clz(covered);
     }
   }
+  // The streamed pixels are seen by every thread before anything later.
+  if (keep) _mm_sfence();
 #endif
-  for (; x < n; ++x) {
-    const uint8_t a = pixels[4 * x + 3];
-    const uint8_t v = static_cast<uint8_t>((a != 0) + (standard && a == 255));
-    classes[x] = classes[x] > v ? classes[x] : v;
-    if (a != 0) {
-      if (lo < 0) lo = x;
-      hi = x;
-    }
-  }
+  for (; x < n; ++x) onePixel(x);
   *first = lo < 0 ? 0 : lo;
   *last = lo < 0 ? 0 : hi + 1;
+}
+
+// Copies n bytes to dst past the processor's caches (dst is not read before
+// a later render), in the same order of bytes as memcpy.
+void streamCopy(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const size_t head = std::min(n, (16u - (reinterpret_cast<uintptr_t>(dst) & 15u)) & 15u);
+  std::memcpy(dst, src, head);
+  i = head;
+  for (; i + 64 <= n; i += 64) {
+    const __m128i* s = reinterpret_cast<const __m128i*>(src + i);
+    __m128i* d = reinterpret_cast<__m128i*>(dst + i);
+    const __m128i v0 = _mm_loadu_si128(s), v1 = _mm_loadu_si128(s + 1);
+    const __m128i v2 = _mm_loadu_si128(s + 2), v3 = _mm_loadu_si128(s + 3);
+    _mm_stream_si128(d, v0);
+    _mm_stream_si128(d + 1, v1);
+    _mm_stream_si128(d + 2, v2);
+    _mm_stream_si128(d + 3, v3);
+  }
+  for (; i + 16 <= n; i += 16) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+  }
+  _mm_sfence();
+#endif
+  std::memcpy(dst + i, src + i, n - i);
 }
 
 // The first column in [from, to) whose class is (isFixed) or is not
@@ -271,95 +316,71 @@ class RenderCache::Recorder : public RenderCapture {
     copy(lv->below, image, region);
   }
 
-  void child(int depth, bool onPath, const IntImage& image, const RenderRegion& region, int mode,
-             bool masked) override {
+  void pathChild(int depth, const RenderRegion& region, int mode, bool masked) override {
     Level* lv = levelAt(depth);
     if (!lv) return;
-    if (onPath) {
-      lv->childComposited = true;
-      lv->childMode = mode;
-      lv->childMasked = masked;
-      lv->childRect = boundsOf(region);
-      return;
-    }
+    lv->childComposited = true;
+    lv->childMode = mode;
+    lv->childMasked = masked;
+    lv->childRect = boundsOf(region);
+  }
+
+  void child(int depth, const IntImage& image, const RenderRegion& region, int mode,
+             bool) override {
+    Level* lv = levelAt(depth);
+    if (!lv) return;
     const bool under = changesUnderTransparent(mode);
     // A transparent child blended in any other mode changes nothing.
     if (!under && boundsOf(region).empty()) return;
     lv->underTransparent = lv->underTransparent || under;
-    lv->siblings.emplace_back();
-    lv->siblings.back().mode = mode;
-    copy(lv->siblings.back().image, image, region);
-    classify(*lv);
+    const PixelRect r = intersect(boundsOf(region), {0, 0, image.width, image.height});
+    Sibling* sib = addSibling(*lv, r, mode);
+    if (!sib || r.empty()) return;
+    // Copied and classed in one pass over the rows.
+    qb::parallelForRows(r.y1 - r.y0, [&](int i) {
+      const int y = r.y0 + i;
+      keepRow(*lv, *sib, y, r.x0, pixelAt(image, r.x0, y), r.x1 - r.x0);
+    });
   }
 
-  uint8_t* keepChild(int depth, const PixelRect& rect, int mode, bool, size_t* stride) override {
+  bool keepChild(int depth, const PixelRect& rect, int mode, bool) override {
     Level* lv = levelAt(depth);
-    if (!lv) return nullptr;
-    // The child kept before this one is finished: classed while its pixels
-    // are still in the processor's caches.
-    classify(*lv);
-    if (failed) return nullptr;
+    if (!lv) return false;
     const PixelRect r = intersect(rect, {0, 0, cache_.key_.outWidth, cache_.key_.outHeight});
     // Only a rectangle inside the output is ever asked for; anything else is
     // not kept, and the capture is given up.
     if (r.empty() || r.x0 != rect.x0 || r.y0 != rect.y0 || r.x1 != rect.x1 || r.y1 != rect.y1) {
       failed = true;
-      return nullptr;
+      return false;
     }
-    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
-    if (!charge(imageBytes(w, h))) return nullptr;
-    lv->siblings.emplace_back();
-    Sibling& sib = lv->siblings.back();
-    sib.mode = mode;
-    sib.image.rect = r;
-    sib.image.pixels = cache_.takeImage(w, h);
-    *stride = imageBytes(w, 1);
-    return sib.image.pixels.data;
+    return addSibling(*lv, r, mode) != nullptr;
+  }
+
+  void keptRow(int depth, int y, int x0, const uint8_t* pixels, int n) override {
+    Level* lv = levelAt(depth);
+    if (!lv) return;
+    keepRow(*lv, lv->siblings.back(), y, x0, pixels, n);
+  }
+
+  // The master's level is worked out straight in its final image.
+  IntImage* masterImage() override {
+    Level* lv = levelAt(0);
+    const int w = cache_.key_.outWidth, h = cache_.key_.outHeight;
+    if (!lv || !charge(imageBytes(w, h))) return nullptr;
+    lv->final = cache_.takeImage(w, h);
+    return &lv->final;
   }
 
   void levelEnd(int depth, const IntImage& image, const RenderRegion&) override {
     Level* lv = levelAt(depth);
     if (!lv) return;
     lv->ended = true;
-    classify(*lv);
+    if (lv->final.data && lv->final.data == image.data) return;
     if (!charge(imageBytes(image.width, image.height))) return;
     lv->final = cache_.takeImage(image.width, image.height);
     qb::parallelForRows(image.height, [&](int y) {
-      std::memcpy(pixelAt(lv->final, 0, y), pixelAt(image, 0, y), imageBytes(image.width, 1));
+      streamCopy(pixelAt(lv->final, 0, y), pixelAt(image, 0, y), imageBytes(image.width, 1));
     });
-  }
-
- private:
-  RenderCache& cache_;
-  size_t budget_;
-
-  Level* levelAt(int depth) {
-    if (failed || depth < 0 || static_cast<size_t>(depth) >= cache_.levels_.size()) return nullptr;
-    return cache_.levels_[static_cast<size_t>(depth)].get();
-  }
-
- public:
-  // Raises the class table by the siblings of lv not yet in it and finds
-  // their spans (see finishCapture). The table is made with the first
-  // sibling that holds pixels.
-  void classify(Level& lv) {
-    const PixelRect whole{0, 0, cache_.key_.outWidth, cache_.key_.outHeight};
-    while (!failed && lv.classified < lv.siblings.size()) {
-      Sibling& s = lv.siblings[lv.classified++];
-      const PixelRect r = s.image.rect;
-      if (r.empty() || changesUnderTransparent(s.mode)) continue;
-      if (lv.classStride == 0 && !makeClassTable(lv, whole)) return;
-      s.spans.assign(static_cast<size_t>(r.y1 - r.y0), Span());
-      if (!charge(s.spans.size() * sizeof(Span))) return;
-      const int n = r.x1 - r.x0;
-      qb::parallelForRows(r.y1 - r.y0, [&](int i) {
-        const int y = r.y0 + i;
-        uint8_t* row = lv.classes.data() + static_cast<size_t>(y) * size_t(lv.classStride);
-        int first = 0, last = 0;
-        classifyRow(row + r.x0, s.image.row(r.x0, y), n, s.mode == 0, &first, &last);
-        s.spans[static_cast<size_t>(i)] = {r.x0 + first, r.x0 + last};
-      });
-    }
   }
 
   // A table of pass over the whole output; the largest table of the last
@@ -383,10 +404,55 @@ class RenderCache::Recorder : public RenderCapture {
   }
 
  private:
+  RenderCache& cache_;
+  size_t budget_;
+
+  Level* levelAt(int depth) {
+    if (failed || depth < 0 || static_cast<size_t>(depth) >= cache_.levels_.size()) return nullptr;
+    return cache_.levels_[static_cast<size_t>(depth)].get();
+  }
+
   bool charge(size_t bytes) {
     cache_.bytes_ += bytes;
     if (cache_.bytes_ > budget_) failed = true;
     return !failed;
+  }
+
+  // A sibling of lv composited with mode, holding rect (inside the output);
+  // its image, and its spans and the class table unless the mode changes
+  // pixels under transparent ones (see finishCapture). Null when the budget
+  // is spent.
+  Sibling* addSibling(Level& lv, const PixelRect& rect, int mode) {
+    const bool classed = !rect.empty() && !changesUnderTransparent(mode);
+    if (classed && lv.classStride == 0 &&
+        !makeClassTable(lv, {0, 0, cache_.key_.outWidth, cache_.key_.outHeight}))
+      return nullptr;
+    const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
+    if (!rect.empty() && !charge(imageBytes(w, h))) return nullptr;
+    if (classed && !charge(static_cast<size_t>(h) * sizeof(Span))) return nullptr;
+    lv.siblings.emplace_back();
+    Sibling& sib = lv.siblings.back();
+    sib.mode = mode;
+    sib.image.rect = rect;
+    if (!rect.empty()) sib.image.pixels = cache_.takeImage(w, h);
+    if (classed) sib.spans.assign(static_cast<size_t>(h), Span());
+    return &sib;
+  }
+
+  // Row y of sib: n pixels from column x0, kept and (classed siblings)
+  // raised into the class table, its span found. Rows of one sibling may be
+  // kept at once from several threads.
+  void keepRow(Level& lv, Sibling& sib, int y, int x0, const uint8_t* pixels, int n) {
+    const PixelRect& r = sib.image.rect;
+    uint8_t* keep = sib.image.pixels.data + sib.image.pixels.sampleOffset(x0 - r.x0, y - r.y0);
+    if (sib.spans.empty()) {
+      streamCopy(keep, pixels, imageBytes(n, 1));
+      return;
+    }
+    uint8_t* classRow = lv.classes.data() + static_cast<size_t>(y) * size_t(lv.classStride);
+    int first = 0, last = 0;
+    classifyRow(classRow + x0, pixels, n, sib.mode == 0, &first, &last, keep);
+    sib.spans[static_cast<size_t>(y - r.y0)] = {x0 + first, x0 + last};
   }
 
   void copy(Crop& crop, const IntImage& image, const RenderRegion& region) {
@@ -397,8 +463,8 @@ class RenderCache::Recorder : public RenderCapture {
     if (!charge(imageBytes(w, h))) return;
     crop.pixels = cache_.takeImage(w, h);
     qb::parallelForRows(h, [&](int i) {
-      std::memcpy(crop.pixels.data + crop.pixels.sampleOffset(0, i),
-                  pixelAt(image, crop.rect.x0, crop.rect.y0 + i), imageBytes(w, 1));
+      streamCopy(crop.pixels.data + crop.pixels.sampleOffset(0, i),
+                 pixelAt(image, crop.rect.x0, crop.rect.y0 + i), imageBytes(w, 1));
     });
   }
 };
@@ -657,8 +723,6 @@ bool RenderCache::finishCapture(Recorder& recorder, const IntImage& out) {
     // what the children above say there, raised into the table as each was
     // captured. A child in Darken, Lighten or Opacity Mask makes every pixel
     // at least fold (the largest is taken in any order).
-    recorder.classify(lv);
-    if (recorder.failed) return false;
     PixelRect k;
     for (const Sibling& s : lv.siblings) k = unite(k, s.image.rect);
     lv.classRect = intersect(k, whole);

@@ -130,7 +130,6 @@ class RenderCache {
     PixelRect classRect;
     int classStride = 0;
     std::vector<uint8_t> classes;
-    size_t classified = 0;  // siblings whose pixels are in the table
     IntImage final;
   };
   // What of the focus a render declared to change only in pixels may not

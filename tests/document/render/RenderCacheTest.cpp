@@ -9,6 +9,7 @@
 
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
+#include "document/FrameImageDataVector.h"
 #include "document/render/FrameRenderer.h"
 #include "document/LayerTree.h"
 #include "document/render/RenderCache.h"
@@ -299,10 +300,30 @@ IntImage blockSprite(int w, int h, std::mt19937& rng) {
   return img;
 }
 
+// A filled and stroked polygon of five random corners inside w x h, its fill
+// at partial opacity now and then.
+DocumentLayer* polygonLayer(int w, int h, std::mt19937& rng) {
+  VectorShape shape;
+  VectorCurve curve;
+  curve.isClosed = true;
+  for (int k = 0; k < 5; ++k) {
+    VectorNode node;
+    node.pos = node.inHandle = node.outHandle =
+        VectorPoint{float(rng() % unsigned(w)), float(rng() % unsigned(h))};
+    curve.nodes.push_back(node);
+  }
+  shape.curves.push_back(curve);
+  shape.opacity = rng() % 2 ? 1.0f : 0.6f;
+  shape.fillColor = DoubleColor{0.2, 0.8, 0.4, 1.0};
+  return new DocumentLayer(new FrameImageDataVector(shape), GrowString("shape"));
+}
+
 // 20 sprite layers in one stack (under the master, or in a group), mostly
 // "Standard" with a few other modes (Darken, Lighten and Opacity Mask now
-// and then), some at partial opacity, one masked, one rotated. The focus is
-// the layer at `focusIndex` of the stack, under that many siblings.
+// and then), some at partial opacity, one masked, one rotated; in every
+// other stack the top layer is a vector shape and some rows have wide
+// transparent gaps, in some the master has an opacity and a mode. The focus is the layer at `focusIndex` of the stack,
+// under that many siblings.
 struct SiblingStack {
   std::unique_ptr<AppDocument> doc;
   std::vector<DocumentLayer*> layers;  // the stack, index 0 on top
@@ -312,13 +333,20 @@ struct SiblingStack {
 SiblingStack siblingStack(unsigned seed, int focusIndex) {
   std::mt19937 rng(seed);
   SiblingStack st;
-  // Every other stack is wide enough for the fold to meet rows of class
-  // runs longer than sixteen pixels.
-  const int w = 40 + int(rng() % 24) + (seed % 2 ? 64 : 0), h = 30 + int(rng() % 20);
+  // Some stacks are wide enough for the fold to meet rows of class runs
+  // longer than sixteen pixels, at document size and pixelized (the seeds
+  // the deep-stack test gives take every parity of seed / 2 at both).
+  const bool wide = (seed / 2) % 2 == 1;
+  const int w = 40 + int(rng() % 24) + (wide ? 64 : 0), h = 30 + int(rng() % 20);
   st.doc.reset(new AppDocument(w, h));
   AppDocument& doc = *st.doc;
   doc.frameCount = 2;
   DocumentLayer* parent = &doc.master;
+  // The output is made from the master's image by its opacity and mode.
+  if (seed % 4 == 1) {
+    doc.master.opacity = 0.6f;
+    doc.master.blendMode = seed % 8 == 1 ? 0 : 5;
+  }
   if (seed % 3 == 0) {
     DocumentLayer* group = bitmapLayer(rectImage(w, h, 3, 3, w / 2, h / 2, kRed), "group");
     group->opacity = 0.75f;
@@ -330,7 +358,17 @@ SiblingStack siblingStack(unsigned seed, int focusIndex) {
     const int sw = 6 + int(rng() % unsigned(w - 6)), sh = 6 + int(rng() % unsigned(h - 6));
     full.paste(blockSprite(sw, sh, rng), int(rng() % unsigned(w - sw + 1)),
                int(rng() % unsigned(h - sh + 1)));
-    DocumentLayer* layer = bitmapLayer(full);
+    if (wide && i % 4 == 2) {
+      // Rows with a transparent gap of 40 pixels or more between pixels at
+      // both ends, the gap reaching the last three columns in every other
+      // such layer: long pass runs inside a sibling's span.
+      const int gap0 = w / 2 - 20, gap1 = i % 8 == 2 ? w - 3 : w / 2 + 20;
+      for (int y = 0; y < h; ++y)
+        for (int x = gap0; x < gap1; ++x) setSamples(full, x, y, {0, 0, 0, 0});
+      full.paste(blockSprite(6, h, rng), 0, 0);
+      full.paste(blockSprite(w - gap1, h, rng), gap1, 0);
+    }
+    DocumentLayer* layer = i == 0 && wide ? polygonLayer(w, h, rng) : bitmapLayer(full);
     const int modes[] = {0, 0, 0, 0, 0, 1, 2, 5, 6, 10, 8, 9, 11};
     layer->blendMode = modes[rng() % (seed % 2 ? 13u : 10u)];
     if (rng() % 4 == 0) layer->opacity = 0.5f;
@@ -380,7 +418,11 @@ TEST(RenderCacheTest, CapturesAfterUndeclaredChangesServeDeepStacks) {
         if (undeclared) {
           switch ((step / 4 + seed) % 5) {
             case 0:
-              paint(bitmapInForce(other, 0), rng, true);
+              if (FrameImageDataBitmap* image = bitmapInForce(other, 0)) {
+                paint(image, rng, true);
+              } else {
+                other->opacity = 0.5f;
+              }
               break;
             case 1:
               other->opacity = float(rng() % 101) / 100.0f;
