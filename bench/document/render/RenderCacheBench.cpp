@@ -64,8 +64,10 @@ void setCounters(benchmark::State& state, const RenderCache& cache, const IntIma
   state.counters["out_MiB"] = double(out.width) * out.height * 4.0 / (1024.0 * 1024.0);
 }
 
+// Re-renders after invalidateFocus(), change(focus) made before each.
 // Arguments: threads, focus (0 bottom, 1 middle, 2 top).
-void BM_CacheRerenderFocus(benchmark::State& state) {
+template <typename Change>
+void rerenderAfterDeclaredChanges(benchmark::State& state, Change&& change) {
   AppDocument& doc = plainDocument();
   DocumentLayer* focus = focusOf(doc, state.range(1));
   doc.setCurrentLayer(focus);
@@ -75,12 +77,36 @@ void BM_CacheRerenderFocus(benchmark::State& state) {
   threads.run([&] { doc.renderFrame(&out, false, {0, 0.0f}, nullptr, &cache); });
   const uint64_t full = cache.fullRenders();
   for (auto _ : state) {
+    change(focus);
     cache.invalidateFocus();
     threads.run([&] { doc.renderFrame(&out, false, {0, 0.0f}, nullptr, &cache); });
     benchmark::DoNotOptimize(out.data);
   }
   if (cache.fullRenders() != full) state.SkipWithError("rendered from scratch");
   setCounters(state, cache, out);
+}
+
+// The focus's pixels stay as they were.
+void BM_CacheRerenderFocus(benchmark::State& state) {
+  rerenderAfterDeclaredChanges(state, [](DocumentLayer*) {});
+}
+
+// A declared change that reaches every pixel of the branch: the focus's
+// opacity goes back and forth. Beside BM_CacheRerenderFocus, the cost of a
+// change that is real everywhere.
+void BM_CacheRerenderFocusChanged(benchmark::State& state) {
+  DocumentLayer* changed = nullptr;
+  float opacity = 1.0f;
+  bool dim = false;
+  rerenderAfterDeclaredChanges(state, [&](DocumentLayer* focus) {
+    if (!changed) {
+      changed = focus;
+      opacity = focus->opacity;
+    }
+    dim = !dim;
+    focus->opacity = dim ? 0.75f : opacity;
+  });
+  if (changed) changed->opacity = opacity;
 }
 
 // A hover preview: the focus replaced by a copy of itself, nothing declared.
@@ -145,6 +171,7 @@ void focusArgs(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_CacheRerenderFocus)->Apply(focusArgs);
+BENCHMARK(BM_CacheRerenderFocusChanged)->Apply(focusArgs);
 BENCHMARK(BM_CacheHover)->Apply(focusArgs);
 BENCHMARK(BM_FocusOnlyDocument)->Apply(focusArgs);
 BENCHMARK(BM_CacheFullRender)->Apply(focusArgs);
