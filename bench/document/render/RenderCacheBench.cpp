@@ -3,7 +3,9 @@
 // run). Targets: on the plain 20-layer document at 2048 x 2048 (HD), with the
 // focus at the bottom, in the middle and at the top of the stack, a re-render
 // after invalidateFocus() and a hover render with the focus substituted each
-// take at most 2 x the focus-only render, on 1 and 2 threads. A 64 x 64
+// take at most 1.6 x the focus-only render, on 1 and 2 threads (both leave
+// the focus's pixels as they were; BM_CacheRerenderFocusChanged, a change of
+// every pixel of the focus, has no target and shows that cost). A 64 x 64
 // declared region in a 4096 x 4096 document of 10 layers: at most 2 ms on 2
 // threads. Counters: the cache's memory (MiB), the rectangle rewritten and
 // the bytes written into the output.
