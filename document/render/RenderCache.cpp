@@ -1020,20 +1020,30 @@ void RenderCache::rerender(DocumentLayersManager& document,
     // the branch was drawn into (exact everywhere) becomes the kept one, and
     // the kept one, cleared as it is compared, the next image to draw into;
     // the region form draws only some rows, and the kept branch takes them.
+    // A change of the whole branch keeps it for a hover preview (drawn again
+    // and again, mostly as it was) and after a change that left most of the
+    // level as it was; after one that changed most of it (a move, a new
+    // opacity) the next is likely to as well, and keeping would not pay.
     const size_t image = imageBytes(W, H);
     const size_t held = bytes_ + image + (effectsScratch_.data ? image : 0);
+    const bool fits = held + image <= kMaxImages * image;
     const bool keptUsable = keptValid_ && keptRenders_ == fullRenders_ && keptBranch_.data &&
                             keptBranch_.width == W && keptBranch_.height == H;
-    const bool compare = keptUsable && oldComposited && oldMode == focus->blendMode &&
-                         oldMasked == focusLevel.childMasked;
-    const bool keep = held + image <= kMaxImages * image && (wholeBranch || compare);
-    if (!keep) {
+    // Whether the kept branch is the last render's, blended as now.
+    const bool usable = keptUsable && oldComposited && oldMode == focus->blendMode &&
+                        oldMasked == focusLevel.childMasked;
+    // The region form draws only some rows: it cannot make a kept branch.
+    const bool keep = fits && (wholeBranch ? hover || keepBranch_ : usable);
+    const bool compare = keep && usable;
+    if (!fits) {
       keptBranch_ = IntImage();
       keptRect_ = PixelRect();
-    } else if (!keptBranch_.data || keptBranch_.width != W || keptBranch_.height != H) {
+    } else if (keep && (!keptBranch_.data || keptBranch_.width != W || keptBranch_.height != H)) {
       keptBranch_ = freshImage(W, H);
       keptRect_ = whole;
     }
+    // Not kept now, the image stays for a later render (it holds nothing but
+    // (0, 0, 0, 0) outside keptRect_).
     const KeptBranch kept = !keep ? kDrop : wholeBranch ? kSwap : kUpdate;
 
     const RenderRegion written =
@@ -1047,6 +1057,15 @@ void RenderCache::rerender(DocumentLayersManager& document,
     const PixelRect drawn = intersect(boundsOf(written), whole);
     reach = !wholeBranch ? rows : underTransparent ? whole : unite(oldChild, drawn);
     region = foldLevel(k - 1, reach, branch_, toOutAt(k - 1), kept, compare);
+    if (wholeBranch) {
+      int64_t redone = 0;
+      for (int y = std::max(reach.y0, 0); y < reach.y1; ++y) {
+        const Span& c = rowChanges[static_cast<size_t>(y)];
+        redone += c.x1 - c.x0;
+      }
+      const int64_t area = int64_t(reach.x1 - reach.x0) * int64_t(reach.y1 - reach.y0);
+      keepBranch_ = 2 * redone <= area;
+    }
     auto clearOutside = [&](IntImage& target, const PixelRect& r) {
       const PixelRect c = intersect(r, whole);
       if (c.empty() || (c.x0 >= reach.x0 && c.x1 <= reach.x1 && c.y0 >= reach.y0 && c.y1 <= reach.y1))

@@ -177,6 +177,9 @@ class RenderCache {
   PixelRect keptRect_;
   bool keptValid_ = false;
   uint64_t keptRenders_ = 0;
+  // Whether the next change of the whole branch keeps it: the last one left
+  // most of the first level's pixels as they were.
+  bool keepBranch_ = false;
   const IntImage* outImage_ = nullptr;  // the image the last render wrote
   const uint8_t* outData_ = nullptr;
   bool outHolds_ = false;

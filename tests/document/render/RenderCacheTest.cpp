@@ -641,6 +641,22 @@ TEST(RenderCacheTest, ReRendersRedoOnlyWhatTheBranchChanged) {
   view.render();
   EXPECT_TRUE(sameImage(view.out, view.fresh()));
   EXPECT_EQ(rectOf(view.cache.changedRect()), (std::vector<int>{2, 2, 20, 12}));
+
+  // A pixel painted and declared, then a preview of the focus as it was
+  // before: that pixel is redone again.
+  std::unique_ptr<DocumentLayer> before(cloneLayerDeep(focus));
+  image = bitmapInForce(focus, 0);
+  image->rebuildFullImage();
+  setSamples(*image->fullImage, 7, 8, {0, 255, 0, 255});
+  view.cache.invalidateFocus(IntImage::Bounds{7, 8, 1, 1});
+  view.render();
+  EXPECT_TRUE(sameImage(view.out, view.fresh()));
+  EXPECT_EQ(rectOf(view.cache.changedRect()), (std::vector<int>{6, 7, 9, 10}));
+  doc.previewSubstitutes.add({before.get(), focus});
+  view.render();
+  EXPECT_TRUE(sameImage(view.out, view.fresh()));
+  EXPECT_EQ(rectOf(view.cache.changedRect()), (std::vector<int>{7, 8, 8, 9}));
+  doc.previewSubstitutes.clear();
   EXPECT_EQ(view.cache.fullRenders(), full);
 }
 
@@ -676,15 +692,23 @@ TEST(RenderCacheTest, MemoryStaysWithinEightOutputImages) {
     EXPECT_EQ(view.cache.fullRenders(), bottom ? full + 1 : full);
     EXPECT_TRUE(sameImage(view.out, view.fresh()));
   }
-  // Every focus of the stack, each under more siblings than the last: a
-  // change of the whole focus (a re-render that keeps its branch where that
-  // fits) and the capture for the next focus stay within the bound.
+  // Every focus of the stack, each under more siblings than the last: hover
+  // previews and changes of the whole focus (re-renders that keep the branch
+  // where that fits) and the capture for the next focus stay within the
+  // bound.
   CachedView view(doc, false, {0, 0.0f});
   for (auto focus = layers.rbegin(); focus != layers.rend(); ++focus) {
     doc.setCurrentLayer(*focus);
     view.render();
     EXPECT_LE(view.cache.memoryBytes(), 8 * image);
+    std::unique_ptr<DocumentLayer> hover(cloneLayerDeep(*focus));
     for (const float opacity : {0.75f, 0.5f}) {
+      hover->opacity = opacity;
+      doc.previewSubstitutes.add({hover.get(), *focus});
+      view.render();
+      EXPECT_LE(view.cache.memoryBytes(), 8 * image);
+      EXPECT_TRUE(sameImage(view.out, view.fresh()));
+      doc.previewSubstitutes.clear();
       (*focus)->opacity = opacity;
       view.cache.invalidateFocus();
       view.render();
