@@ -882,6 +882,14 @@ void RenderCache::rerender(DocumentLayersManager& document,
   //  - kSwap: the kept branch is cleared: the two images change roles after.
   // With compare, the columns of a row from the first to the last pixel
   // where the two branches differ are all that is redone.
+  // After a change of the whole branch that changed most of the level, the
+  // next one most likely does too: then the results are worked out in the
+  // final itself and count as changed (comparing would not pay).
+  // Every eighth such render compares anyway, to find out whether that
+  // still holds.
+  const bool direct = wholeBranch && !hover && branchChanges_ == kMostChanged &&
+                      directRenders_ < kDirectRenders;
+  directRenders_ = direct ? directRenders_ + 1 : 0;
   std::vector<Span> rowChanges(static_cast<size_t>(H));
   enum KeptBranch { kNone, kDrop, kUpdate, kSwap };
   auto foldLevel = [&](int j, const PixelRect& region, const IntImage& source, bool toOut,
@@ -931,7 +939,8 @@ void RenderCache::rerender(DocumentLayersManager& document,
       // above; the pixels that differ from the final are written into it.
       // Fixed pixels keep the final as it is.
       auto segment = [&](int x0, int x1, bool fold) {
-        uint8_t* dst = work + 4 * (x0 - a0);
+        uint8_t* held = finalRow + 4 * (x0 - a0);
+        uint8_t* dst = direct ? held : work + 4 * (x0 - a0);
         const PixelRect b = intersect(lv.below.rect, {x0, y, x1, y + 1});
         if (b.empty()) {
           std::memset(dst, 0, imageBytes(x1 - x0, 1));
@@ -942,7 +951,11 @@ void RenderCache::rerender(DocumentLayersManager& document,
         }
         if (child) blendChild(dst, child + 4 * (x0 - a0), x1 - x0);
         if (fold) foldSegment(lv, siblingBlend, y, x0, x1, dst);
-        uint8_t* held = finalRow + 4 * (x0 - a0);
+        if (direct) {
+          changedFrom = std::min(changedFrom, x0);
+          changedTo = std::max(changedTo, x1);
+          return;
+        }
         const int m = x1 - x0;
         if (std::memcmp(dst, held, imageBytes(m, 1)) == 0) return;
         const int first = firstDifference(dst, held, m);
@@ -1021,9 +1034,9 @@ void RenderCache::rerender(DocumentLayersManager& document,
     // the kept one, cleared as it is compared, the next image to draw into;
     // the region form draws only some rows, and the kept branch takes them.
     // A change of the whole branch keeps it for a hover preview (drawn again
-    // and again, mostly as it was) and after a change that left most of the
-    // level as it was; after one that changed most of it (a move, a new
-    // opacity) the next is likely to as well, and keeping would not pay.
+    // and again, mostly as it was) and after a compared change that left
+    // most of the level as it was; after one that changed most of it (a
+    // move, a new opacity), or before any, keeping is not known to pay.
     const size_t image = imageBytes(W, H);
     const size_t held = bytes_ + image + (effectsScratch_.data ? image : 0);
     const bool fits = held + image <= kMaxImages * image;
@@ -1033,7 +1046,7 @@ void RenderCache::rerender(DocumentLayersManager& document,
     const bool usable = keptUsable && oldComposited && oldMode == focus->blendMode &&
                         oldMasked == focusLevel.childMasked;
     // The region form draws only some rows: it cannot make a kept branch.
-    const bool keep = fits && (wholeBranch ? hover || keepBranch_ : usable);
+    const bool keep = fits && (wholeBranch ? hover || branchChanges_ == kFewChanged : usable);
     const bool compare = keep && usable;
     if (!fits) {
       keptBranch_ = IntImage();
@@ -1057,14 +1070,14 @@ void RenderCache::rerender(DocumentLayersManager& document,
     const PixelRect drawn = intersect(boundsOf(written), whole);
     reach = !wholeBranch ? rows : underTransparent ? whole : unite(oldChild, drawn);
     region = foldLevel(k - 1, reach, branch_, toOutAt(k - 1), kept, compare);
-    if (wholeBranch) {
+    if (wholeBranch && !direct) {
       int64_t redone = 0;
       for (int y = std::max(reach.y0, 0); y < reach.y1; ++y) {
         const Span& c = rowChanges[static_cast<size_t>(y)];
         redone += c.x1 - c.x0;
       }
       const int64_t area = int64_t(reach.x1 - reach.x0) * int64_t(reach.y1 - reach.y0);
-      keepBranch_ = 2 * redone <= area;
+      branchChanges_ = 2 * redone <= area ? kFewChanged : kMostChanged;
     }
     auto clearOutside = [&](IntImage& target, const PixelRect& r) {
       const PixelRect c = intersect(r, whole);

@@ -177,9 +177,13 @@ class RenderCache {
   PixelRect keptRect_;
   bool keptValid_ = false;
   uint64_t keptRenders_ = 0;
-  // Whether the next change of the whole branch keeps it: the last one left
-  // most of the first level's pixels as they were.
-  bool keepBranch_ = false;
+  // What the last change of the whole branch that was compared did to the
+  // first level: whether the next one keeps the branch (few changed) or
+  // works out its results without comparing (most changed): see rerender.
+  enum BranchChanges { kNotSeen, kFewChanged, kMostChanged };
+  static constexpr int kDirectRenders = 7;
+  BranchChanges branchChanges_ = kNotSeen;
+  int directRenders_ = 0;
   const IntImage* outImage_ = nullptr;  // the image the last render wrote
   const uint8_t* outData_ = nullptr;
   bool outHolds_ = false;
