@@ -46,6 +46,18 @@
 // pixel by pixel, so they run again on the layer's whole image and every
 // level above is redone whole.
 //
+// Within those rectangles, a level's result at a pixel is a function of
+// below, the branch's pixel, how the branch is blended (mode, mask) and the
+// children above, and only the branch can change. So where the branch's
+// bytes equal those of the last render's branch (kept) and it is blended as
+// before, the result keeps its bytes and is not worked out; and a result
+// worked out is written only where its bytes differ from the cached one, so
+// the rectangle carried one level up shrinks to the pixels that did change
+// (one level up, the child's finished image is a function of this level's
+// result pixel by pixel, unless effects run over it). The output is the
+// master's result pixel by pixel as well, so where that kept its bytes the
+// output does too.
+//
 // The region form (only the focus's own pixels changed, inside a rectangle
 // of its frame image): the bitmap draw samples one source pixel per target
 // pixel, so a target pixel whose sample lies outside the changed rectangle
@@ -111,7 +123,7 @@ const uint8_t* pixelAt(const IntImage& image, int x, int y) {
 
 // Row buffers per worker thread.
 uint8_t* rowBuffer(int slot, int pixels) {
-  thread_local std::vector<uint8_t> buffers[3];
+  thread_local std::vector<uint8_t> buffers[4];
   std::vector<uint8_t>& b = buffers[slot];
   const size_t bytes = static_cast<size_t>(pixels) * 4;
   if (b.size() < bytes) b.resize(bytes);
@@ -525,7 +537,7 @@ void RenderCache::invalidateFocus(const IntImage::Bounds& imageRect) {
 
 size_t RenderCache::memoryBytes() const {
   size_t held = bytes_;
-  for (const IntImage* image : {&branch_, &effectsScratch_}) {
+  for (const IntImage* image : {&branch_, &effectsScratch_, &keptBranch_}) {
     if (image->data) held += imageBytes(image->width, image->height);
   }
   return held;
@@ -547,6 +559,8 @@ void RenderCache::clear(bool keepBuffers) {
     std::vector<uint8_t>().swap(spareClasses_);
     branch_ = IntImage();
     effectsScratch_ = IntImage();
+    keptBranch_ = IntImage();
+    keptRect_ = PixelRect();
   }
   levels_.clear();
   focus_ = nullptr;
@@ -648,6 +662,12 @@ void RenderCache::render(DocumentLayersManager& document,
     // A capture that failed is not tried again until something changes.
     const bool capture = !(refused_ && !pendingAll_ && sameKey);
     renderFromScratch(document, parameters, out, key, capture);
+    // The branch the re-renders keep stays only within the bound.
+    if (keptBranch_.data &&
+        memoryBytes() > kMaxImages * imageBytes(out->width, out->height)) {
+      keptBranch_ = IntImage();
+      keptRect_ = PixelRect();
+    }
   } else {
     if (out != outImage_ || out->data != outData_) outHolds_ = false;
     rerender(document, parameters, out, key, hover);
@@ -852,41 +872,26 @@ void RenderCache::rerender(DocumentLayersManager& document,
       wholeBranch = true;
     }
   }
+  const bool regionForm = !wholeBranch && pendingRect_ && !rows.empty();
 
-  // The rectangle of the focus's parent level that may change.
-  PixelRect region;
-  RenderRegion branchWritten;
+  // The path child of the first level as the last render composited it.
+  const PixelRect oldChild = focusLevel.childComposited ? focusLevel.childRect : PixelRect();
+  const bool oldComposited = focusLevel.childComposited, oldMasked = focusLevel.childMasked;
+  const int oldMode = focusLevel.childMode;
+  // A branch blended (before or now) with a mode that changes the
+  // destination under a transparent source: the whole level is redone.
+  const bool underTransparent =
+      wholeBranch && ((focusLevel.childComposited && changesUnderTransparent(focusLevel.childMode)) ||
+                      (visible && changesUnderTransparent(focus->blendMode)));
   if (wholeBranch) {
-    if (visible) {
-      branchWritten =
-          document.renderer().renderBranch(document, &branch_, true, key.applyEffects, parameters,
-                                           frame, key.only, focus, k, focusLevel.matrices);
-    }
-    const PixelRect now = visible ? intersect(boundsOf(branchWritten), whole) : PixelRect();
-    region = unite(focusLevel.childComposited ? focusLevel.childRect : PixelRect(), now);
-    if ((focusLevel.childComposited && changesUnderTransparent(focusLevel.childMode)) ||
-        (visible && changesUnderTransparent(focus->blendMode)))
-      region = whole;
     focusLevel.childComposited = visible;
     focusLevel.childMode = focus->blendMode;
     focusLevel.childMasked = visible && focus->parentMasked && focus != key.only;
-    focusLevel.childRect = now;
     look_ = lookOf(document, parameters, key);
-  } else if (pendingRect_ && !rows.empty()) {
-    region = rows;
-    if (visible) {
-      branchWritten =
-          document.renderer().renderBranch(document, &branch_, true, key.applyEffects, parameters,
-                                           frame, key.only, focus, k, focusLevel.matrices, &rows);
-      focusLevel.childRect = unite(focusLevel.childRect, rows);
-    }
   }
 
-  // Level by level, from the focus's parent up to the master. `finished` is
-  // the image of the child on the path as its parent blends it: the branch
-  // at the first level, then each level's final (or its effects' result).
-  const IntImage* finished = &branch_;
   const DocumentLayer& master = *levels_.front()->layer;
+  const bool masterEffects = master.fxToChildren && layerEffectsRun(context, &master);
   const qb::BlendRowRGBA8 blendMaster = qb::compositeRowRGBA8(kernels, master.blendMode);
   // The master's opacity and its mode onto the cleared output, for row y of
   // its finished image from column x0 on.
@@ -922,92 +927,259 @@ void RenderCache::rerender(DocumentLayersManager& document,
     std::memcpy(target + 4 * first, dst + 4 * first, imageBytes(last - first, 1));
     outChanges[static_cast<size_t>(y)] = {x0 + first, x0 + last};
   };
-  bool outWritten = false;
-  for (int j = k - 1; j >= 0; --j) {
+  // At the master, when no effect runs over its children, the output holds
+  // what the master's final gives pixel by pixel: each changed row goes on to
+  // the output as soon as it is done, and nothing else of it changes.
+  auto toOutAt = [&](int j) { return j == 0 && outHolds_ && !masterEffects; };
+
+  // Redoes the rows of region at level j, `source` being the image of the
+  // path child as the level blends it (the branch at the first level, the
+  // level below's final or its effects' result above). The row is worked out
+  // aside and only the pixels whose bytes change are written into the final
+  // (each goes to the output with toOut). Returns a rectangle holding every
+  // changed pixel: one level up, nothing else can change.
+  // At the first level, what becomes of the branch (branch_) and the kept
+  // branch of the last render (keptBranch_) over region, row by row (kNone
+  // elsewhere, and where no branch was drawn):
+  //  - kDrop: nothing is kept; the branch is cleared.
+  //  - kUpdate: the kept branch takes the branch's pixels, which are cleared.
+  //  - kSwap: the kept branch is cleared: the two images change roles after.
+  // With compare, the columns of a row from the first to the last pixel
+  // where the two branches differ are all that is redone.
+  // After a change of the whole branch that changed most of the level, the
+  // next one most likely does too: then the results are worked out in the
+  // final itself and count as changed (comparing would not pay).
+  // Every eighth such render compares anyway, to find out whether that
+  // still holds.
+  const bool direct = wholeBranch && !hover && branchChanges_ == kMostChanged &&
+                      directRenders_ < kDirectRenders;
+  directRenders_ = direct ? directRenders_ + 1 : 0;
+  std::vector<Span> rowChanges(static_cast<size_t>(H));
+  enum KeptBranch { kNone, kDrop, kUpdate, kSwap };
+  auto foldLevel = [&](int j, const PixelRect& region, const IntImage& source, bool toOut,
+                       KeptBranch kept, bool compare) -> PixelRect {
+    if (region.empty()) return PixelRect();
     Level& lv = *levels_[static_cast<size_t>(j)];
     const bool firstLevel = j == k - 1;
     const DocumentLayer* childLayer = firstLevel ? focus : levels_[static_cast<size_t>(j) + 1]->layer;
     const float childOpacity = firstLevel ? 1.0f : childLayer->opacity;
-    if (!region.empty()) {
-      const int n = region.x1 - region.x0;
-      const qb::BlendRowRGBA8 blendChild = qb::compositeRowRGBA8(kernels, lv.childMode);
-      std::vector<qb::BlendRowRGBA8> siblingBlend;
-      for (const Sibling& s : lv.siblings) {
-        siblingBlend.push_back(qb::compositeRowRGBA8(kernels, s.mode));
+    const qb::BlendRowRGBA8 blendChild = qb::compositeRowRGBA8(kernels, lv.childMode);
+    std::vector<qb::BlendRowRGBA8> siblingBlend;
+    for (const Sibling& s : lv.siblings) siblingBlend.push_back(qb::compositeRowRGBA8(kernels, s.mode));
+    auto redo = [&](int y, int a0, int a1) -> Span {
+      const int n = a1 - a0;
+      const uint8_t* child = nullptr;
+      if (lv.childComposited) {
+        child = pixelAt(source, a0, y);
+        if (!firstLevel || lv.childMasked) {
+          uint8_t* copy = rowBuffer(1, n);
+          std::memcpy(copy, child, imageBytes(n, 1));
+          child = copy;
+        }
+        if (!firstLevel) {
+          // The child's finished image: its opacity, then "Standard" onto
+          // the cleared image its parent visits it into.
+          uint8_t* finishedRow = rowBuffer(1, n);
+          if (childOpacity < 1.0f) {
+            for (int x = 0; x < n; ++x) {
+              finishedRow[4 * x + 3] = qb::scaledAlpha(finishedRow[4 * x + 3], childOpacity);
+            }
+          }
+          standardOntoClearedRow(kernels, finishedRow, n);
+        }
+        if (lv.childMasked) {
+          uint8_t* masked = rowBuffer(1, n);
+          for (int x = a0; x < a1; ++x) {
+            const bool keep = inside(lv.start.rect, x, y) && lv.start.row(x, y)[3] != 0;
+            if (!keep) masked[4 * (x - a0) + 3] = 0;
+          }
+        }
       }
-      const IntImage& source = *finished;
-      // At the master, when no effect runs over its children, each row goes
-      // on to the output as soon as it is done.
-      const bool toOut = j == 0 && outHolds_ && !(lv.layer->fxToChildren && layerEffectsRun(context, lv.layer));
-      outWritten = toOut;
-      auto toOutput = [&](const uint8_t* finalRow, int y) { writeOut(finalRow, region.x0, n, y); };
-      qb::parallelForRows(region.y1 - region.y0, [&](int i) {
-        const int y = region.y0 + i;
-        uint8_t* finalRow = pixelAt(lv.final, region.x0, y);
-        const uint8_t* child = nullptr;
-        if (lv.childComposited) {
-          child = pixelAt(source, region.x0, y);
-          if (!firstLevel || lv.childMasked) {
-            uint8_t* copy = rowBuffer(1, n);
-            std::memcpy(copy, child, imageBytes(n, 1));
-            child = copy;
-          }
-          if (!firstLevel) {
-            // The child's finished image: its opacity, then "Standard" onto
-            // the cleared image its parent visits it into.
-            uint8_t* finishedRow = rowBuffer(1, n);
-            if (childOpacity < 1.0f) {
-              for (int x = 0; x < n; ++x) {
-                finishedRow[4 * x + 3] = qb::scaledAlpha(finishedRow[4 * x + 3], childOpacity);
-              }
-            }
-            standardOntoClearedRow(kernels, finishedRow, n);
-          }
-          if (lv.childMasked) {
-            uint8_t* masked = rowBuffer(1, n);
-            for (int x = region.x0; x < region.x1; ++x) {
-              const bool keep = inside(lv.start.rect, x, y) && lv.start.row(x, y)[3] != 0;
-              if (!keep) masked[4 * (x - region.x0) + 3] = 0;
-            }
-          }
-        }
-        // Columns x0 .. x1 - 1, none fixed, worked out in the final: below
-        // ((0, 0, 0, 0) outside what it holds), the branch, then (fold) the
-        // children above. Fixed pixels keep the final as it is.
-        auto segment = [&](int x0, int x1, bool fold) {
-          uint8_t* dst = finalRow + 4 * (x0 - region.x0);
-          const PixelRect b = intersect(lv.below.rect, {x0, y, x1, y + 1});
-          if (b.empty()) {
-            std::memset(dst, 0, imageBytes(x1 - x0, 1));
-          } else {
-            std::memset(dst, 0, imageBytes(b.x0 - x0, 1));
-            std::memcpy(dst + 4 * (b.x0 - x0), lv.below.row(b.x0, y), imageBytes(b.x1 - b.x0, 1));
-            std::memset(dst + 4 * (b.x1 - x0), 0, imageBytes(x1 - b.x1, 1));
-          }
-          if (child) blendChild(dst, child + 4 * (x0 - region.x0), x1 - x0);
-          if (fold) foldSegment(lv, siblingBlend, y, x0, x1, dst);
-        };
-        const PixelRect& cr = lv.classRect;
-        if (y < cr.y0 || y >= cr.y1) {
-          // A row without classes is all pass.
-          segment(region.x0, region.x1, false);
+      uint8_t* work = rowBuffer(3, n);
+      uint8_t* finalRow = pixelAt(lv.final, a0, y);
+      int changedFrom = a1, changedTo = a0;
+      // Columns x0 .. x1 - 1, none fixed, worked out aside: below ((0, 0, 0,
+      // 0) outside what it holds), the branch, then (fold) the children
+      // above; the pixels that differ from the final are written into it.
+      // Fixed pixels keep the final as it is.
+      auto segment = [&](int x0, int x1, bool fold) {
+        uint8_t* held = finalRow + 4 * (x0 - a0);
+        uint8_t* dst = direct ? held : work + 4 * (x0 - a0);
+        const PixelRect b = intersect(lv.below.rect, {x0, y, x1, y + 1});
+        if (b.empty()) {
+          std::memset(dst, 0, imageBytes(x1 - x0, 1));
         } else {
-          const uint8_t* classRow =
-              lv.classes.data() + static_cast<size_t>(y) * static_cast<size_t>(lv.classStride);
-          const int c1 = std::min(region.x1, cr.x1);
-          int x = region.x0;
-          while (x < region.x1) {
-            // Up to the next fixed pixel (none beyond the classes' columns).
-            int end = x < c1 ? nextClassChange(classRow, std::max(x, cr.x0), c1, true) : c1;
-            if (end >= c1) end = region.x1;
-            if (x < end) segment(x, end, true);
-            if (end >= region.x1) break;
-            x = nextClassChange(classRow, end, c1, false);
-          }
+          std::memset(dst, 0, imageBytes(b.x0 - x0, 1));
+          std::memcpy(dst + 4 * (b.x0 - x0), lv.below.row(b.x0, y), imageBytes(b.x1 - b.x0, 1));
+          std::memset(dst + 4 * (b.x1 - x0), 0, imageBytes(x1 - b.x1, 1));
         }
-        if (toOut) toOutput(finalRow, y);
-      });
+        if (child) blendChild(dst, child + 4 * (x0 - a0), x1 - x0);
+        if (fold) foldSegment(lv, siblingBlend, y, x0, x1, dst);
+        if (direct) {
+          changedFrom = std::min(changedFrom, x0);
+          changedTo = std::max(changedTo, x1);
+          return;
+        }
+        const int m = x1 - x0;
+        if (std::memcmp(dst, held, imageBytes(m, 1)) == 0) return;
+        const int first = firstDifference(dst, held, m);
+        const int last = lastDifferenceEnd(dst, held, m);
+        std::memcpy(held + 4 * first, dst + 4 * first, imageBytes(last - first, 1));
+        changedFrom = std::min(changedFrom, x0 + first);
+        changedTo = std::max(changedTo, x0 + last);
+      };
+      const PixelRect& cr = lv.classRect;
+      if (y < cr.y0 || y >= cr.y1) {
+        // A row without classes is all pass.
+        segment(a0, a1, false);
+      } else {
+        const uint8_t* classRow =
+            lv.classes.data() + static_cast<size_t>(y) * static_cast<size_t>(lv.classStride);
+        const int c1 = std::min(a1, cr.x1);
+        int x = a0;
+        while (x < a1) {
+          // Up to the next fixed pixel (none beyond the classes' columns).
+          int end = x < c1 ? nextClassChange(classRow, std::max(x, cr.x0), c1, true) : c1;
+          if (end >= c1) end = a1;
+          if (x < end) segment(x, end, true);
+          if (end >= a1) break;
+          x = nextClassChange(classRow, end, c1, false);
+        }
+      }
+      return changedFrom < changedTo ? Span{changedFrom, changedTo} : Span();
+    };
+    qb::parallelForRows(region.y1 - region.y0, [&](int i) {
+      const int y = region.y0 + i;
+      const int n = region.x1 - region.x0;
+      int a0 = region.x0, a1 = region.x1;
+      uint8_t* now = kept != kNone ? pixelAt(branch_, region.x0, y) : nullptr;
+      uint8_t* was = kept == kUpdate || kept == kSwap ? pixelAt(keptBranch_, region.x0, y) : nullptr;
+      if (compare) {
+        if (std::memcmp(now, was, imageBytes(n, 1)) == 0) {
+          a1 = a0;
+        } else {
+          a1 = region.x0 + lastDifferenceEnd(now, was, n);
+          a0 = region.x0 + firstDifference(now, was, n);
+        }
+      }
+      if (kept == kUpdate && a0 < a1) {
+        std::memcpy(was + 4 * (a0 - region.x0), now + 4 * (a0 - region.x0), imageBytes(a1 - a0, 1));
+      }
+      // The rows are used: cleared while they are in cache.
+      if (kept == kSwap) std::memset(was, 0, imageBytes(n, 1));
+      const Span changed = a0 < a1 ? redo(y, a0, a1) : Span();
+      if (kept == kDrop || kept == kUpdate) std::memset(now, 0, imageBytes(n, 1));
+      rowChanges[static_cast<size_t>(y)] = changed;
+      if (toOut && changed.x0 < changed.x1) {
+        writeOut(pixelAt(lv.final, changed.x0, y), changed.x0, changed.x1 - changed.x0, y);
+      }
+    });
+    PixelRect changed;
+    for (int y = region.y0; y < region.y1; ++y) {
+      const Span& c = rowChanges[static_cast<size_t>(y)];
+      if (c.x1 > c.x0) changed = unite(changed, {c.x0, y, c.x1, y + 1});
     }
+    return changed;
+  };
+
+  // `reach` holds what the change can reach (the region form's rectangle
+  // carried up); `region` the pixels of the level last redone whose bytes
+  // changed.
+  PixelRect reach, region;
+  if (visible && (wholeBranch || regionForm)) {
+    // The branch of the last render, kept, tells which columns of a row can
+    // change at all: the level's result at a pixel depends only on below,
+    // the children above (unchanged), the branch and how it is blended. It
+    // is kept while one more output-size image stays within the bound, and
+    // used when it is the last render's branch (no render from scratch
+    // since, none that drew the branch without keeping it) and the branch
+    // is blended as it was. After a change of the whole branch, the image
+    // the branch was drawn into (exact everywhere) becomes the kept one, and
+    // the kept one, cleared as it is compared, the next image to draw into;
+    // the region form draws only some rows, and the kept branch takes them.
+    // A change of the whole branch keeps it for a hover preview (drawn again
+    // and again, mostly as it was) and after a compared change that left
+    // most of the level as it was; after one that changed most of it (a
+    // move, a new opacity), or before any, keeping is not known to pay.
+    const size_t image = imageBytes(W, H);
+    const size_t held = bytes_ + image + (effectsScratch_.data ? image : 0);
+    const bool fits = held + image <= kMaxImages * image;
+    const bool keptUsable = keptValid_ && keptRenders_ == fullRenders_ && keptBranch_.data &&
+                            keptBranch_.width == W && keptBranch_.height == H;
+    // Whether the kept branch is the last render's, blended as now.
+    const bool usable = keptUsable && oldComposited && oldMode == focus->blendMode &&
+                        oldMasked == focusLevel.childMasked;
+    // The region form draws only some rows: it cannot make a kept branch.
+    const bool keep = fits && (wholeBranch ? hover || branchChanges_ == kFewChanged : usable);
+    const bool compare = keep && usable;
+    if (!fits) {
+      keptBranch_ = IntImage();
+      keptRect_ = PixelRect();
+    } else if (keep && (!keptBranch_.data || keptBranch_.width != W || keptBranch_.height != H)) {
+      keptBranch_ = freshImage(W, H);
+      keptRect_ = whole;
+    }
+    // Not kept now, the image stays for a later render (it holds nothing but
+    // (0, 0, 0, 0) outside keptRect_).
+    const KeptBranch kept = !keep ? kDrop : wholeBranch ? kSwap : kUpdate;
+
+    const RenderRegion written =
+        document.renderer().renderBranch(document, &branch_, true, key.applyEffects, parameters,
+                                         frame, key.only, focus, k, focusLevel.matrices,
+                                         regionForm ? &rows : nullptr);
+    // Outside what the branch covered before and covers now, it is (0, 0, 0,
+    // 0) in both renders: only the pixels of both rectangles can change
+    // (every pixel when the mode changes the destination under transparent
+    // pixels).
+    const PixelRect drawn = intersect(boundsOf(written), whole);
+    reach = !wholeBranch ? rows : underTransparent ? whole : unite(oldChild, drawn);
+    region = foldLevel(k - 1, reach, branch_, toOutAt(k - 1), kept, compare);
+    if (wholeBranch && !direct) {
+      int64_t redone = 0;
+      for (int y = std::max(reach.y0, 0); y < reach.y1; ++y) {
+        const Span& c = rowChanges[static_cast<size_t>(y)];
+        redone += c.x1 - c.x0;
+      }
+      const int64_t area = int64_t(reach.x1 - reach.x0) * int64_t(reach.y1 - reach.y0);
+      branchChanges_ = 2 * redone <= area ? kFewChanged : kMostChanged;
+    }
+    auto clearOutside = [&](IntImage& target, const PixelRect& r) {
+      const PixelRect c = intersect(r, whole);
+      if (c.empty() || (c.x0 >= reach.x0 && c.x1 <= reach.x1 && c.y0 >= reach.y0 && c.y1 <= reach.y1))
+        return;
+      qb::parallelForRows(c.y1 - c.y0, [&](int i) {
+        std::memset(pixelAt(target, c.x0, c.y0 + i), 0, imageBytes(c.x1 - c.x0, 1));
+      });
+    };
+    if (kept == kSwap) {
+      // The branch is kept as drawn: the image cleared over reach (and the
+      // rest of what it held) is the next one to draw into.
+      clearOutside(keptBranch_, keptRect_);
+      std::swap(branch_, keptBranch_);
+      keptRect_ = drawn;
+    } else {
+      // The branch goes back to (0, 0, 0, 0) where the fold did not clear it.
+      for (const PixelRect& w : written.rects()) clearOutside(branch_, w);
+      if (keep) keptRect_ = unite(keptRect_, reach);
+    }
+    focusLevel.childRect = wholeBranch ? drawn : unite(focusLevel.childRect, rows);
+    keptValid_ = keep;
+    keptRenders_ = fullRenders_;
+  } else {
+    // Nothing of the focus is drawn.
+    if (wholeBranch || regionForm) keptValid_ = false;
+    reach = !wholeBranch ? rows : underTransparent ? whole : oldChild;
+    region = foldLevel(k - 1, reach, branch_, toOutAt(k - 1), kNone, false);
+    if (wholeBranch) focusLevel.childRect = PixelRect();
+  }
+
+  // Level by level up to the master. `finished` is the image of the child on
+  // the path as its parent blends it: each level's final (or its effects'
+  // result).
+  const IntImage* finished = &focusLevel.final;
+  for (int j = k - 1; j >= 0; --j) {
+    Level& lv = *levels_[static_cast<size_t>(j)];
+    if (j < k - 1) region = foldLevel(j, region, *finished, toOutAt(j), kNone, false);
     // Effects over the layer and its children run on its whole image; every
     // level above is then redone whole.
     finished = &lv.final;
@@ -1017,11 +1189,12 @@ void RenderCache::rerender(DocumentLayersManager& document,
       applyLayerEffects(context, &effectsScratch_, lv.layer);
       finished = &effectsScratch_;
       region = whole;
+      reach = whole;
     }
   }
 
   const PixelRect outRect = outHolds_ ? region : whole;
-  if (!outRect.empty() && !outWritten) {
+  if (!toOutAt(0) && !outRect.empty()) {
     const int n = outRect.x1 - outRect.x0;
     const IntImage& source = *finished;
     qb::parallelForRows(outRect.y1 - outRect.y0, [&](int i) {
@@ -1029,10 +1202,10 @@ void RenderCache::rerender(DocumentLayersManager& document,
       writeOut(pixelAt(source, outRect.x0, y), outRect.x0, n, y);
     });
   }
-  changed_ = outRect;
+  changed_ = outHolds_ ? reach : whole;
   if (narrow) {
     changed_ = PixelRect();
-    for (int y = outRect.y0; y < outRect.y1; ++y) {
+    for (int y = 0; y < H; ++y) {
       const Span& c = outChanges[static_cast<size_t>(y)];
       if (c.x1 > c.x0) changed_ = unite(changed_, {c.x0, y, c.x1, y + 1});
     }
@@ -1040,13 +1213,4 @@ void RenderCache::rerender(DocumentLayersManager& document,
   outImage_ = out;
   outData_ = out->data;
   outHolds_ = true;
-
-  // The branch image goes back to (0, 0, 0, 0).
-  for (const PixelRect& r : branchWritten.rects()) {
-    const PixelRect c = intersect(r, whole);
-    if (c.empty()) continue;
-    qb::parallelForRows(c.y1 - c.y0, [&](int i) {
-      std::memset(pixelAt(branch_, c.x0, c.y0 + i), 0, imageBytes(c.x1 - c.x0, 1));
-    });
-  }
 }

@@ -53,11 +53,15 @@
 //
 // Memory: at most eight output-size images in all, counting the per-pixel
 // classes (one byte per output pixel for each level with a child above the
-// branch) and the per-row spans of the siblings (8 bytes a row) with them
-// (128 MiB at 2048 x 2048, 512 MiB at 4096 x 4096); beyond that, or when
-// there is nothing to reuse (a hidden ancestor, an ancestor drawn more than
-// once), it keeps nothing and every render is from scratch. Between captures
-// the images are kept for the next one; fresh ones are asked for large pages.
+// branch), the per-row spans of the siblings (8 bytes a row), the branch
+// image and the branch the last re-render drew, kept to tell which pixels of
+// the next one can change (one output-size image, held only while it fits)
+// with them (128 MiB at 2048 x 2048, 512 MiB at 4096 x 4096); beyond that,
+// or when there is nothing to reuse (a hidden ancestor, an ancestor drawn
+// more than once), it keeps nothing and every render is from scratch. A
+// re-render also uses two arrays of 8 bytes per output row and a row buffer
+// per thread. Between captures the images are kept for the next one; fresh
+// ones are asked for large pages.
 class RenderCache {
  public:
   RenderCache();
@@ -165,6 +169,20 @@ class RenderCache {
   bool lastHover_ = false;
   IntImage branch_;            // the focus's branch, (0, 0, 0, 0) between renders
   IntImage effectsScratch_;    // an ancestor's final with its effects run
+  // The focus's branch as the last re-render drew it (it holds nothing but
+  // (0, 0, 0, 0) outside keptRect_), valid while keptValid_ and no render
+  // from scratch came since (keptRenders_): see rerender.
+  IntImage keptBranch_;
+  PixelRect keptRect_;
+  bool keptValid_ = false;
+  uint64_t keptRenders_ = 0;
+  // What the last change of the whole branch that was compared did to the
+  // first level: whether the next one keeps the branch (few changed) or
+  // works out its results without comparing (most changed): see rerender.
+  enum BranchChanges { kNotSeen, kFewChanged, kMostChanged };
+  static constexpr int kDirectRenders = 7;
+  BranchChanges branchChanges_ = kNotSeen;
+  int directRenders_ = 0;
   const IntImage* outImage_ = nullptr;  // the image the last render wrote
   const uint8_t* outData_ = nullptr;
   bool outHolds_ = false;

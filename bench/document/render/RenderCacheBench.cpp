@@ -3,7 +3,9 @@
 // run). Targets: on the plain 20-layer document at 2048 x 2048 (HD), with the
 // focus at the bottom, in the middle and at the top of the stack, a re-render
 // after invalidateFocus() and a hover render with the focus substituted each
-// take at most 2 x the focus-only render, on 1 and 2 threads. A 64 x 64
+// take at most 1.6 x the focus-only render, on 1 and 2 threads (both leave
+// the focus's pixels as they were; BM_CacheRerenderFocusChanged, a change of
+// every pixel of the focus, has no target and shows that cost). A 64 x 64
 // declared region in a 4096 x 4096 document of 10 layers: at most 2 ms on 2
 // threads. Counters: the cache's memory (MiB), the rectangle rewritten and
 // the bytes written into the output.
@@ -64,8 +66,10 @@ void setCounters(benchmark::State& state, const RenderCache& cache, const IntIma
   state.counters["out_MiB"] = double(out.width) * out.height * 4.0 / (1024.0 * 1024.0);
 }
 
+// Re-renders after invalidateFocus(), change(focus) made before each.
 // Arguments: threads, focus (0 bottom, 1 middle, 2 top).
-void BM_CacheRerenderFocus(benchmark::State& state) {
+template <typename Change>
+void rerenderAfterDeclaredChanges(benchmark::State& state, Change&& change) {
   AppDocument& doc = plainDocument();
   DocumentLayer* focus = focusOf(doc, state.range(1));
   doc.setCurrentLayer(focus);
@@ -75,12 +79,36 @@ void BM_CacheRerenderFocus(benchmark::State& state) {
   threads.run([&] { doc.renderFrame(&out, false, {0, 0.0f}, nullptr, &cache); });
   const uint64_t full = cache.fullRenders();
   for (auto _ : state) {
+    change(focus);
     cache.invalidateFocus();
     threads.run([&] { doc.renderFrame(&out, false, {0, 0.0f}, nullptr, &cache); });
     benchmark::DoNotOptimize(out.data);
   }
   if (cache.fullRenders() != full) state.SkipWithError("rendered from scratch");
   setCounters(state, cache, out);
+}
+
+// The focus's pixels stay as they were.
+void BM_CacheRerenderFocus(benchmark::State& state) {
+  rerenderAfterDeclaredChanges(state, [](DocumentLayer*) {});
+}
+
+// A declared change that reaches every pixel of the branch: the focus's
+// opacity goes back and forth. Beside BM_CacheRerenderFocus, the cost of a
+// change that is real everywhere.
+void BM_CacheRerenderFocusChanged(benchmark::State& state) {
+  DocumentLayer* changed = nullptr;
+  float opacity = 1.0f;
+  bool dim = false;
+  rerenderAfterDeclaredChanges(state, [&](DocumentLayer* focus) {
+    if (!changed) {
+      changed = focus;
+      opacity = focus->opacity;
+    }
+    dim = !dim;
+    focus->opacity = dim ? 0.75f : opacity;
+  });
+  if (changed) changed->opacity = opacity;
 }
 
 // A hover preview: the focus replaced by a copy of itself, nothing declared.
@@ -145,6 +173,7 @@ void focusArgs(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_CacheRerenderFocus)->Apply(focusArgs);
+BENCHMARK(BM_CacheRerenderFocusChanged)->Apply(focusArgs);
 BENCHMARK(BM_CacheHover)->Apply(focusArgs);
 BENCHMARK(BM_FocusOnlyDocument)->Apply(focusArgs);
 BENCHMARK(BM_CacheFullRender)->Apply(focusArgs);

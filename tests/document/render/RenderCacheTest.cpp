@@ -642,6 +642,66 @@ TEST(RenderCacheTest, RegionFormRewritesTheMappedRectangle) {
   }
 }
 
+// A re-render redoes only what the branch changed since the last one, unless
+// the branch is blended otherwise: a hover preview drawn again rewrites
+// nothing, a pixel more rewrites that pixel, and the same pixels in another
+// mode are redone.
+TEST(RenderCacheTest, ReRendersRedoOnlyWhatTheBranchChanged) {
+  AppDocument doc(24, 16);
+  DocumentLayer* focus = bitmapLayer(rectImage(24, 16, 2, 2, 20, 12, kBlue), "focus");
+  DocumentLayer* top = bitmapLayer(rectImage(24, 16, 10, 0, 24, 16, kRed), "top");
+  top->opacity = 0.5f;
+  doc.addLayer(bitmapLayer(rectImage(24, 16, 0, 0, 24, 16, kRed), "bottom"), GrowString("0"));
+  doc.addLayer(focus, GrowString("0"));
+  doc.addLayer(top, GrowString("0"));
+  doc.setCurrentLayer(focus);
+  CachedView view(doc, false, {0, 0.0f});
+  view.render();
+  const uint64_t full = view.cache.fullRenders();
+  auto rectOf = [](const PixelRect& r) { return std::vector<int>{r.x0, r.y0, r.x1, r.y1}; };
+
+  std::unique_ptr<DocumentLayer> hover(cloneLayerDeep(focus));
+  doc.previewSubstitutes.add({hover.get(), focus});
+  for (int i = 0; i < 2; ++i) {
+    view.render();
+    EXPECT_TRUE(sameImage(view.out, view.fresh())) << i;
+    EXPECT_EQ(rectOf(view.cache.changedRect()), std::vector<int>(4, 0)) << i;
+  }
+  FrameImageDataBitmap* image = bitmapInForce(hover.get(), 0);
+  image->rebuildFullImage();
+  setSamples(*image->fullImage, 5, 6, {0, 255, 0, 255});
+  view.render();
+  EXPECT_TRUE(sameImage(view.out, view.fresh()));
+  EXPECT_EQ(rectOf(view.cache.changedRect()), (std::vector<int>{5, 6, 6, 7}));
+  doc.previewSubstitutes.clear();
+  view.render();
+  EXPECT_TRUE(sameImage(view.out, view.fresh()));
+  EXPECT_EQ(rectOf(view.cache.changedRect()), (std::vector<int>{5, 6, 6, 7}));
+
+  focus->blendMode = 1;
+  view.cache.invalidateFocus();
+  view.render();
+  EXPECT_TRUE(sameImage(view.out, view.fresh()));
+  EXPECT_EQ(rectOf(view.cache.changedRect()), (std::vector<int>{2, 2, 20, 12}));
+
+  // A pixel painted and declared, then a preview of the focus as it was
+  // before: that pixel is redone again.
+  std::unique_ptr<DocumentLayer> before(cloneLayerDeep(focus));
+  image = bitmapInForce(focus, 0);
+  image->rebuildFullImage();
+  setSamples(*image->fullImage, 7, 8, {0, 255, 0, 255});
+  view.cache.invalidateFocus(IntImage::Bounds{7, 8, 1, 1});
+  view.render();
+  EXPECT_TRUE(sameImage(view.out, view.fresh()));
+  EXPECT_EQ(rectOf(view.cache.changedRect()), (std::vector<int>{6, 7, 9, 10}));
+  doc.previewSubstitutes.add({before.get(), focus});
+  view.render();
+  EXPECT_TRUE(sameImage(view.out, view.fresh()));
+  EXPECT_EQ(rectOf(view.cache.changedRect()), (std::vector<int>{7, 8, 8, 9}));
+  doc.previewSubstitutes.clear();
+  EXPECT_EQ(view.cache.fullRenders(), full);
+}
+
 // Beyond eight output-size images the cache keeps nothing and every render
 // is from scratch; within the bound it stays under it.
 TEST(RenderCacheTest, MemoryStaysWithinEightOutputImages) {
@@ -673,5 +733,29 @@ TEST(RenderCacheTest, MemoryStaysWithinEightOutputImages) {
     view.render();
     EXPECT_EQ(view.cache.fullRenders(), bottom ? full + 1 : full);
     EXPECT_TRUE(sameImage(view.out, view.fresh()));
+  }
+  // Every focus of the stack, each under more siblings than the last: hover
+  // previews and changes of the whole focus (re-renders that keep the branch
+  // where that fits) and the capture for the next focus stay within the
+  // bound.
+  CachedView view(doc, false, {0, 0.0f});
+  for (auto focus = layers.rbegin(); focus != layers.rend(); ++focus) {
+    doc.setCurrentLayer(*focus);
+    view.render();
+    EXPECT_LE(view.cache.memoryBytes(), 8 * image);
+    std::unique_ptr<DocumentLayer> hover(cloneLayerDeep(*focus));
+    for (const float opacity : {0.75f, 0.5f}) {
+      hover->opacity = opacity;
+      doc.previewSubstitutes.add({hover.get(), *focus});
+      view.render();
+      EXPECT_LE(view.cache.memoryBytes(), 8 * image);
+      EXPECT_TRUE(sameImage(view.out, view.fresh()));
+      doc.previewSubstitutes.clear();
+      (*focus)->opacity = opacity;
+      view.cache.invalidateFocus();
+      view.render();
+      EXPECT_LE(view.cache.memoryBytes(), 8 * image);
+      EXPECT_TRUE(sameImage(view.out, view.fresh()));
+    }
   }
 }
