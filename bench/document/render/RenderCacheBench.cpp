@@ -132,6 +132,53 @@ void BM_CacheHover(benchmark::State& state) {
   setCounters(state, cache, out);
 }
 
+// A hover as the paint tool shows it: the focus with a 64 x 64 dab painted
+// in, the dab at one of two places in turn, as the pointer moves between
+// renders.
+void BM_CacheHoverDab(benchmark::State& state) {
+  AppDocument& doc = plainDocument();
+  DocumentLayer* focus = focusOf(doc, state.range(1));
+  doc.setCurrentLayer(focus);
+  std::unique_ptr<DocumentLayer> dabbed[2];
+  for (int i = 0; i < 2; ++i) {
+    dabbed[i].reset(cloneLayerDeep(focus));
+    auto* bitmap = dynamic_cast<FrameImageDataBitmap*>(dabbed[i]->frameImageInForce(0));
+    if (!bitmap) {
+      state.SkipWithError("the focus holds no bitmap");
+      return;
+    }
+    bitmap->rebuildFullImage();
+    IntImage& image = *bitmap->fullImage;
+    const int x0 = image.width / 2 - 32 + i * 40, y0 = image.height / 2 - 32 + i * 24;
+    for (int y = y0; y < y0 + 64; ++y) {
+      for (int x = x0; x < x0 + 64; ++x) {
+        uint8_t* p = image.data + image.sampleOffset(x, y);
+        p[0] = 200;
+        p[1] = 40;
+        p[2] = 90;
+        p[3] = 255;
+      }
+    }
+    bitmap->updateContentBounds();
+  }
+  IntImage out(doc.width, doc.height, RGBA, D8);
+  RenderCache cache;
+  BenchThreads threads(state);
+  threads.run([&] { doc.renderFrame(&out, false, {0, 0.0f}, nullptr, &cache); });
+  const uint64_t full = cache.fullRenders();
+  int turn = 0;
+  for (auto _ : state) {
+    doc.previewSubstitutes.clear();
+    doc.previewSubstitutes.add({dabbed[turn].get(), focus});
+    turn ^= 1;
+    threads.run([&] { doc.renderFrame(&out, false, {0, 0.0f}, nullptr, &cache); });
+    benchmark::DoNotOptimize(out.data);
+  }
+  doc.previewSubstitutes.clear();
+  if (cache.fullRenders() != full) state.SkipWithError("rendered from scratch");
+  setCounters(state, cache, out);
+}
+
 // The reference: the focus alone in a document of the same size.
 void BM_FocusOnlyDocument(benchmark::State& state) {
   AppDocument& doc = plainDocument();
@@ -175,6 +222,7 @@ void focusArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_CacheRerenderFocus)->Apply(focusArgs);
 BENCHMARK(BM_CacheRerenderFocusChanged)->Apply(focusArgs);
 BENCHMARK(BM_CacheHover)->Apply(focusArgs);
+BENCHMARK(BM_CacheHoverDab)->Apply(focusArgs);
 BENCHMARK(BM_FocusOnlyDocument)->Apply(focusArgs);
 BENCHMARK(BM_CacheFullRender)->Apply(focusArgs);
 
