@@ -351,13 +351,7 @@ void FrameRenderer::renderLocked(DocumentLayersManager& document, IntImage* out,
     if (kept) {
       // The master's layer image, before opacity and mode: a visit that drew
       // nothing left it cleared.
-      PixelRect bounds;
-      for (const PixelRect& r : target.dirty.rects()) {
-        if (r.empty()) continue;
-        bounds = bounds.empty() ? r
-                                : PixelRect{std::min(bounds.x0, r.x0), std::min(bounds.y0, r.y0),
-                                            std::max(bounds.x1, r.x1), std::max(bounds.y1, r.y1)};
-      }
+      PixelRect bounds = target.dirty.bounds();
       bounds = {std::max(bounds.x0, 0), std::max(bounds.y0, 0), std::min(bounds.x1, out->width),
                 std::min(bounds.y1, out->height)};
       finishOntoCleared(*kept, bounds, master->opacity, mode, *out);
@@ -846,18 +840,8 @@ void FrameRenderer::finishOntoCleared(const IntImage& image, const PixelRect& bo
     std::memset(row, 0, static_cast<size_t>(x0) * 4);
     std::memset(row + static_cast<size_t>(bounds.x1) * 4, 0,
                 static_cast<size_t>(into.width - bounds.x1) * 4);
-    uint8_t* dst = row + static_cast<size_t>(x0) * 4;
-    uint8_t* pixels = mode == 0 ? dst : rowBuffer(static_cast<size_t>(n));
-    std::memcpy(pixels, pixelAt(image, x0, y), static_cast<size_t>(n) * 4);
-    if (opacity < 1.0f) {
-      for (int x = 0; x < n; ++x) pixels[4 * x + 3] = qb::scaledAlpha(pixels[4 * x + 3], opacity);
-    }
-    if (mode == 0) {
-      standardOntoClearedRow(kernels_, dst, n);
-    } else {
-      std::memset(dst, 0, static_cast<size_t>(n) * 4);
-      composite(dst, pixels, n);
-    }
+    finishOntoClearedRow(kernels_, mode, composite, opacity, pixelAt(image, x0, y),
+                         row + static_cast<size_t>(x0) * 4, rowBuffer(static_cast<size_t>(n)), n);
   });
 }
 

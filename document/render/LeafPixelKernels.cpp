@@ -296,3 +296,20 @@ void standardOntoClearedRow(qb::KernelLevel level, uint8_t* pixels, int n) {
     standardOntoClearedPortable(pixels, n);
   }
 }
+
+void finishOntoClearedRow(qb::KernelLevel level, int mode, qb::BlendRowRGBA8 blend, float opacity,
+                          const uint8_t* src, uint8_t* dst, uint8_t* scratch, int n) {
+  // "Standard" works in place in dst; any other mode blends from scratch
+  // onto dst cleared.
+  uint8_t* pixels = mode == 0 ? dst : scratch;
+  std::memcpy(pixels, src, static_cast<size_t>(n) * 4);
+  if (opacity < 1.0f) {
+    for (int x = 0; x < n; ++x) pixels[4 * x + 3] = qb::scaledAlpha(pixels[4 * x + 3], opacity);
+  }
+  if (mode == 0) {
+    standardOntoClearedRow(level, dst, n);
+  } else {
+    std::memset(dst, 0, static_cast<size_t>(n) * 4);
+    blend(dst, pixels, n);
+  }
+}

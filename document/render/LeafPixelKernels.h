@@ -36,6 +36,13 @@ void finishLeafSteps(qb::KernelLevel level, uint8_t* pixels, const int* listed, 
 // composited as above. Every level gives the same bytes.
 void standardOntoClearedRow(qb::KernelLevel level, uint8_t* pixels, int n);
 
+// A finished layer image's row of n pixels (src) as its parent takes it onto
+// a cleared image (dst, not src): its opacity (when under 1), then its mode
+// (blend, the row kernel of that mode) onto (0, 0, 0, 0). scratch holds n
+// pixels; every level gives the same bytes.
+void finishOntoClearedRow(qb::KernelLevel level, int mode, qb::BlendRowRGBA8 blend, float opacity,
+                          const uint8_t* src, uint8_t* dst, uint8_t* scratch, int n);
+
 // Each of n source pixels whose alpha is not 0 copied over dst; the others
 // leave dst as it is. Every level gives the same bytes.
 void copyVisiblePixels(qb::KernelLevel level, uint8_t* dst, const uint8_t* src, int n);

@@ -80,24 +80,6 @@ bool changesUnderTransparent(int mode) { return mode == 8 || mode == 9 || mode =
 
 size_t imageBytes(int w, int h) { return static_cast<size_t>(w) * static_cast<size_t>(h) * 4; }
 
-PixelRect boundsOf(const RenderRegion& region) {
-  PixelRect box;
-  bool any = false;
-  for (const PixelRect& r : region.rects()) {
-    if (r.empty()) continue;
-    if (!any) {
-      box = r;
-      any = true;
-      continue;
-    }
-    box.x0 = std::min(box.x0, r.x0);
-    box.y0 = std::min(box.y0, r.y0);
-    box.x1 = std::max(box.x1, r.x1);
-    box.y1 = std::max(box.y1, r.y1);
-  }
-  return box;
-}
-
 PixelRect unite(const PixelRect& a, const PixelRect& b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
@@ -290,6 +272,16 @@ int lastDifferenceEnd(const uint8_t* a, const uint8_t* b, int n) {
   return x;
 }
 
+// Whether n pixels of a and b differ; if so, [*first, *last) runs from the
+// first to one past the last pixel that does. A row that is all equal costs
+// one memcmp.
+bool differingPixels(const uint8_t* a, const uint8_t* b, int n, int* first, int* last) {
+  if (std::memcmp(a, b, imageBytes(n, 1)) == 0) return false;
+  *first = firstDifference(a, b, n);
+  *last = lastDifferenceEnd(a, b, n);
+  return true;
+}
+
 bool sameMatrix(const MatrixOld& a, const MatrixOld& b) {
   return std::memcmp(a.m, b.m, sizeof(a.m)) == 0;
 }
@@ -334,7 +326,7 @@ class RenderCache::Recorder : public RenderCapture {
     lv->childComposited = true;
     lv->childMode = mode;
     lv->childMasked = masked;
-    lv->childRect = boundsOf(region);
+    lv->childRect = region.bounds();
   }
 
   void child(int depth, const IntImage& image, const RenderRegion& region, int mode,
@@ -343,9 +335,9 @@ class RenderCache::Recorder : public RenderCapture {
     if (!lv) return;
     const bool under = changesUnderTransparent(mode);
     // A transparent child blended in any other mode changes nothing.
-    if (!under && boundsOf(region).empty()) return;
+    if (!under && region.bounds().empty()) return;
     lv->underTransparent = lv->underTransparent || under;
-    const PixelRect r = intersect(boundsOf(region), {0, 0, image.width, image.height});
+    const PixelRect r = intersect(region.bounds(), {0, 0, image.width, image.height});
     Sibling* sib = addSibling(*lv, r, mode);
     if (!sib || r.empty()) return;
     // Copied and classed in one pass over the rows.
@@ -468,7 +460,7 @@ class RenderCache::Recorder : public RenderCapture {
   }
 
   void copy(Crop& crop, const IntImage& image, const RenderRegion& region) {
-    crop.rect = intersect(boundsOf(region), {0, 0, image.width, image.height});
+    crop.rect = intersect(region.bounds(), {0, 0, image.width, image.height});
     crop.pixels = IntImage();
     if (crop.rect.empty()) return;
     const int w = crop.rect.x1 - crop.rect.x0, h = crop.rect.y1 - crop.rect.y0;
@@ -902,28 +894,12 @@ void RenderCache::rerender(DocumentLayersManager& document,
   const bool narrow = wholeBranch && outHolds_;
   std::vector<Span> outChanges(narrow ? static_cast<size_t>(H) : 0);
   auto writeOut = [&](const uint8_t* finishedRow, int x0, int n, int y) {
-    const uint8_t* row = finishedRow;
-    if (master.opacity < 1.0f) {
-      uint8_t* scaled = rowBuffer(1, n);
-      std::memcpy(scaled, finishedRow, imageBytes(n, 1));
-      for (int x = 0; x < n; ++x) {
-        scaled[4 * x + 3] = qb::scaledAlpha(scaled[4 * x + 3], master.opacity);
-      }
-      row = scaled;
-    }
     uint8_t* target = pixelAt(*out, x0, y);
     uint8_t* dst = narrow ? rowBuffer(0, n) : target;
-    if (master.blendMode == 0) {
-      // "Standard" onto the cleared output, in place.
-      if (row != dst) std::memcpy(dst, row, imageBytes(n, 1));
-      standardOntoClearedRow(kernels, dst, n);
-    } else {
-      std::memset(dst, 0, imageBytes(n, 1));
-      blendMaster(dst, row, n);
-    }
-    if (!narrow || std::memcmp(dst, target, imageBytes(n, 1)) == 0) return;
-    const int first = firstDifference(dst, target, n);
-    const int last = lastDifferenceEnd(dst, target, n);
+    finishOntoClearedRow(kernels, master.blendMode, blendMaster, master.opacity, finishedRow, dst,
+                         rowBuffer(1, n), n);
+    int first = 0, last = 0;
+    if (!narrow || !differingPixels(dst, target, n, &first, &last)) return;
     std::memcpy(target + 4 * first, dst + 4 * first, imageBytes(last - first, 1));
     outChanges[static_cast<size_t>(y)] = {x0 + first, x0 + last};
   };
@@ -1020,10 +996,8 @@ void RenderCache::rerender(DocumentLayersManager& document,
           changedTo = std::max(changedTo, x1);
           return;
         }
-        const int m = x1 - x0;
-        if (std::memcmp(dst, held, imageBytes(m, 1)) == 0) return;
-        const int first = firstDifference(dst, held, m);
-        const int last = lastDifferenceEnd(dst, held, m);
+        int first = 0, last = 0;
+        if (!differingPixels(dst, held, x1 - x0, &first, &last)) return;
         std::memcpy(held + 4 * first, dst + 4 * first, imageBytes(last - first, 1));
         changedFrom = std::min(changedFrom, x0 + first);
         changedTo = std::max(changedTo, x0 + last);
@@ -1054,12 +1028,13 @@ void RenderCache::rerender(DocumentLayersManager& document,
       int a0 = region.x0, a1 = region.x1;
       uint8_t* now = kept != kNone ? pixelAt(branch_, region.x0, y) : nullptr;
       uint8_t* was = kept == kUpdate || kept == kSwap ? pixelAt(keptBranch_, region.x0, y) : nullptr;
+      int first = 0, last = 0;
       if (compare) {
-        if (std::memcmp(now, was, imageBytes(n, 1)) == 0) {
-          a1 = a0;
+        if (differingPixels(now, was, n, &first, &last)) {
+          a0 = region.x0 + first;
+          a1 = region.x0 + last;
         } else {
-          a1 = region.x0 + lastDifferenceEnd(now, was, n);
-          a0 = region.x0 + firstDifference(now, was, n);
+          a1 = a0;
         }
       }
       if (kept == kUpdate && a0 < a1) {
@@ -1131,7 +1106,7 @@ void RenderCache::rerender(DocumentLayersManager& document,
     // 0) in both renders: only the pixels of both rectangles can change
     // (every pixel when the mode changes the destination under transparent
     // pixels).
-    const PixelRect drawn = intersect(boundsOf(written), whole);
+    const PixelRect drawn = intersect(written.bounds(), whole);
     reach = !wholeBranch ? rows : underTransparent ? whole : unite(oldChild, drawn);
     region = foldLevel(k - 1, reach, branch_, toOutAt(k - 1), kept, compare);
     if (wholeBranch && !direct) {

@@ -47,3 +47,9 @@ int64_t RenderRegion::area() const {
   for (const PixelRect& r : rects_) sum += int64_t(r.x1 - r.x0) * (r.y1 - r.y0);
   return sum;
 }
+
+PixelRect RenderRegion::bounds() const {
+  PixelRect box;
+  for (const PixelRect& r : rects_) box = box.empty() ? r : boundingBox(box, r);
+  return box;
+}

@@ -25,6 +25,8 @@ class RenderRegion {
   void add(const RenderRegion& other);
   // Pixels covered (the rectangles are disjoint).
   int64_t area() const;
+  // The bounding box of the rectangles; empty for an empty region.
+  PixelRect bounds() const;
 
  private:
   std::vector<PixelRect> rects_;
