@@ -547,6 +547,13 @@ void FrameRenderer::visit(DocumentLayer* layer, WorkImage* target, const MatrixO
     release(image);
     return;
   }
+  if (inPlace && mode == 0) {
+    // Opacity and "Standard" onto the cleared image in one pass.
+    forEachRow(image.dirty, [&](const PixelRect& r, int y) {
+      opacityOntoClearedRow(kernels_, pixelAt(*image.image, r.x0, y), r.x1 - r.x0, opacity);
+    });
+    return;
+  }
   if (opacity < 1.0f) {
     forEachRow(image.dirty, [&](const PixelRect& r, int y) {
       uint8_t* p = pixelAt(*image.image, r.x0, y);
@@ -804,14 +811,8 @@ void FrameRenderer::fuseRun(const uint8_t* source, int x0, int n, int y,
 void FrameRenderer::compositeOntoCleared(WorkImage& image, int mode) {
   // What compositing the image onto a cleared image of its size with `mode`
   // gives, in place: each pixel depends only on itself. Beyond the region
-  // both are (0, 0, 0, 0), which every mode keeps.
-  if (mode == 0) {
-    // "Standard" keeps opaque pixels and clears transparent ones entirely.
-    forEachRow(image.dirty, [&](const PixelRect& r, int y) {
-      standardOntoClearedRow(kernels_, pixelAt(*image.image, r.x0, y), r.x1 - r.x0);
-    });
-    return;
-  }
+  // both are (0, 0, 0, 0), which every mode keeps. ("Standard" goes through
+  // opacityOntoClearedRow in visit.)
   const qb::BlendRowRGBA8 composite = qb::compositeRowRGBA8(kernels_, mode);
   forEachRow(image.dirty, [&](const PixelRect& r, int y) {
     const int n = r.x1 - r.x0;

@@ -281,6 +281,7 @@ class FrameRenderer {
   // fuseRow for n source pixels of scale 1 at column x0 of row y, without
   // opacity or mask, read in place.
   void fuseRun(const uint8_t* source, int x0, int n, int y, const FuseTarget& fuse) const;
+  // A mode other than "Standard" onto a cleared image, in place.
   void compositeOntoCleared(WorkImage& image, int mode);
   // What the master's opacity and mode give of image (zero outside bounds)
   // on a cleared image, written into `into`, every pixel of it.

@@ -61,8 +61,8 @@ void standardOntoClearedPortable(uint8_t* pixels, int n) {
 // pixel function in the same order (see the header for the composite onto a
 // cleared pixel). The scaled alpha is qb::scaledAlpha's: max(v, 0) gives 0
 // for a NaN product as the comparisons there do.
-// With clearTransparent, a pixel of alpha 0 becomes (0, 0, 0, 0) entirely
-// (standardOntoClearedRow; no opacity or mask then).
+// With clearTransparent, a pixel of alpha 0 (after the opacity) becomes
+// (0, 0, 0, 0) entirely (opacityOntoClearedRow; no mask then).
 //
 // Whether a step of eight holds a partly transparent pixel follows no
 // pattern the branch predictor could learn (a sprite with a few soft pixels
@@ -234,6 +234,9 @@ QB_AVX2_FMA void finishRowAvx2(uint8_t* pixels, int n, bool scaleAlpha, float op
     finishListedAvx2<clearTransparent>(k, pixels, listed, count, maskRow, wide);
   }
   if (clearTransparent) {
+    if (scaleAlpha) {
+      for (int x = i; x < n; ++x) pixels[4 * x + 3] = qb::scaledAlpha(pixels[4 * x + 3], opacity);
+    }
     standardOntoClearedPortable(pixels + 4 * i, n - i);
   } else {
     finishLeafRowPortable(pixels + 4 * i, n - i, scaleAlpha, opacity,
@@ -290,26 +293,34 @@ void finishLeafSteps(qb::KernelLevel level, uint8_t* pixels, const int* listed, 
 }
 
 void standardOntoClearedRow(qb::KernelLevel level, uint8_t* pixels, int n) {
+  opacityOntoClearedRow(level, pixels, n, 1.0f);
+}
+
+void opacityOntoClearedRow(qb::KernelLevel level, uint8_t* pixels, int n, float opacity) {
+  const bool scaleAlpha = opacity < 1.0f;
   if (level != qb::KernelLevel::Portable) {
-    finishRowAvx2<true>(pixels, n, false, 1.0f, nullptr, level == qb::KernelLevel::Avx512);
-  } else {
-    standardOntoClearedPortable(pixels, n);
+    finishRowAvx2<true>(pixels, n, scaleAlpha, opacity, nullptr, level == qb::KernelLevel::Avx512);
+    return;
   }
+  if (scaleAlpha) {
+    for (int x = 0; x < n; ++x) pixels[4 * x + 3] = qb::scaledAlpha(pixels[4 * x + 3], opacity);
+  }
+  standardOntoClearedPortable(pixels, n);
 }
 
 void finishOntoClearedRow(qb::KernelLevel level, int mode, qb::BlendRowRGBA8 blend, float opacity,
                           const uint8_t* src, uint8_t* dst, uint8_t* scratch, int n) {
   // "Standard" works in place in dst; any other mode blends from scratch
   // onto dst cleared.
-  uint8_t* pixels = mode == 0 ? dst : scratch;
-  std::memcpy(pixels, src, static_cast<size_t>(n) * 4);
-  if (opacity < 1.0f) {
-    for (int x = 0; x < n; ++x) pixels[4 * x + 3] = qb::scaledAlpha(pixels[4 * x + 3], opacity);
-  }
   if (mode == 0) {
-    standardOntoClearedRow(level, dst, n);
-  } else {
-    std::memset(dst, 0, static_cast<size_t>(n) * 4);
-    blend(dst, pixels, n);
+    std::memcpy(dst, src, static_cast<size_t>(n) * 4);
+    opacityOntoClearedRow(level, dst, n, opacity);
+    return;
   }
+  std::memcpy(scratch, src, static_cast<size_t>(n) * 4);
+  if (opacity < 1.0f) {
+    for (int x = 0; x < n; ++x) scratch[4 * x + 3] = qb::scaledAlpha(scratch[4 * x + 3], opacity);
+  }
+  std::memset(dst, 0, static_cast<size_t>(n) * 4);
+  blend(dst, scratch, n);
 }

@@ -36,6 +36,12 @@ void finishLeafSteps(qb::KernelLevel level, uint8_t* pixels, const int* listed, 
 // composited as above. Every level gives the same bytes.
 void standardOntoClearedRow(qb::KernelLevel level, uint8_t* pixels, int n);
 
+// A layer's opacity (when under 1), then "Standard" onto (0, 0, 0, 0), for
+// each of n pixels in place: what scaling each alpha by the opacity
+// (qb::scaledAlpha) and then standardOntoClearedRow give. Every level gives
+// the same bytes.
+void opacityOntoClearedRow(qb::KernelLevel level, uint8_t* pixels, int n, float opacity);
+
 // A finished layer image's row of n pixels (src) as its parent takes it onto
 // a cleared image (dst, not src): its opacity (when under 1), then its mode
 // (blend, the row kernel of that mode) onto (0, 0, 0, 0). scratch holds n

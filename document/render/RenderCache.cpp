@@ -885,21 +885,31 @@ void RenderCache::rerender(DocumentLayersManager& document,
   const DocumentLayer& master = *levels_.front()->layer;
   const bool masterEffects = master.fxToChildren && layerEffectsRun(context, &master);
   const qb::BlendRowRGBA8 blendMaster = qb::compositeRowRGBA8(kernels, master.blendMode);
+  // After a change of the whole branch that changed most of the level, the
+  // next one most likely does too: then the results are worked out in the
+  // final itself and count as changed, and the output takes them, without
+  // comparing (it would not pay). Every eighth such render compares anyway,
+  // to find out whether that still holds.
+  const bool direct = wholeBranch && !hover && branchChanges_ == kMostChanged &&
+                      directRenders_ < kDirectRenders;
+  directRenders_ = direct ? directRenders_ + 1 : 0;
   // The master's opacity and its mode onto the cleared output, for row y of
   // its finished image from column x0 on.
-  // After a change of the whole branch (a hover above all), most of the
-  // branch's box often keeps its bytes: only the pixels that differ from what
-  // the output holds are written, so that changedRect() (what the canvas
-  // converts for the screen) shrinks to them.
+  // After any other change of the whole branch (a hover above all), most of
+  // the branch's box often keeps its bytes: only the pixels that differ from
+  // what the output holds are written, so that changedRect() (what the
+  // canvas converts for the screen) shrinks to them.
   const bool narrow = wholeBranch && outHolds_;
   std::vector<Span> outChanges(narrow ? static_cast<size_t>(H) : 0);
   auto writeOut = [&](const uint8_t* finishedRow, int x0, int n, int y) {
     uint8_t* target = pixelAt(*out, x0, y);
-    uint8_t* dst = narrow ? rowBuffer(0, n) : target;
+    const bool compareOut = narrow && !direct;
+    uint8_t* dst = compareOut ? rowBuffer(0, n) : target;
     finishOntoClearedRow(kernels, master.blendMode, blendMaster, master.opacity, finishedRow, dst,
                          rowBuffer(1, n), n);
+    if (narrow && !compareOut) outChanges[static_cast<size_t>(y)] = {x0, x0 + n};
     int first = 0, last = 0;
-    if (!narrow || !differingPixels(dst, target, n, &first, &last)) return;
+    if (!compareOut || !differingPixels(dst, target, n, &first, &last)) return;
     std::memcpy(target + 4 * first, dst + 4 * first, imageBytes(last - first, 1));
     outChanges[static_cast<size_t>(y)] = {x0 + first, x0 + last};
   };
@@ -921,15 +931,8 @@ void RenderCache::rerender(DocumentLayersManager& document,
   //  - kUpdate: the kept branch takes the branch's pixels, which are cleared.
   //  - kSwap: the kept branch is cleared: the two images change roles after.
   // With compare, the columns of a row from the first to the last pixel
-  // where the two branches differ are all that is redone.
-  // After a change of the whole branch that changed most of the level, the
-  // next one most likely does too: then the results are worked out in the
-  // final itself and count as changed (comparing would not pay).
-  // Every eighth such render compares anyway, to find out whether that
-  // still holds.
-  const bool direct = wholeBranch && !hover && branchChanges_ == kMostChanged &&
-                      directRenders_ < kDirectRenders;
-  directRenders_ = direct ? directRenders_ + 1 : 0;
+  // where the two branches differ are all that is redone. With direct, the
+  // results are worked out in the final itself.
   std::vector<Span> rowChanges(static_cast<size_t>(H));
   enum KeptBranch { kNone, kDrop, kUpdate, kSwap };
   auto foldLevel = [&](int j, const PixelRect& region, const IntImage& source, bool toOut,
@@ -955,13 +958,7 @@ void RenderCache::rerender(DocumentLayersManager& document,
         if (!firstLevel) {
           // The child's finished image: its opacity, then "Standard" onto
           // the cleared image its parent visits it into.
-          uint8_t* finishedRow = rowBuffer(1, n);
-          if (childOpacity < 1.0f) {
-            for (int x = 0; x < n; ++x) {
-              finishedRow[4 * x + 3] = qb::scaledAlpha(finishedRow[4 * x + 3], childOpacity);
-            }
-          }
-          standardOntoClearedRow(kernels, finishedRow, n);
+          opacityOntoClearedRow(kernels, rowBuffer(1, n), n, childOpacity);
         }
         if (lv.childMasked) {
           uint8_t* masked = rowBuffer(1, n);
@@ -1073,9 +1070,10 @@ void RenderCache::rerender(DocumentLayersManager& document,
     // the kept one, cleared as it is compared, the next image to draw into;
     // the region form draws only some rows, and the kept branch takes them.
     // A change of the whole branch keeps it for a hover preview (drawn again
-    // and again, mostly as it was) and after a compared change that left
-    // most of the level as it was; after one that changed most of it (a
-    // move, a new opacity), or before any, keeping is not known to pay.
+    // and again, mostly as it was) and after a compared change that left at
+    // least three quarters of the level as it was; after one that changed
+    // more (a move, a new opacity), or before any, keeping is not known to
+    // pay.
     const size_t image = imageBytes(W, H);
     const size_t held = bytes_ + image + (effectsScratch_.data ? image : 0);
     const bool fits = held + image <= kMaxImages * image;
@@ -1116,7 +1114,10 @@ void RenderCache::rerender(DocumentLayersManager& document,
         redone += c.x1 - c.x0;
       }
       const int64_t area = int64_t(reach.x1 - reach.x0) * int64_t(reach.y1 - reach.y0);
-      branchChanges_ = 2 * redone <= area ? kFewChanged : kMostChanged;
+      // Comparing pays only when it spares most of the work: a quarter of
+      // the level redone already costs more with the comparisons than
+      // without them.
+      branchChanges_ = 4 * redone <= area ? kFewChanged : kMostChanged;
     }
     auto clearOutside = [&](IntImage& target, const PixelRect& r) {
       const PixelRect c = intersect(r, whole);

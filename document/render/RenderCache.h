@@ -177,8 +177,9 @@ class RenderCache {
   bool keptValid_ = false;
   uint64_t keptRenders_ = 0;
   // What the last change of the whole branch that was compared did to the
-  // first level: whether the next one keeps the branch (few changed) or
-  // works out its results without comparing (most changed): see rerender.
+  // first level: whether the next one keeps the branch (at most a quarter
+  // changed) or works out its results without comparing (more changed): see
+  // rerender.
   enum BranchChanges { kNotSeen, kFewChanged, kMostChanged };
   static constexpr int kDirectRenders = 7;
   BranchChanges branchChanges_ = kNotSeen;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/render/LeafPixelKernels.h"
+#include "std_core/AlphaScale.h"
 
 namespace {
 
@@ -30,6 +31,24 @@ void expectVectorRowsMatch(const std::vector<uint8_t>& pixels, bool scale, float
     std::vector<uint8_t> vectorRow = pixels;
     standardOntoClearedRow(level, vectorRow.data(), n);
     EXPECT_EQ(vectorRow, plainRow) << "trial " << trial << " level " << int(level);
+  }
+
+  // A layer's opacity and the composite onto a cleared row in one pass,
+  // against the two passes it stands for (the opacity only when under 1).
+  std::vector<uint8_t> twoPasses = pixels;
+  if (opacity < 1.0f) {
+    for (int i = 0; i < n; ++i) {
+      uint8_t& a = twoPasses[4 * size_t(i) + 3];
+      a = qb::scaledAlpha(a, opacity);
+    }
+  }
+  standardOntoClearedRow(qb::KernelLevel::Portable, twoPasses.data(), n);
+  for (qb::KernelLevel level :
+       {qb::KernelLevel::Portable, qb::KernelLevel::Avx2Fma, qb::KernelLevel::Avx512}) {
+    if (!qb::kernelLevelSupported(level)) continue;
+    std::vector<uint8_t> onePass = pixels;
+    opacityOntoClearedRow(level, onePass.data(), n, opacity);
+    EXPECT_EQ(onePass, twoPasses) << "trial " << trial << " level " << int(level);
   }
 }
 
