@@ -119,18 +119,26 @@ uint8_t* rowBuffer(int slot, int pixels) {
 // [*first, *last) to the columns from the first to the last pixel that is not
 // transparent (both 0 when all are). With kPass 0, kFold 1 and kFixed 2 the
 // class of a pixel of alpha a is (a != 0) + (standard && a == 255).
+// Sets, in groups (bit g: columns 16 g .. 16 g + 15 counted from column
+// -base of the row), the bit of each group holding a pixel of class fold.
 // With keep, the pixels are also stored there in the same pass, past the
 // processor's caches: nothing reads them before a later render.
 void classifyRow(uint8_t* __restrict classes, const uint8_t* __restrict pixels, int n,
-                 bool standard, int* first, int* last, uint8_t* __restrict keep = nullptr) {
+                 bool standard, int* first, int* last, uint64_t* __restrict groups, int base,
+                 uint8_t* __restrict keep = nullptr) {
   static_assert(kPass == 0 && kFold == 1 && kFixed == 2, "classes as counted above");
   int lo = -1, hi = -1;  // first and last column that is not transparent
   int x = 0;
+  auto setGroup = [&](int i) {
+    const int g = (base + i) / 16;
+    groups[g / 64] |= uint64_t(1) << (g % 64);
+  };
   auto onePixel = [&](int i) {
     const uint8_t a = pixels[4 * i + 3];
     const uint8_t v = static_cast<uint8_t>((a != 0) + (standard && a == 255));
     classes[i] = classes[i] > v ? classes[i] : v;
     if (keep) std::memcpy(keep + 4 * i, pixels + 4 * i, 4);
+    if (v == kFold) setGroup(i);
     if (a != 0) {
       if (lo < 0) lo = i;
       hi = i;
@@ -172,6 +180,13 @@ void classifyRow(uint8_t* __restrict classes, const uint8_t* __restrict pixels, 
     if (covered) {
       if (lo < 0) lo = x + __builtin_ctz(covered);
       hi = x + 31 - __builtin_clz(covered);
+      // The sixteen pixels lie in at most two groups: the first and the
+      // last pixel of class fold name them.
+      const unsigned folded = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, one)));
+      if (folded) {
+        setGroup(x + __builtin_ctz(folded));
+        setGroup(x + 31 - __builtin_clz(folded));
+      }
     }
   }
   // The streamed pixels are seen by every thread before anything later.
@@ -243,6 +258,67 @@ int nextClassChange(const uint8_t* row, int from, int to, bool isFixed) {
   }
   while (x < to && (row[x] == kFixed) != isFixed) ++x;
   return x;
+}
+
+// One past the last column in [from, to) whose class is not fixed, else
+// from.
+int lastNotFixedEnd(const uint8_t* row, int from, int to) {
+  int x = to;
+  while (x - 8 >= from) {
+    uint64_t word;
+    std::memcpy(&word, row + x - 8, 8);
+    if (word != 0x0101010101010101ull * kFixed) break;
+    x -= 8;
+  }
+  while (x > from && row[x - 1] == kFixed) --x;
+  return x;
+}
+
+// Each of n pixels of src whose class is (whereFixed) or is not
+// (!whereFixed) fixed, copied over dst; dst keeps the others.
+void selectPixels(uint8_t* __restrict dst, const uint8_t* __restrict src,
+                  const uint8_t* __restrict classes, int n, bool whereFixed) {
+  int x = 0;
+#ifdef __SSE2__
+  // Four pixels a step: their class bytes spread over the four lanes.
+  const __m128i fixedClass = _mm_set1_epi32(kFixed);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i flip = whereFixed ? zero : _mm_set1_epi32(-1);
+  for (; x + 4 <= n; x += 4) {
+    int32_t four;
+    std::memcpy(&four, classes + x, 4);
+    const __m128i c = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+    const __m128i take = _mm_xor_si128(_mm_cmpeq_epi32(c, fixedClass), flip);
+    __m128i* d = reinterpret_cast<__m128i*>(dst + 4 * x);
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x));
+    _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(take, s), _mm_andnot_si128(take, _mm_loadu_si128(d))));
+  }
+#endif
+  for (; x < n; ++x) {
+    if ((classes[x] == kFixed) == whereFixed) std::memcpy(dst + 4 * x, src + 4 * x, 4);
+  }
+}
+
+// Fixed pixels between two stretches that are not, fewer than this, are
+// blended with them (see rerender).
+constexpr int kFixedGap = 16;
+
+// Groups of sixteen pixels without a pixel of class fold between two runs
+// of groups with one, fewer than this, are blended with them: one call of a
+// row kernel costs more than a few pixels of it.
+constexpr int kGroupGap = 4;
+
+// The first group from g on, before end, whose bit is set (set) or clear
+// (!set) in the bits of groups, else end.
+int nextGroup(const uint64_t* groups, int g, int end, bool set) {
+  while (g < end) {
+    uint64_t word = groups[g / 64];
+    if (!set) word = ~word;
+    word &= ~uint64_t(0) << (g % 64);
+    if (word) return std::min(end, (g / 64) * 64 + __builtin_ctzll(word));
+    g = (g / 64 + 1) * 64;
+  }
+  return end;
 }
 
 // An output-format image of w x h in fresh memory, its pixels not set. The
@@ -433,13 +509,19 @@ class RenderCache::Recorder : public RenderCapture {
       return nullptr;
     const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
     if (!rect.empty() && !charge(imageBytes(w, h))) return nullptr;
-    if (classed && !charge(static_cast<size_t>(h) * sizeof(Span))) return nullptr;
+    const int groupWords = (w + 16 * 64 - 1) / (16 * 64);
+    if (classed && !charge(static_cast<size_t>(h) * (sizeof(Span) + sizeof(uint64_t) * size_t(groupWords))))
+      return nullptr;
     lv.siblings.emplace_back();
     Sibling& sib = lv.siblings.back();
     sib.mode = mode;
     sib.image.rect = rect;
     if (!rect.empty()) sib.image.pixels = cache_.takeImage(w, h);
-    if (classed) sib.spans.assign(static_cast<size_t>(h), Span());
+    if (classed) {
+      sib.spans.assign(static_cast<size_t>(h), Span());
+      sib.groupWords = groupWords;
+      sib.groups.assign(static_cast<size_t>(h) * static_cast<size_t>(groupWords), 0);
+    }
     return &sib;
   }
 
@@ -455,7 +537,8 @@ class RenderCache::Recorder : public RenderCapture {
     }
     uint8_t* classRow = lv.classes.data() + static_cast<size_t>(y) * size_t(lv.classStride);
     int first = 0, last = 0;
-    classifyRow(classRow + x0, pixels, n, sib.mode == 0, &first, &last, keep);
+    classifyRow(classRow + x0, pixels, n, sib.mode == 0, &first, &last, sib.groupRow(y), x0 - r.x0,
+                keep);
     sib.spans[static_cast<size_t>(y - r.y0)] = {x0 + first, x0 + last};
   }
 
@@ -826,7 +909,24 @@ void RenderCache::foldSegment(const Level& lv, const std::vector<qb::BlendRowRGB
       if (!rowInside) continue;
       const Span& span = sib.spans[static_cast<size_t>(y - r.y0)];
       const int a0 = std::max(x0, span.x0), a1 = std::min(x1, span.x1);
-      if (a0 < a1) siblingBlend[k](at(a0), sib.image.row(a0, y), a1 - a0);
+      if (a0 >= a1) continue;
+      // Only runs of groups holding a pixel of class fold: elsewhere the
+      // child's pixels are transparent, or opaque at "Standard", which makes
+      // the pixel fixed (the caller keeps the final's bytes there).
+      const uint64_t* groups = sib.groupRow(y);
+      const int gEnd = (a1 - 1 - r.x0) / 16 + 1;
+      int g = (a0 - r.x0) / 16;
+      while ((g = nextGroup(groups, g, gEnd, true)) < gEnd) {
+        int runEnd = nextGroup(groups, g, gEnd, false);
+        for (;;) {
+          const int resume = nextGroup(groups, runEnd, gEnd, true);
+          if (resume >= gEnd || resume - runEnd >= kGroupGap) break;
+          runEnd = nextGroup(groups, resume, gEnd, false);
+        }
+        const int b0 = std::max(a0, r.x0 + 16 * g), b1 = std::min(a1, r.x0 + 16 * runEnd);
+        siblingBlend[k](at(b0), sib.image.row(b0, y), b1 - b0);
+        g = runEnd;
+      }
       continue;
     }
     const int a0 = rowInside ? std::max(x0, r.x0) : x1;
@@ -971,13 +1071,15 @@ void RenderCache::rerender(DocumentLayersManager& document,
       uint8_t* work = rowBuffer(3, n);
       uint8_t* finalRow = pixelAt(lv.final, a0, y);
       int changedFrom = a1, changedTo = a0;
-      // Columns x0 .. x1 - 1, none fixed, worked out aside: below ((0, 0, 0,
-      // 0) outside what it holds), the branch, then (fold) the children
-      // above; the pixels that differ from the final are written into it.
-      // Fixed pixels keep the final as it is.
-      auto segment = [&](int x0, int x1, bool fold) {
+      // Columns x0 .. x1 - 1: below ((0, 0, 0, 0) outside what it holds),
+      // the branch, then (with the row's classes) the children above, after
+      // which the fixed pixels take the final's bytes again (nothing of the
+      // branch reaches them); the pixels that differ from the final are
+      // written into it (with direct, all of them).
+      auto segment = [&](int x0, int x1, const uint8_t* classRow) {
+        const bool fold = classRow != nullptr;
         uint8_t* held = finalRow + 4 * (x0 - a0);
-        uint8_t* dst = direct ? held : work + 4 * (x0 - a0);
+        uint8_t* dst = direct && !fold ? held : work + 4 * (x0 - a0);
         const PixelRect b = intersect(lv.below.rect, {x0, y, x1, y + 1});
         if (b.empty()) {
           std::memset(dst, 0, imageBytes(x1 - x0, 1));
@@ -986,8 +1088,32 @@ void RenderCache::rerender(DocumentLayersManager& document,
           std::memcpy(dst + 4 * (b.x0 - x0), lv.below.row(b.x0, y), imageBytes(b.x1 - b.x0, 1));
           std::memset(dst + 4 * (b.x1 - x0), 0, imageBytes(x1 - b.x1, 1));
         }
-        if (child) blendChild(dst, child + 4 * (x0 - a0), x1 - x0);
-        if (fold) foldSegment(lv, siblingBlend, y, x0, x1, dst);
+        if (child && !fold) blendChild(dst, child + 4 * (x0 - a0), x1 - x0);
+        if (child && fold) {
+          // Over the stretches that are not fixed (fixed pixels get the
+          // final's bytes back below): stretches apart by fewer than
+          // kFixedGap fixed pixels go together.
+          int from = x0;
+          while (from < x1) {
+            int to = nextClassChange(classRow, from, x1, true);
+            for (;;) {
+              const int resume = nextClassChange(classRow, to, x1, false);
+              if (resume >= x1 || resume - to >= kFixedGap) break;
+              to = nextClassChange(classRow, resume, x1, true);
+            }
+            blendChild(dst + 4 * (from - x0), child + 4 * (from - a0), to - from);
+            from = nextClassChange(classRow, to, x1, false);
+          }
+        }
+        if (fold) {
+          foldSegment(lv, siblingBlend, y, x0, x1, dst);
+          // Fixed pixels keep the final's bytes.
+          if (direct) {
+            selectPixels(held, dst, classRow + x0, x1 - x0, false);
+          } else {
+            selectPixels(dst, held, classRow + x0, x1 - x0, true);
+          }
+        }
         if (direct) {
           changedFrom = std::min(changedFrom, x0);
           changedTo = std::max(changedTo, x1);
@@ -1002,20 +1128,22 @@ void RenderCache::rerender(DocumentLayersManager& document,
       const PixelRect& cr = lv.classRect;
       if (y < cr.y0 || y >= cr.y1) {
         // A row without classes is all pass.
-        segment(a0, a1, false);
+        segment(a0, a1, nullptr);
       } else {
+        // From the first to the last pixel that is not fixed (none beyond
+        // the classes' columns), in one segment: the fixed pixels among them
+        // are worked out too and then given back the final's bytes, which
+        // costs less than a segment for each stretch between them.
         const uint8_t* classRow =
             lv.classes.data() + static_cast<size_t>(y) * static_cast<size_t>(lv.classStride);
-        const int c1 = std::min(a1, cr.x1);
-        int x = a0;
-        while (x < a1) {
-          // Up to the next fixed pixel (none beyond the classes' columns).
-          int end = x < c1 ? nextClassChange(classRow, std::max(x, cr.x0), c1, true) : c1;
-          if (end >= c1) end = a1;
-          if (x < end) segment(x, end, true);
-          if (end >= a1) break;
-          x = nextClassChange(classRow, end, c1, false);
+        const int c0 = std::max(a0, cr.x0), c1 = std::min(a1, cr.x1);
+        int x0 = a0, x1 = a1;
+        if (c0 < c1) {
+          if (x0 >= c0) x0 = nextClassChange(classRow, x0, c1, false);
+          if (x0 >= c1) x0 = c1 < a1 ? c1 : a1;
+          if (x1 <= c1) x1 = std::max(x0, lastNotFixedEnd(classRow, std::max(x0, c0), c1));
         }
+        if (x0 < x1) segment(x0, x1, classRow);
       }
       return changedFrom < changedTo ? Span{changedFrom, changedTo} : Span();
     };

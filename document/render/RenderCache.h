@@ -53,7 +53,8 @@
 //
 // Memory: at most eight output-size images in all, counting the per-pixel
 // classes (one byte per output pixel for each level with a child above the
-// branch), the per-row spans of the siblings (8 bytes a row), the branch
+// branch), the per-row spans of the siblings (8 bytes a row) and their
+// groups (a bit for every sixteen pixels of a sibling), the branch
 // image and the branch the last re-render drew, kept to tell which pixels of
 // the next one can change (one output-size image, held only while it fits)
 // with them (128 MiB at 2048 x 2048, 512 MiB at 4096 x 4096); beyond that,
@@ -113,6 +114,19 @@ class RenderCache {
     // Per row of the crop: the columns from its first to its last pixel that
     // is not transparent.
     std::vector<Span> spans;
+    // Per row of the crop, a bit for each group of sixteen columns of the
+    // crop (bit g of a row: columns 16 g .. 16 g + 15 from the crop's left):
+    // set where a pixel of the group is of class fold, that is, can change
+    // an output pixel the branch also changes (neither transparent nor, at
+    // "Standard", opaque). groupWords 64-bit words a row.
+    std::vector<uint64_t> groups;
+    int groupWords = 0;
+    uint64_t* groupRow(int y) {
+      return groups.data() + static_cast<size_t>(y - image.rect.y0) * static_cast<size_t>(groupWords);
+    }
+    const uint64_t* groupRow(int y) const {
+      return groups.data() + static_cast<size_t>(y - image.rect.y0) * static_cast<size_t>(groupWords);
+    }
   };
   // One layer of the path from the master down to the focus's parent.
   struct Level {

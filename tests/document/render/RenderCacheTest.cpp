@@ -336,8 +336,11 @@ SiblingStack siblingStack(unsigned seed, int focusIndex) {
   // Some stacks are wide enough for the fold to meet rows of class runs
   // longer than sixteen pixels, at document size and pixelized (the seeds
   // the deep-stack test gives take every parity of seed / 2 at both).
+  // Seed 6 is wider than 1024 pixels: the fold's groups of sixteen of a
+  // sibling's row then take more than one 64-bit word.
   const bool wide = (seed / 2) % 2 == 1;
-  const int w = 40 + int(rng() % 24) + (wide ? 64 : 0), h = 30 + int(rng() % 20);
+  const int w = 40 + int(rng() % 24) + (wide ? 64 : 0) + (seed % 6 == 0 ? 1000 : 0);
+  const int h = 30 + int(rng() % 20);
   st.doc.reset(new AppDocument(w, h));
   AppDocument& doc = *st.doc;
   doc.frameCount = 2;
@@ -758,4 +761,35 @@ TEST(RenderCacheTest, MemoryStaysWithinEightOutputImages) {
       EXPECT_TRUE(sameImage(view.out, view.fresh()));
     }
   }
+}
+
+// Changes of the whole focus under a sibling wider than 1024 pixels, whose
+// partly transparent pixels lie in the first and the second thousand columns
+// (rows 0 and 1, with none near column 1024) or on both sides of column 1024
+// (rows 2 and 3), with an opaque pixel among them: every pixel the fold must
+// blend is blended, and the fixed one keeps the sibling's colour.
+TEST(RenderCacheTest, FoldReachesEveryColumnOfWideSiblings) {
+  const int w = 1200, h = 4;
+  AppDocument doc(w, h);
+  DocumentLayer* focus = bitmapLayer(filledImage(w, h, RGBA, D8, {200, 100, 50, 255}), "focus");
+  IntImage above = filledImage(w, h, RGBA, D8, {0, 0, 0, 0});
+  for (int y = 0; y < h; ++y) {
+    const std::vector<int> soft = y < 2 ? std::vector<int>{3, 17, 500, 1000, 1100, 1150, 1199}
+                                        : std::vector<int>{1023, 1024, 1030};
+    for (int x : soft) setSamples(above, x, y, {40, 80, 160, 128});
+    setSamples(above, 1101, y, kRed);
+  }
+  doc.addLayer(focus, GrowString("0"));
+  doc.addLayer(bitmapLayer(above, "above"), GrowString("0"));
+  doc.setCurrentLayer(focus);
+  CachedView view(doc, false, {0, 0.0f});
+  view.render();
+  const uint64_t full = view.cache.fullRenders();
+  for (float opacity : {0.5f, 1.0f, 0.25f, 0.75f}) {
+    focus->opacity = opacity;
+    view.cache.invalidateFocus();
+    view.render();
+    ASSERT_TRUE(sameImage(view.out, view.fresh())) << opacity;
+  }
+  EXPECT_EQ(view.cache.fullRenders(), full);
 }
