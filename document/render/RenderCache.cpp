@@ -291,7 +291,8 @@ void selectPixels(uint8_t* __restrict dst, const uint8_t* __restrict src,
     const __m128i take = _mm_xor_si128(_mm_cmpeq_epi32(c, fixedClass), flip);
     __m128i* d = reinterpret_cast<__m128i*>(dst + 4 * x);
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x));
-    _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(take, s), _mm_andnot_si128(take, _mm_loadu_si128(d))));
+    const __m128i kept = _mm_andnot_si128(take, _mm_loadu_si128(d));
+    _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(take, s), kept));
   }
 #endif
   for (; x < n; ++x) {
@@ -510,8 +511,8 @@ class RenderCache::Recorder : public RenderCapture {
     const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
     if (!rect.empty() && !charge(imageBytes(w, h))) return nullptr;
     const int groupWords = (w + 16 * 64 - 1) / (16 * 64);
-    if (classed && !charge(static_cast<size_t>(h) * (sizeof(Span) + sizeof(uint64_t) * size_t(groupWords))))
-      return nullptr;
+    const size_t rowBytes = sizeof(Span) + sizeof(uint64_t) * static_cast<size_t>(groupWords);
+    if (classed && !charge(static_cast<size_t>(h) * rowBytes)) return nullptr;
     lv.siblings.emplace_back();
     Sibling& sib = lv.siblings.back();
     sib.mode = mode;

@@ -121,11 +121,10 @@ class RenderCache {
     // "Standard", opaque). groupWords 64-bit words a row.
     std::vector<uint64_t> groups;
     int groupWords = 0;
-    uint64_t* groupRow(int y) {
-      return groups.data() + static_cast<size_t>(y - image.rect.y0) * static_cast<size_t>(groupWords);
-    }
-    const uint64_t* groupRow(int y) const {
-      return groups.data() + static_cast<size_t>(y - image.rect.y0) * static_cast<size_t>(groupWords);
+    uint64_t* groupRow(int y) { return groups.data() + groupOffset(y); }
+    const uint64_t* groupRow(int y) const { return groups.data() + groupOffset(y); }
+    size_t groupOffset(int y) const {
+      return static_cast<size_t>(y - image.rect.y0) * static_cast<size_t>(groupWords);
     }
   };
   // One layer of the path from the master down to the focus's parent.
