@@ -10,7 +10,6 @@
 #include "document/LayerTransform.h"
 #include "platform/ParallelFor.h"
 #include "platform/SystemMemory.h"
-#include "std_core/AlphaScale.h"
 #include "std_core/QbAssert.h"
 
 namespace {
@@ -556,8 +555,7 @@ void FrameRenderer::visit(DocumentLayer* layer, WorkImage* target, const MatrixO
   }
   if (opacity < 1.0f) {
     forEachRow(image.dirty, [&](const PixelRect& r, int y) {
-      uint8_t* p = pixelAt(*image.image, r.x0, y);
-      for (int x = r.x0; x < r.x1; ++x, p += 4) p[3] = qb::scaledAlpha(p[3], opacity);
+      scaleAlphas(pixelAt(*image.image, r.x0, y), r.x1 - r.x0, opacity);
     });
   }
   if (inPlace) {

@@ -7,6 +7,10 @@
 
 #include "std_core/AlphaScale.h"
 
+void scaleAlphas(uint8_t* pixels, int n, float opacity) {
+  for (int x = 0; x < n; ++x) pixels[4 * x + 3] = qb::scaledAlpha(pixels[4 * x + 3], opacity);
+}
+
 void finishLeafPixel(uint8_t* p, bool scaleAlpha, float opacity, const uint8_t* maskPixel) {
   if (p[3] == 0) return;
   if (scaleAlpha) {
@@ -234,9 +238,7 @@ QB_AVX2_FMA void finishRowAvx2(uint8_t* pixels, int n, bool scaleAlpha, float op
     finishListedAvx2<clearTransparent>(k, pixels, listed, count, maskRow, wide);
   }
   if (clearTransparent) {
-    if (scaleAlpha) {
-      for (int x = i; x < n; ++x) pixels[4 * x + 3] = qb::scaledAlpha(pixels[4 * x + 3], opacity);
-    }
+    if (scaleAlpha) scaleAlphas(pixels + 4 * i, n - i, opacity);
     standardOntoClearedPortable(pixels + 4 * i, n - i);
   } else {
     finishLeafRowPortable(pixels + 4 * i, n - i, scaleAlpha, opacity,
@@ -302,9 +304,7 @@ void opacityOntoClearedRow(qb::KernelLevel level, uint8_t* pixels, int n, float 
     finishRowAvx2<true>(pixels, n, scaleAlpha, opacity, nullptr, level == qb::KernelLevel::Avx512);
     return;
   }
-  if (scaleAlpha) {
-    for (int x = 0; x < n; ++x) pixels[4 * x + 3] = qb::scaledAlpha(pixels[4 * x + 3], opacity);
-  }
+  if (scaleAlpha) scaleAlphas(pixels, n, opacity);
   standardOntoClearedPortable(pixels, n);
 }
 
@@ -318,9 +318,7 @@ void finishOntoClearedRow(qb::KernelLevel level, int mode, qb::BlendRowRGBA8 ble
     return;
   }
   std::memcpy(scratch, src, static_cast<size_t>(n) * 4);
-  if (opacity < 1.0f) {
-    for (int x = 0; x < n; ++x) scratch[4 * x + 3] = qb::scaledAlpha(scratch[4 * x + 3], opacity);
-  }
+  if (opacity < 1.0f) scaleAlphas(scratch, n, opacity);
   std::memset(dst, 0, static_cast<size_t>(n) * 4);
   blend(dst, scratch, n);
 }

@@ -17,6 +17,10 @@
 // (1 / fa)) = trunc((fa x s) x (1 / fa)) and the alpha trunc(fa x 255). An
 // opaque pixel is copied, a transparent one left alone.
 
+// The alpha of each of n pixels scaled by opacity (qb::scaledAlpha), in
+// place; the colours stay as they are.
+void scaleAlphas(uint8_t* pixels, int n, float opacity);
+
 // One pixel p; maskPixel null when the layer is not masked.
 void finishLeafPixel(uint8_t* p, bool scaleAlpha, float opacity, const uint8_t* maskPixel);
 

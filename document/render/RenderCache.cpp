@@ -309,6 +309,20 @@ constexpr int kFixedGap = 16;
 // row kernel costs more than a few pixels of it.
 constexpr int kGroupGap = 4;
 
+// One past the end of a run that starts at `from` (a member) and takes in
+// every later run that follows it after fewer than `gap` non-members, up to
+// end; next(x, member) is the first position from x on that is (member) or
+// is not (!member) a member, else end.
+template <typename Next>
+int mergedRunEnd(Next&& next, int from, int end, int gap) {
+  int to = next(from, false);
+  for (;;) {
+    const int resume = next(to, true);
+    if (resume >= end || resume - to >= gap) return to;
+    to = next(resume, false);
+  }
+}
+
 // The first group from g on, before end, whose bit is set (set) or clear
 // (!set) in the bits of groups, else end.
 int nextGroup(const uint64_t* groups, int g, int end, bool set) {
@@ -917,13 +931,9 @@ void RenderCache::foldSegment(const Level& lv, const std::vector<qb::BlendRowRGB
       const uint64_t* groups = sib.groupRow(y);
       const int gEnd = (a1 - 1 - r.x0) / 16 + 1;
       int g = (a0 - r.x0) / 16;
-      while ((g = nextGroup(groups, g, gEnd, true)) < gEnd) {
-        int runEnd = nextGroup(groups, g, gEnd, false);
-        for (;;) {
-          const int resume = nextGroup(groups, runEnd, gEnd, true);
-          if (resume >= gEnd || resume - runEnd >= kGroupGap) break;
-          runEnd = nextGroup(groups, resume, gEnd, false);
-        }
+      auto nextOf = [&](int at, bool set) { return nextGroup(groups, at, gEnd, set); };
+      while ((g = nextOf(g, true)) < gEnd) {
+        const int runEnd = mergedRunEnd(nextOf, g, gEnd, kGroupGap);
         const int b0 = std::max(a0, r.x0 + 16 * g), b1 = std::min(a1, r.x0 + 16 * runEnd);
         siblingBlend[k](at(b0), sib.image.row(b0, y), b1 - b0);
         g = runEnd;
@@ -1032,8 +1042,8 @@ void RenderCache::rerender(DocumentLayersManager& document,
   //  - kUpdate: the kept branch takes the branch's pixels, which are cleared.
   //  - kSwap: the kept branch is cleared: the two images change roles after.
   // With compare, the columns of a row from the first to the last pixel
-  // where the two branches differ are all that is redone. With direct, the
-  // results are worked out in the final itself.
+  // where the two branches differ are all that is redone. With direct, every
+  // result goes into the final without comparing.
   std::vector<Span> rowChanges(static_cast<size_t>(H));
   enum KeptBranch { kNone, kDrop, kUpdate, kSwap };
   auto foldLevel = [&](int j, const PixelRect& region, const IntImage& source, bool toOut,
@@ -1094,16 +1104,13 @@ void RenderCache::rerender(DocumentLayersManager& document,
           // Over the stretches that are not fixed (fixed pixels get the
           // final's bytes back below): stretches apart by fewer than
           // kFixedGap fixed pixels go together.
-          int from = x0;
-          while (from < x1) {
-            int to = nextClassChange(classRow, from, x1, true);
-            for (;;) {
-              const int resume = nextClassChange(classRow, to, x1, false);
-              if (resume >= x1 || resume - to >= kFixedGap) break;
-              to = nextClassChange(classRow, resume, x1, true);
-            }
+          auto nextOf = [&](int at, bool notFixed) {
+            return nextClassChange(classRow, at, x1, !notFixed);
+          };
+          for (int from = x0; from < x1;) {
+            const int to = mergedRunEnd(nextOf, from, x1, kFixedGap);
             blendChild(dst + 4 * (from - x0), child + 4 * (from - a0), to - from);
-            from = nextClassChange(classRow, to, x1, false);
+            from = nextOf(to, true);
           }
         }
         if (fold) {
