@@ -676,9 +676,9 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
   const float opacity = layer->opacity;
   // Whether the capture keeps the finished pixels of rect (handed to it row
   // by row as they are composited, while they are in cache).
-  auto keeps = [&](const PixelRect& rect) {
+  auto keeps = [&](const PixelRect& rect, const LayerSamplingCache::Tag* source) {
     return fuse.keepDepth >= 0 && capture_ &&
-           capture_->keepChild(fuse.keepDepth, rect, fuse.mode, fuse.mask != nullptr);
+           capture_->keepChild(fuse.keepDepth, rect, fuse.mode, fuse.mask != nullptr, source);
   };
   if (const auto* bitmap = dynamic_cast<const FrameImageDataBitmap*>(image)) {
     BitmapDrawPlan plan = bitmap->drawPlan(outWidth_, outHeight_, &drawMatrix);
@@ -688,9 +688,12 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
       const int n = plan.c1 - plan.c0 + 1;
       // A band of rows at a time: a rotated source is read tile by tile.
       const int band = plan.axisAligned() ? 1 : BitmapDrawPlan::kBandRows;
-      const bool kept = keeps({plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1});
       const size_t stride = static_cast<size_t>(n) * 4;
       const bool plain = opacity >= 1.0f && !fuse.mask;
+      LayerSamplingCache::Tag tag;
+      const bool tagged = plain && LayerSamplingCache::tagOf(*bitmap, drawMatrix, outWidth_,
+                                                             outHeight_, true, &tag);
+      const bool kept = keeps({plan.c0, plan.r0, plan.c1 + 1, plan.r1 + 1}, tagged ? &tag : nullptr);
       // Without opacity or mask, a kept sampling holds the pixels finished as
       // the parent takes them. It covers the whole plan's rows.
       plan.r0 = wholeTop;
@@ -745,7 +748,7 @@ void FrameRenderer::fusedLeaf(DocumentLayer* layer, DocumentLayer* source, const
     WorkImage& own = acquire(level(depth).layer);
     image->draw(own.image, &drawMatrix);
     own.dirty.add(wholeOf(*own.image));
-    const bool kept = keeps(wholeOf(*own.image));
+    const bool kept = keeps(wholeOf(*own.image), nullptr);
     // Finished in place (the image is cleared right after); the capture
     // takes the finished rows as they are composited.
     forEachRow(own.dirty, [&](const PixelRect& r, int y) {

@@ -79,9 +79,14 @@ class RenderCapture {
   // whether the capture keeps its finished pixels inside rect, the box of
   // everything it writes. If it does, the render hands every row of rect to
   // keptRow as it composites the row. False: the child is composited without
-  // being kept (what is kept is then spoiled).
-  virtual bool keepChild(int depth, const PixelRect& rect, int mode, bool masked) {
-    (void)depth, (void)rect, (void)mode, (void)masked;
+  // being kept (what is kept is then spoiled). source, when not null: the
+  // finished pixels are a function of that sampling tag alone (a compact
+  // bitmap at opacity 1, unmasked), so a child kept before with the same
+  // tag, rectangle and mode held the same bytes in every row, except for
+  // the colour bytes of pixels of alpha 0.
+  virtual bool keepChild(int depth, const PixelRect& rect, int mode, bool masked,
+                         const LayerSamplingCache::Tag* source) {
+    (void)depth, (void)rect, (void)mode, (void)masked, (void)source;
     return false;
   }
   // Row y of the child last kept at depth: its n finished pixels from column

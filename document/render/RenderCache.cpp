@@ -373,6 +373,10 @@ bool differingPixels(const uint8_t* a, const uint8_t* b, int n, int* first, int*
   return true;
 }
 
+bool sameRect(const PixelRect& a, const PixelRect& b) {
+  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
 bool sameMatrix(const MatrixOld& a, const MatrixOld& b) {
   return std::memcmp(a.m, b.m, sizeof(a.m)) == 0;
 }
@@ -383,7 +387,20 @@ bool sameMatrix(const MatrixOld& a, const MatrixOld& b) {
 
 class RenderCache::Recorder : public RenderCapture {
  public:
-  Recorder(RenderCache& cache, size_t budget) : cache_(cache), budget_(budget) {}
+  Recorder(RenderCache& cache, size_t budget) : cache_(cache), budget_(budget) {
+    // A level of the capture before is built on only at the same depth, for
+    // the same layer, and not when a child above composited in a mode that
+    // changes pixels under transparent ones (every class is raised then).
+    reuse_.resize(cache_.levels_.size());
+    for (size_t d = 0; d < cache_.previous_.size(); ++d) {
+      Level& prev = *cache_.previous_[d];
+      if (d < reuse_.size() && prev.layer == cache_.levels_[d]->layer && !prev.underTransparent) {
+        reuse_[d].prev = &prev;
+      } else {
+        cache_.releasePrevious(prev);
+      }
+    }
+  }
   bool failed = false;
 
   void levelStart(int depth, const IntImage& image, const RenderRegion& region,
@@ -429,16 +446,17 @@ class RenderCache::Recorder : public RenderCapture {
     if (!under && region.bounds().empty()) return;
     lv->underTransparent = lv->underTransparent || under;
     const PixelRect r = intersect(region.bounds(), {0, 0, image.width, image.height});
-    Sibling* sib = addSibling(*lv, r, mode);
+    Sibling* sib = addSibling(depth, *lv, r, mode, nullptr);
     if (!sib || r.empty()) return;
     // Copied and classed in one pass over the rows.
     qb::parallelForRows(r.y1 - r.y0, [&](int i) {
       const int y = r.y0 + i;
-      keepRow(*lv, *sib, y, r.x0, pixelAt(image, r.x0, y), r.x1 - r.x0);
+      keepRow(depth, *lv, *sib, y, r.x0, pixelAt(image, r.x0, y), r.x1 - r.x0);
     });
   }
 
-  bool keepChild(int depth, const PixelRect& rect, int mode, bool) override {
+  bool keepChild(int depth, const PixelRect& rect, int mode, bool,
+                 const LayerSamplingCache::Tag* source) override {
     Level* lv = levelAt(depth);
     if (!lv) return false;
     const PixelRect r = intersect(rect, {0, 0, cache_.key_.outWidth, cache_.key_.outHeight});
@@ -448,13 +466,13 @@ class RenderCache::Recorder : public RenderCapture {
       failed = true;
       return false;
     }
-    return addSibling(*lv, r, mode) != nullptr;
+    return addSibling(depth, *lv, r, mode, source) != nullptr;
   }
 
   void keptRow(int depth, int y, int x0, const uint8_t* pixels, int n) override {
     Level* lv = levelAt(depth);
     if (!lv) return;
-    keepRow(*lv, lv->siblings.back(), y, x0, pixels, n);
+    keepRow(depth, *lv, lv->siblings.back(), y, x0, pixels, n);
   }
 
   // The master's level is worked out straight in its final image.
@@ -498,9 +516,44 @@ class RenderCache::Recorder : public RenderCapture {
     return true;
   }
 
+  // A level that took over the children of the capture before: its class
+  // table, and the spans and groups of its children, worked out again for
+  // the rows in which a child's pixels changed, or for every row when a
+  // child is new (another rectangle or mode) or gone.
+  void settle(size_t depth) {
+    Reuse& ru = reuse_[depth];
+    if (!ru.reusing) return;
+    Level& lv = *cache_.levels_[depth];
+    const bool all = ru.broken || lv.siblings.size() != ru.prev->siblings.size();
+    const size_t stride = static_cast<size_t>(lv.classStride);
+    qb::parallelForRows(cache_.key_.outHeight, [&](int y) {
+      if (!all && !ru.changedRows[static_cast<size_t>(y)]) return;
+      uint8_t* classRow = lv.classes.data() + static_cast<size_t>(y) * stride;
+      std::memset(classRow, kPass, stride);
+      for (Sibling& sib : lv.siblings) {
+        const PixelRect& r = sib.image.rect;
+        if (sib.spans.empty() || y < r.y0 || y >= r.y1) continue;
+        uint64_t* groups = sib.groupRow(y);
+        std::fill(groups, groups + sib.groupWords, uint64_t(0));
+        int first = 0, last = 0;
+        classifyRow(classRow + r.x0, sib.image.row(r.x0, y), r.x1 - r.x0, sib.mode == 0, &first,
+                    &last, groups, 0);
+        sib.spans[static_cast<size_t>(y - r.y0)] = {r.x0 + first, r.x0 + last};
+      }
+    });
+  }
+
  private:
   RenderCache& cache_;
   size_t budget_;
+  // Per depth: what the level builds on of the capture before.
+  struct Reuse {
+    Level* prev = nullptr;  // its level at this depth, until given up
+    bool reusing = false;   // the first child matched: the class table is prev's
+    bool broken = false;    // a later child did not match
+    std::vector<uint8_t> changedRows;  // per output row, while reusing
+  };
+  std::vector<Reuse> reuse_;
 
   Level* levelAt(int depth) {
     if (failed || depth < 0 || static_cast<size_t>(depth) >= cache_.levels_.size()) return nullptr;
@@ -515,10 +568,12 @@ class RenderCache::Recorder : public RenderCapture {
 
   // A sibling of lv composited with mode, holding rect (inside the output);
   // its image, and its spans and the class table unless the mode changes
-  // pixels under transparent ones (see finishCapture). Null when the budget
-  // is spent.
-  Sibling* addSibling(Level& lv, const PixelRect& rect, int mode) {
+  // pixels under transparent ones (see finishCapture). source: as given to
+  // keepChild. Null when the budget is spent.
+  Sibling* addSibling(int depth, Level& lv, const PixelRect& rect, int mode,
+                      const LayerSamplingCache::Tag* source) {
     const bool classed = !rect.empty() && !changesUnderTransparent(mode);
+    Sibling* before = claim(reuse_[static_cast<size_t>(depth)], lv, rect, mode);
     if (classed && lv.classStride == 0 &&
         !makeClassTable(lv, {0, 0, cache_.key_.outWidth, cache_.key_.outHeight}))
       return nullptr;
@@ -529,6 +584,13 @@ class RenderCache::Recorder : public RenderCapture {
     if (classed && !charge(static_cast<size_t>(h) * rowBytes)) return nullptr;
     lv.siblings.emplace_back();
     Sibling& sib = lv.siblings.back();
+    const bool sameSource = before && source && before->sourced && before->source == *source;
+    if (before) sib = std::move(*before);
+    sib.compared = before && !sameSource;
+    sib.same = sameSource;
+    sib.sourced = source != nullptr;
+    if (source) sib.source = *source;
+    if (before) return &sib;
     sib.mode = mode;
     sib.image.rect = rect;
     if (!rect.empty()) sib.image.pixels = cache_.takeImage(w, h);
@@ -540,13 +602,57 @@ class RenderCache::Recorder : public RenderCapture {
     return &sib;
   }
 
+  // The child at lv's next place in the capture before, when the child
+  // about to be added there has the same rectangle and mode (its image,
+  // spans and groups are then taken over); null otherwise. The first child
+  // of a level decides whether the level builds on the one before (it takes
+  // its class table over); a later child that does not match leaves the
+  // level to be classed again whole.
+  Sibling* claim(Reuse& ru, Level& lv, const PixelRect& rect, int mode) {
+    if (!ru.prev || ru.broken) return nullptr;
+    const size_t k = lv.siblings.size();
+    std::vector<Sibling>& old = ru.prev->siblings;
+    const bool same = k < old.size() && !rect.empty() && !changesUnderTransparent(mode) &&
+                      old[k].mode == mode && old[k].image.pixels.data && sameRect(old[k].image.rect, rect);
+    const int w = cache_.key_.outWidth, h = cache_.key_.outHeight;
+    if (k == 0) {
+      const size_t cells = static_cast<size_t>(w) * static_cast<size_t>(h);
+      if (!same || ru.prev->classStride != w || ru.prev->classes.size() != cells || !charge(cells)) {
+        cache_.releasePrevious(*ru.prev);
+        ru.prev = nullptr;
+        return nullptr;
+      }
+      ru.reusing = true;
+      lv.classes.swap(ru.prev->classes);
+      lv.classStride = w;
+      ru.changedRows.assign(static_cast<size_t>(h), 0);
+    } else if (!same) {
+      ru.broken = true;
+      cache_.releasePrevious(*ru.prev, k);
+      return nullptr;
+    }
+    return &old[k];
+  }
+
   // Row y of sib: n pixels from column x0, kept and (classed siblings)
   // raised into the class table, its span found. Rows of one sibling may be
   // kept at once from several threads.
-  void keepRow(Level& lv, Sibling& sib, int y, int x0, const uint8_t* pixels, int n) {
+  void keepRow(int depth, Level& lv, Sibling& sib, int y, int x0, const uint8_t* pixels, int n) {
     const PixelRect& r = sib.image.rect;
     uint8_t* keep = sib.image.pixels.data + sib.image.pixels.sampleOffset(x0 - r.x0, y - r.y0);
-    if (sib.spans.empty()) {
+    if (sib.same) return;
+    Reuse& ru = reuse_[static_cast<size_t>(depth)];
+    if (sib.compared) {
+      // The same bytes as in the capture before: nothing derived from the
+      // row changes. Reading them costs less than writing them.
+      if (std::memcmp(keep, pixels, imageBytes(n, 1)) != 0) {
+        streamCopy(keep, pixels, imageBytes(n, 1));
+        ru.changedRows[static_cast<size_t>(y)] = 1;
+      }
+      return;
+    }
+    // A level that builds on the capture before is classed at its end.
+    if (sib.spans.empty() || ru.reusing) {
       streamCopy(keep, pixels, imageBytes(n, 1));
       return;
     }
@@ -636,15 +742,16 @@ size_t RenderCache::memoryBytes() const {
 void RenderCache::clear(bool keepBuffers) {
   valid_ = false;
   if (keepBuffers) {
-    // The next capture most likely needs images of the same sizes: fresh
-    // memory is slow to touch for the first time.
+    // The next capture most likely needs images of the same sizes (fresh
+    // memory is slow to touch for the first time), and most of the children
+    // above the branch hold the same pixels as now.
     for (const auto& lv : levels_) {
       for (Crop* c : {&lv->start, &lv->below}) spares_.push_back(std::move(c->pixels));
-      for (Sibling& sib : lv->siblings) spares_.push_back(std::move(sib.image.pixels));
       spares_.push_back(std::move(lv->final));
-      if (lv->classes.capacity() > spareClasses_.capacity()) spareClasses_.swap(lv->classes);
     }
+    previous_ = std::move(levels_);
   } else {
+    previous_.clear();
     spares_.clear();
     std::vector<uint8_t>().swap(spareClasses_);
     branch_ = IntImage();
@@ -657,6 +764,15 @@ void RenderCache::clear(bool keepBuffers) {
   look_ = FocusLook();
   bytes_ = 0;
   outHolds_ = false;
+}
+
+void RenderCache::releasePrevious(Level& level, size_t from) {
+  for (size_t k = from; k < level.siblings.size(); ++k) {
+    spares_.push_back(std::move(level.siblings[k].image.pixels));
+  }
+  if (from == 0 && level.classes.capacity() > spareClasses_.capacity()) {
+    spareClasses_.swap(level.classes);
+  }
 }
 
 IntImage RenderCache::takeImage(int w, int h) {
@@ -799,6 +915,7 @@ void RenderCache::renderFromScratch(DocumentLayersManager& document,
                              false, &recorder);
   spares_.clear();
   const bool captured = finishCapture(recorder, *out);
+  previous_.clear();
   std::vector<uint8_t>().swap(spareClasses_);
   if (!captured) {
     clear(false);
@@ -826,9 +943,10 @@ void RenderCache::renderFromScratch(DocumentLayersManager& document,
 bool RenderCache::finishCapture(Recorder& recorder, const IntImage& out) {
   if (recorder.failed || levels_.empty()) return false;
   const PixelRect whole{0, 0, out.width, out.height};
-  for (const auto& level : levels_) {
-    Level& lv = *level;
+  for (size_t d = 0; d < levels_.size(); ++d) {
+    Level& lv = *levels_[d];
     if (!lv.started || !lv.belowSeen || !lv.ended) return false;
+    recorder.settle(d);
     // The class of each pixel (see the top of this file): the largest of
     // what the children above say there, raised into the table as each was
     // captured. A child in Darken, Lighten or Opacity Mask makes every pixel

@@ -7,6 +7,7 @@
 
 #include "document/DocumentLayer.h"
 #include "document/DocumentLayersManager.h"
+#include "document/render/LayerSamplingCache.h"
 #include "document/render/RenderRegion.h"
 #include "std_core/CompositeKernels.h"
 #include "std_core/IntImage.h"
@@ -62,7 +63,12 @@
 // more than once), it keeps nothing and every render is from scratch. A
 // re-render also uses two arrays of 8 bytes per output row and a row buffer
 // per thread. Between captures the images are kept for the next one; fresh
-// ones are asked for large pages.
+// ones are asked for large pages. A capture takes over the images of the
+// children above the branch that have the same rectangles and modes as in
+// the capture before: a child drawn from the same compact frame image the
+// same way holds the same pixels and is not touched; any other row is
+// compared with what is kept, written only where it differs, and the
+// classes, spans and groups of the rows that changed are worked out again.
 class RenderCache {
  public:
   RenderCache();
@@ -121,6 +127,16 @@ class RenderCache {
     // "Standard", opaque). groupWords 64-bit words a row.
     std::vector<uint64_t> groups;
     int groupWords = 0;
+    // The finished pixels are a function of this sampling tag alone (see
+    // RenderCapture::keepChild).
+    bool sourced = false;
+    LayerSamplingCache::Tag source;
+    // During a capture, for a child that took over the image, spans and
+    // groups of the child at its place in the capture before (see
+    // Recorder::keepRow): compared, each row is compared with what is kept
+    // rather than written; same, the rows are known to be equal (the same
+    // source tag), and nothing is done with them.
+    bool compared = false, same = false;
     uint64_t* groupRow(int y) { return groups.data() + groupOffset(y); }
     const uint64_t* groupRow(int y) const { return groups.data() + groupOffset(y); }
     size_t groupOffset(int y) const {
@@ -202,6 +218,10 @@ class RenderCache {
   bool outHolds_ = false;
   size_t bytes_ = 0;
   std::vector<IntImage> spares_;  // only during a capture
+  // The levels of the capture before, only during a capture: a level whose
+  // children above the branch have the same rectangles and modes takes their
+  // images over and rewrites only the rows that changed.
+  std::vector<std::unique_ptr<Level>> previous_;
   // The largest class table of the last capture, for the next one; only
   // during a capture.
   std::vector<uint8_t> spareClasses_;
@@ -214,8 +234,13 @@ class RenderCache {
   PixelRect changed_;
   uint64_t fullRenders_ = 0;
 
-  // keepBuffers: the images go to spares_ for the next capture.
+  // keepBuffers: the levels go to previous_ for the next capture, the images
+  // not kept there to spares_.
   void clear(bool keepBuffers = false);
+  // A level of previous_ that the capture does not build on: its images go
+  // to spares_, its class table to spareClasses_ when larger. From sibling
+  // `from` on.
+  void releasePrevious(Level& level, size_t from = 0);
   // An output-format image of w x h, from spares_ when one fits.
   IntImage takeImage(int w, int h);
   Key keyOf(DocumentLayersManager& document,

@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/AppDocument.h"
@@ -792,4 +793,87 @@ TEST(RenderCacheTest, FoldReachesEveryColumnOfWideSiblings) {
     ASSERT_TRUE(sameImage(view.out, view.fresh())) << opacity;
   }
   EXPECT_EQ(view.cache.fullRenders(), full);
+}
+
+// A capture after an undeclared change takes over what the one before kept
+// of the children above the focus and rewrites only the rows that changed;
+// the classes of those rows must follow their new pixels (transparent,
+// partly transparent and opaque swapped), also when a child's mode or
+// rectangle changed or a child is gone.
+TEST(RenderCacheTest, RecapturesFollowChangedChildrenAboveTheFocus) {
+  const int w = 64, h = 24;
+  AppDocument doc(w, h);
+  IntImage base(w, h, RGBA, D8);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) setSamples(base, x, y, {4 * x, 10 * y, 90, 255});
+  DocumentLayer* focus = bitmapLayer(base, "focus");
+  doc.addLayer(focus, GrowString("0"));
+  // Each child above: corners opaque (its bounds stay put), inside a mix of
+  // the three kinds of pixel that varies with `phase`.
+  auto pattern = [&](IntImage& img, int x0, int y0, int x1, int y1, int phase, int rows) {
+    const int alphas[4] = {0, 255, 128, 255};
+    for (int y = y0; y < y1; ++y) {
+      if (rows >= 0 && y % 5 != rows) continue;
+      for (int x = x0; x < x1; ++x)
+        setSamples(img, x, y, {x * 3, y * 7, 200, alphas[(x + y + phase) % 4]});
+    }
+    for (int y : {y0, y1 - 1})
+      for (int x : {x0, x1 - 1}) setSamples(img, x, y, kRed);
+  };
+  std::vector<DocumentLayer*> above;
+  const int rects[3][4] = {{4, 2, 60, 20}, {0, 6, 40, 24}, {20, 0, 64, 12}};
+  for (int i = 0; i < 3; ++i) {
+    IntImage img = filledImage(w, h, RGBA, D8, {0, 0, 0, 0});
+    pattern(img, rects[i][0], rects[i][1], rects[i][2], rects[i][3], i, -1);
+    above.push_back(bitmapLayer(img, "above"));
+    above.back()->blendMode = i == 1 ? 1 : 0;
+    doc.addLayer(above.back(), GrowString("0"));
+  }
+  doc.setCurrentLayer(focus);
+  CachedView view(doc, false, {0, 0.0f});
+  view.render();
+  ASSERT_TRUE(sameImage(view.out, view.fresh()));
+  // Rows y with y % 5 == rows of child i take another phase of the pattern.
+  // Compact images carry a serial that tells the capture their pixels are
+  // those it kept; full ones are compared row by row.
+  for (DocumentLayer* layer : above) bitmapInForce(layer, 0)->compact();
+  auto repaint = [&](int i, int phase, int rows) {
+    FrameImageDataBitmap* image = bitmapInForce(above[size_t(i)], 0);
+    image->rebuildFullImage();
+    pattern(*image->fullImage, rects[i][0], rects[i][1], rects[i][2], rects[i][3], phase, rows);
+    image->updateContentBounds();
+    if (phase % 2) image->compact();
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"nothing", [] {}},
+      {"rows of the middle child", [&] { repaint(1, 2, 3); }},
+      {"rows of the first and last", [&] { repaint(0, 1, 0); repaint(2, 3, 4); }},
+      {"every row of the first", [&] { repaint(0, 3, -1); }},
+      {"opacity of the last child", [&] { above[2]->opacity = 0.6f; }},
+      {"mode of the middle child", [&] { above[1]->blendMode = 0; }},
+      {"last child hidden", [&] { above[2]->frames[0].visible = false; }},
+      {"first child's rectangle", [&] {
+         FrameImageDataBitmap* image = bitmapInForce(above[0], 0);
+         image->rebuildFullImage();
+         setSamples(*image->fullImage, 1, 1, {10, 20, 30, 128});
+         image->updateContentBounds();
+       }},
+      {"rows again", [&] { repaint(0, 2, 1); repaint(1, 1, 2); }},
+  };
+  for (const auto& change : changes) {
+    change.second();
+    view.cache.invalidateAll();
+    const uint64_t full = view.cache.fullRenders();
+    view.render();
+    ASSERT_TRUE(sameImage(view.out, view.fresh())) << change.first;
+    ASSERT_EQ(view.cache.fullRenders(), full + 1) << change.first;
+    // Declared changes of every pixel of the focus read the classes.
+    for (float opacity : {0.5f, 1.0f, 0.25f}) {
+      focus->opacity = opacity;
+      view.cache.invalidateFocus();
+      view.render();
+      ASSERT_TRUE(sameImage(view.out, view.fresh())) << change.first << " " << opacity;
+    }
+    EXPECT_EQ(view.cache.fullRenders(), full + 1) << change.first;
+  }
 }
