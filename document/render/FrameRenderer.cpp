@@ -350,10 +350,8 @@ void FrameRenderer::renderLocked(DocumentLayersManager& document, IntImage* out,
     if (kept) {
       // The master's layer image, before opacity and mode: a visit that drew
       // nothing left it cleared.
-      PixelRect bounds = target.dirty.bounds();
-      bounds = {std::max(bounds.x0, 0), std::max(bounds.y0, 0), std::min(bounds.x1, out->width),
-                std::min(bounds.y1, out->height)};
-      finishOntoCleared(*kept, bounds, master->opacity, mode, *out);
+      finishOntoCleared(*kept, intersect(target.dirty.bounds(), wholeOf(*out)), master->opacity,
+                        mode, *out);
     }
   }
   document.lastRenderedFrame = frame.frame;

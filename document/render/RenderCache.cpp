@@ -80,20 +80,6 @@ bool changesUnderTransparent(int mode) { return mode == 8 || mode == 9 || mode =
 
 size_t imageBytes(int w, int h) { return static_cast<size_t>(w) * static_cast<size_t>(h) * 4; }
 
-PixelRect unite(const PixelRect& a, const PixelRect& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
-          std::max(a.y1, b.y1)};
-}
-
-PixelRect intersect(const PixelRect& a, const PixelRect& b) {
-  PixelRect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
-              std::min(a.y1, b.y1)};
-  if (r.empty()) return PixelRect();
-  return r;
-}
-
 bool inside(const PixelRect& r, int x, int y) {
   return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
 }
@@ -373,10 +359,6 @@ bool differingPixels(const uint8_t* a, const uint8_t* b, int n, int* first, int*
   return true;
 }
 
-bool sameRect(const PixelRect& a, const PixelRect& b) {
-  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
-}
-
 bool sameMatrix(const MatrixOld& a, const MatrixOld& b) {
   return std::memcmp(a.m, b.m, sizeof(a.m)) == 0;
 }
@@ -462,7 +444,7 @@ class RenderCache::Recorder : public RenderCapture {
     const PixelRect r = intersect(rect, {0, 0, cache_.key_.outWidth, cache_.key_.outHeight});
     // Only a rectangle inside the output is ever asked for; anything else is
     // not kept, and the capture is given up.
-    if (r.empty() || r.x0 != rect.x0 || r.y0 != rect.y0 || r.x1 != rect.x1 || r.y1 != rect.y1) {
+    if (r.empty() || r != rect) {
       failed = true;
       return false;
     }
@@ -584,12 +566,12 @@ class RenderCache::Recorder : public RenderCapture {
     if (classed && !charge(static_cast<size_t>(h) * rowBytes)) return nullptr;
     lv.siblings.emplace_back();
     Sibling& sib = lv.siblings.back();
-    const bool sameSource = before && source && before->sourced && before->source == *source;
-    if (before) sib = std::move(*before);
-    sib.compared = before && !sameSource;
-    sib.same = sameSource;
-    sib.sourced = source != nullptr;
-    if (source) sib.source = *source;
+    if (before) {
+      sib = std::move(*before);
+      sib.same = source && sib.source.serial != 0 && sib.source == *source;
+      sib.compared = !sib.same;
+    }
+    sib.source = source ? *source : LayerSamplingCache::Tag();
     if (before) return &sib;
     sib.mode = mode;
     sib.image.rect = rect;
@@ -613,7 +595,8 @@ class RenderCache::Recorder : public RenderCapture {
     const size_t k = lv.siblings.size();
     std::vector<Sibling>& old = ru.prev->siblings;
     const bool same = k < old.size() && !rect.empty() && !changesUnderTransparent(mode) &&
-                      old[k].mode == mode && old[k].image.pixels.data && sameRect(old[k].image.rect, rect);
+                      old[k].mode == mode && old[k].image.pixels.data &&
+                      old[k].image.rect == rect;
     const int w = cache_.key_.outWidth, h = cache_.key_.outHeight;
     if (k == 0) {
       const size_t cells = static_cast<size_t>(w) * static_cast<size_t>(h);
@@ -638,9 +621,9 @@ class RenderCache::Recorder : public RenderCapture {
   // raised into the class table, its span found. Rows of one sibling may be
   // kept at once from several threads.
   void keepRow(int depth, Level& lv, Sibling& sib, int y, int x0, const uint8_t* pixels, int n) {
+    if (sib.same) return;
     const PixelRect& r = sib.image.rect;
     uint8_t* keep = sib.image.pixels.data + sib.image.pixels.sampleOffset(x0 - r.x0, y - r.y0);
-    if (sib.same) return;
     Reuse& ru = reuse_[static_cast<size_t>(depth)];
     if (sib.compared) {
       // The same bytes as in the capture before: nothing derived from the

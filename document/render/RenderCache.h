@@ -127,9 +127,8 @@ class RenderCache {
     // "Standard", opaque). groupWords 64-bit words a row.
     std::vector<uint64_t> groups;
     int groupWords = 0;
-    // The finished pixels are a function of this sampling tag alone (see
-    // RenderCapture::keepChild).
-    bool sourced = false;
+    // The sampling tag the finished pixels are a function of alone (see
+    // RenderCapture::keepChild); serial 0 (no compact state has it): none.
     LayerSamplingCache::Tag source;
     // During a capture, for a child that took over the image, spans and
     // groups of the child at its place in the capture before (see

@@ -8,12 +8,20 @@ bool meet(const PixelRect& a, const PixelRect& b) {
   return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
-PixelRect boundingBox(const PixelRect& a, const PixelRect& b) {
+}  // namespace
+
+PixelRect unite(const PixelRect& a, const PixelRect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
           std::max(a.y1, b.y1)};
 }
 
-}  // namespace
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+  const PixelRect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+                    std::min(a.y1, b.y1)};
+  return r.empty() ? PixelRect() : r;
+}
 
 void RenderRegion::add(PixelRect r) {
   if (r.empty()) return;
@@ -23,7 +31,7 @@ void RenderRegion::add(PixelRect r) {
     merged = false;
     for (size_t i = 0; i < rects_.size(); ++i) {
       if (!meet(rects_[i], r)) continue;
-      r = boundingBox(r, rects_[i]);
+      r = unite(r, rects_[i]);
       rects_[i] = rects_.back();
       rects_.pop_back();
       merged = true;
@@ -31,11 +39,7 @@ void RenderRegion::add(PixelRect r) {
     }
   }
   rects_.push_back(r);
-  if (static_cast<int>(rects_.size()) > kMaxRects) {
-    PixelRect all = rects_[0];
-    for (const PixelRect& q : rects_) all = boundingBox(all, q);
-    rects_.assign(1, all);
-  }
+  if (static_cast<int>(rects_.size()) > kMaxRects) rects_.assign(1, bounds());
 }
 
 void RenderRegion::add(const RenderRegion& other) {
@@ -50,6 +54,6 @@ int64_t RenderRegion::area() const {
 
 PixelRect RenderRegion::bounds() const {
   PixelRect box;
-  for (const PixelRect& r : rects_) box = box.empty() ? r : boundingBox(box, r);
+  for (const PixelRect& r : rects_) box = unite(box, r);
   return box;
 }

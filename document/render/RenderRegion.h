@@ -7,7 +7,16 @@
 struct PixelRect {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool empty() const { return x0 >= x1 || y0 >= y1; }
+  bool operator==(const PixelRect& o) const {
+    return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1;
+  }
+  bool operator!=(const PixelRect& o) const { return !(*this == o); }
 };
+
+// The smallest rectangle holding a and b (the other one when one is empty).
+PixelRect unite(const PixelRect& a, const PixelRect& b);
+// The pixels in both a and b; PixelRect() when there are none.
+PixelRect intersect(const PixelRect& a, const PixelRect& b);
 
 // The pixels a working image of the renderer may hold: a short list of
 // disjoint rectangles, so that work follows the content rather than the

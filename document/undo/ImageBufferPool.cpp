@@ -57,6 +57,11 @@ IntImage* ImageBufferPool::removeHeldLocked(const Shape& shape) {
   return nullptr;
 }
 
+bool ImageBufferPool::holdsLocked(const Shape& shape) const {
+  return std::any_of(held_.begin(), held_.end(),
+                     [&](const IntImage* held) { return shape.of(*held); });
+}
+
 IntImage* ImageBufferPool::take(int width, int height, int pixelFormat, int bitDepth) {
   const Shape shape{width, height, pixelFormat, bitDepth};
   {
@@ -89,9 +94,7 @@ IntImage* ImageBufferPool::takeAndPrepareNext(int width, int height, int pixelFo
   const Shape shape{width, height, pixelFormat, bitDepth};
   const std::lock_guard<std::mutex> lock(mutex_);
   // claimed_: a taker has yet to collect the last preparation's buffer.
-  if (closing_ || preparing_ || claimed_) return image;
-  for (const IntImage* held : held_)
-    if (shape.of(*held)) return image;
+  if (closing_ || preparing_ || claimed_ || holdsLocked(shape)) return image;
   // The last preparation has passed its final locked step (preparing_ is
   // false): joining only waits for its thread to return.
   if (preparer_.joinable()) preparer_.join();
@@ -130,9 +133,7 @@ void ImageBufferPool::prepare(Shape shape) {
       handedOver = true;
       preparing_ = false;
     } else {
-      bool heldAlready = false;
-      for (const IntImage* held : held_) heldAlready = heldAlready || shape.of(*held);
-      if (closing_ || heldAlready || !image || !image->data) {
+      if (closing_ || holdsLocked(shape) || !image || !image->data) {
         unused = image;  // not needed (or not had) after all
       } else {
         dropped = keepLocked(image);

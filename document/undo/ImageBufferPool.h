@@ -94,6 +94,8 @@ class ImageBufferPool {
   // The newest held image of the shape, removed from held_, or null. Caller
   // holds mutex_.
   IntImage* removeHeldLocked(const Shape& shape);
+  // Whether held_ holds an image of the shape. Caller holds mutex_.
+  bool holdsLocked(const Shape& shape) const;
   // Adds image to held_ under the bound; returns the image dropped for it
   // (to be deleted outside the lock) or null. Caller holds mutex_.
   IntImage* keepLocked(IntImage* image);
