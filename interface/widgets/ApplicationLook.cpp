@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QIcon>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -35,7 +36,18 @@ QPalette makeDarkPalette(const QPalette& fusionPalette) {
   return p;
 }
 
+QIcon applicationIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+  return icon;
+}
+
 void applyApplicationLook(QApplication& app) {
+  // The desktop entry that describes the program (its name, its icon in the
+  // dock or task bar) and the icon window managers show without one.
+  QGuiApplication::setDesktopFileName(kApplicationIdentifier);
+  QApplication::setWindowIcon(applicationIcon());
   QStyle* fusion = QStyleFactory::create("fusion");
   if (fusion) {
     QApplication::setStyle(fusion);

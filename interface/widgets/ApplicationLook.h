@@ -1,6 +1,7 @@
 #pragma once
 
 class QApplication;
+class QIcon;
 class QPalette;
 
 // The application's identity and look: reverse-domain name, "fusion" style and
@@ -10,5 +11,9 @@ extern const char* const kApplicationIdentifier;
 // The dark palette, built on top of the palette the "fusion" style gives.
 QPalette makeDarkPalette(const QPalette& fusionPalette);
 
-// Sets the "fusion" style and the dark palette on the application.
+// The program's icon at the sizes of the compiled-in images (16 to 256).
+QIcon applicationIcon();
+
+// Names the program's desktop entry, sets its window icon, the "fusion"
+// style and the dark palette on the application.
 void applyApplicationLook(QApplication& app);

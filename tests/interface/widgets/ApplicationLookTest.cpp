@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QPalette>
 #include <QStyle>
 
@@ -28,5 +30,18 @@ TEST(ApplicationLook, DarkPaletteRolesAndFusionStyle) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(p.color(c.group, c.role), QColor(c.colour)) << c.colour;
+  }
+}
+
+TEST(ApplicationLook, NamesTheDesktopEntryAndSetsTheIcon) {
+  applyApplicationLook(*qApp);
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QString(kApplicationIdentifier));
+  const QIcon icon = QApplication::windowIcon();
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    const QImage image = icon.pixmap(size, size).toImage();
+    EXPECT_EQ(image.size(), QSize(size, size)) << size;
+    // The corners are cut off the tile; the middle is opaque.
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << size;
+    EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255) << size;
   }
 }
