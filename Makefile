@@ -5,8 +5,10 @@ TEST_DIR  := build-asan
 BENCH_DIR := build-bench
 FUZZ_DIR  := build-fuzz
 FUZZ_SECONDS ?= 180
+# Where make install puts the program; DESTDIR, when given, is put before it.
+PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps run build test bench fuzz clean
+.PHONY: all deps run build install uninstall test bench fuzz clean
 
 all: build
 
@@ -19,6 +21,12 @@ build: deps
 
 run: build
 	./$(RUN_DIR)/quillbeam
+
+install: build
+	@DESTDIR="$(DESTDIR)" scripts/desktop-install install $(RUN_DIR) "$(PREFIX)"
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" scripts/desktop-install uninstall "$(PREFIX)"
 
 test: deps
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQB_SANITIZE=ON -DQB_BUILD_TESTS=ON >/dev/null
