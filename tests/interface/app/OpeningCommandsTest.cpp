@@ -572,8 +572,8 @@ TEST_F(OpeningDamagedTest, ADamagedProjectOpensWithoutItsPathAndSaysSo) {
     bool secondFrameImage;            // B's second frame keeps its image
     int effectsOfA;
   } cases[] = {
-      {"cut inside the description, in layer A", whole.substr(0, fixture.dataAt("Document.xml") + layerA),
-       {"B"}, false, 0},
+      {"cut inside the description, in layer A",
+       whole.substr(0, fixture.dataAt("Document.xml") + layerA), {"B"}, false, 0},
       {"cut right after the description", whole.substr(0, fixture.endOf("Document.xml")), {"B"},
        false, 0},
       {"cut inside an image entry", whole.substr(0, fixture.dataAt("image_1.kfiz") + 20), {"B"},
@@ -623,7 +623,8 @@ TEST_F(OpeningDamagedTest, ADamagedProjectOpensWithoutItsPathAndSaysSo) {
   // Cut before the description is whole: nothing to open, today's message,
   // and the open document stays with its path.
   window->docFromPath(GrowString(write("Kept.qbf", whole).c_str()), false);
-  const std::string early = write("Early.qbf", whole.substr(0, fixture.dataAt("Document.xml") + 40));
+  const std::string early =
+      write("Early.qbf", whole.substr(0, fixture.dataAt("Document.xml") + 40));
   window->docFromPath(GrowString(early.c_str()), false);
   EXPECT_EQ(asked(), std::vector<std::string>{kCannotOpen});
   EXPECT_EQ(title(), "Quillbeam - Kept.qbf");
