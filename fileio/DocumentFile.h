@@ -65,17 +65,21 @@ bool writeDocumentFile(AppDocument* document, const std::string& workFolder,
 // large (imageSizeAllowed), or the file asks for more than the limits above;
 // the document may then hold part of what was read and is to be discarded.
 //
-// A bitmap layer whose image file cannot be loaded is dropped and ends the
-// reading of layers (the layers before it stay and the result is still 1 or
-// 2); layersDropped, when given, is set true then (false otherwise) so that
-// the caller can warn that saving again would lose layers.
+// A damaged file is read as far as it goes: a bitmap layer whose image file
+// cannot be loaded is dropped and ends the reading of layers (the layers
+// before it stay), a later frame whose image file cannot be loaded keeps its
+// keys without an image, and an archive cut short or holding bytes that are
+// no record gives up what it lost. The result is still 1 or 2 then; damaged,
+// when given, is set true (false otherwise) so that the caller can tell the
+// user that part of the file is missing and keep the file from being saved
+// over with what was read.
 //
 // The decoded pixels of the file's images (frames and effect pictures) may
 // hold at most imageByteBudget bytes at once, counted as they are decoded
 // and after each frame is compacted to its content; a file that asks for
 // more is refused (kDocumentNotRead) before memory runs out.
 int readDocumentFile(AppDocument* document, const std::string& workFolder,
-                     const std::string& filePath, bool* layersDropped = nullptr,
+                     const std::string& filePath, bool* damaged = nullptr,
                      uint64_t imageByteBudget = defaultImageByteBudget());
 
 // Sets "scalex", "scaley", "rotation", "offsetx", "offsety", in this order.

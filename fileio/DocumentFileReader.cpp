@@ -308,7 +308,7 @@ class DocumentReader {
     return result;
   }
 
-  bool layersDropped() const { return layersDropped_; }
+  bool damaged() const { return damaged_; }
 
  private:
   // The sizes, the rate and the animation settings; false when the sizes
@@ -379,7 +379,7 @@ class DocumentReader {
       if (type == "vector") {
         image = newDefaultVectorImage();
       } else if (!(image = images_.take())) {
-        layersDropped_ = true;
+        damaged_ = true;
         return false;
       }
       layer = new DocumentLayer(image, GrowString(name.c_str()));
@@ -448,8 +448,11 @@ class DocumentReader {
     }
     record.keyImage = numberSwitch(frame, "keyimage", false);
     const int type = layer->getLayerType();
-    if (k > 0 && type == DocumentLayer::TYPE_BITMAP && findAttribute(frame, "imagefile"))
+    if (k > 0 && type == DocumentLayer::TYPE_BITMAP && findAttribute(frame, "imagefile")) {
+      // The frame keeps its keys without an image of its own.
       record.image = images_.take();
+      if (!record.image) damaged_ = true;
+    }
     const XmlNode* bezierimage = firstChild(frame, "bezierimage");
     if (bezierimage && type == DocumentLayer::TYPE_VECTOR) {
       FrameImageData* target = k == 0 ? layer->frames[0].image : newDefaultVectorImage();
@@ -562,7 +565,7 @@ class DocumentReader {
   float duration_ = 0.0f;  // seconds of the whole animation, older files
   long long recordCount_ = 0;
   bool failed_ = false;
-  bool layersDropped_ = false;
+  bool damaged_ = false;  // an image file the document names did not load
 };
 
 }  // namespace
@@ -603,10 +606,10 @@ void readLayerTransformAttributes(const XmlNode& element, DocumentLayer* layer) 
 }
 
 int readDocumentFile(AppDocument* document, const std::string& workFolder,
-                     const std::string& filePath, bool* layersDropped, uint64_t imageByteBudget) {
-  if (layersDropped) *layersDropped = false;
+                     const std::string& filePath, bool* damaged, uint64_t imageByteBudget) {
+  if (damaged) *damaged = false;
   document->dropRenderCache();
-  unpackFolderArchive(filePath, workFolder);
+  const bool wholeArchive = unpackFolderArchive(filePath, workFolder);
   // Running out of memory anywhere is a file that cannot be opened.
   try {
     XmlNode root;
@@ -615,7 +618,7 @@ int readDocumentFile(AppDocument* document, const std::string& workFolder,
     if (!element) return kDocumentNotRead;
     DocumentReader reader(document, workFolder, imageByteBudget);
     const int result = reader.read(*element);
-    if (layersDropped) *layersDropped = reader.layersDropped();
+    if (damaged) *damaged = !wholeArchive || reader.damaged();
     return result;
   } catch (const std::bad_alloc&) {
     return kDocumentNotRead;

@@ -263,20 +263,34 @@ struct NestedArchive {
   std::string subfolder;  // where it expands; empty when its name would leave the folder
 };
 
-void unpack(const std::string& archivePath, const std::string& folder, int depth) {
+// True when every byte of the archive, and of the nested archives expanded
+// from it, belonged to a whole record.
+bool unpack(const std::string& archivePath, const std::string& folder, int depth) {
   ArchiveReader archive;
-  if (!archive.open(archivePath, depth == 0)) return;
+  if (!archive.open(archivePath, depth == 0)) return false;
 
+  bool whole = true;
   enum class FolderState { NotYet, Ready, Unusable } folderState = FolderState::NotYet;
   std::vector<NestedArchive> nested;
   std::vector<uint8_t> buffer(kBlockSize);
   for (;;) {
     char tag[4];
-    if (!archive.readExactly(tag, 4)) break;
-    if (std::memcmp(tag, kTag, 4) != 0) continue;  // resynchronise in steps of 4 bytes
+    const size_t tagBytes = archive.readSome(tag, 4);
+    if (tagBytes < 4) {
+      // Only an end between two records is a clean one.
+      whole = whole && tagBytes == 0;
+      break;
+    }
+    if (std::memcmp(tag, kTag, 4) != 0) {
+      whole = false;
+      continue;  // resynchronise in steps of 4 bytes
+    }
 
     uint32_t nameLength = 0;
-    if (!archive.readUint32(nameLength) || nameLength > archive.left()) break;
+    if (!archive.readUint32(nameLength) || nameLength > archive.left()) {
+      whole = false;
+      break;
+    }
     // A name too long for any file system is not read into memory.
     std::string name;
     if (nameLength <= kMaxNameLength) {
@@ -287,7 +301,12 @@ void unpack(const std::string& archivePath, const std::string& folder, int depth
     }
     uint32_t dataLength = 0;
     // A length cut short leaves an empty file: only the name survived.
-    if (!archive.readUint32(dataLength)) dataLength = 0;
+    if (!archive.readUint32(dataLength)) {
+      dataLength = 0;
+      whole = false;
+    }
+    // The data is cut: the file keeps the bytes that are there.
+    if (dataLength > archive.left()) whole = false;
 
     const std::string path =
         nameLength <= kMaxNameLength ? safeEntryPath(folder, name) : std::string();
@@ -318,9 +337,11 @@ void unpack(const std::string& archivePath, const std::string& folder, int depth
   archive = ArchiveReader();
 
   for (const NestedArchive& entry : nested) {
-    if (!entry.subfolder.empty() && depth < kMaxNesting) unpack(entry.path, entry.subfolder, depth + 1);
+    if (!entry.subfolder.empty() && depth < kMaxNesting)
+      whole = unpack(entry.path, entry.subfolder, depth + 1) && whole;
     removeFileIfNotDirectory(entry.path);
   }
+  return whole;
 }
 
 }  // namespace
@@ -329,6 +350,6 @@ bool packFolderArchive(const std::string& folder, const std::string& archivePath
   return pack(withoutTrailingSlashes(folder), archivePath, true);
 }
 
-void unpackFolderArchive(const std::string& archivePath, const std::string& folder) {
-  unpack(archivePath, withoutTrailingSlashes(folder), 0);
+bool unpackFolderArchive(const std::string& archivePath, const std::string& folder) {
+  return unpack(archivePath, withoutTrailingSlashes(folder), 0);
 }

@@ -34,6 +34,10 @@ bool packFolderArchive(const std::string& folder, const std::string& archivePath
 // at a time, a cut last file keeps the bytes present, a cut tag or name ends
 // the reading. Names that are not bare, longer than 255 bytes or that would
 // leave the folder are passed over, as are entries that cannot be created;
-// links in the folder are never written through. Reports nothing: callers
-// judge by the files that appear.
-void unpackFolderArchive(const std::string& archivePath, const std::string& folder);
+// links in the folder are never written through. True when the archive was
+// whole: every byte, in nested archives too, belonged to a complete record.
+// False when it cannot be opened, ends inside a record or holds bytes that
+// are no record (damage that was passed over or cut short); whatever could
+// be read is unpacked all the same, and callers judge by the files that
+// appear what they can use.
+bool unpackFolderArchive(const std::string& archivePath, const std::string& folder);

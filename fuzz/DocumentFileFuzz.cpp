@@ -46,9 +46,9 @@ QB_FUZZ_HARNESS(documentfile) {
   fs::create_directories(work / "second");
 
   AppDocument document(1000, 1000);
-  bool dropped = false;
+  bool damaged = false;
   const int result =
-      readDocumentFile(&document, (work / "first").string() + "/", project.string(), &dropped,
+      readDocumentFile(&document, (work / "first").string() + "/", project.string(), &damaged,
                        kImageByteBudget);
   QB_FUZZ_CHECK(result >= 0 && result <= 2);
   for (const fs::directory_entry& entry : fs::directory_iterator(project.parent_path()))

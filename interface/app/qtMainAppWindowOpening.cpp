@@ -75,8 +75,8 @@ const char* const kNewerVersionText =
 const char* const kCannotOpenText =
     "Cannot open file. It may have been created with a newer version of Quillbeam, make sure "
     "your version of Quillbeam is up-to-date.";
-const char* const kLayersDroppedText =
-    "Some layers of this file could not be read. Saving it again will leave them out.";
+const char* const kDamagedText =
+    "This project file is damaged. Some layers or frames could not be read.";
 const char* const kOverBudgetText =
     "Cannot open file. It holds more image data than fits in memory.";
 
@@ -194,9 +194,9 @@ void qtMainAppWindow::openProjectFile(const GrowString& path, bool importAsLayer
   // (with their path, title and scheme) as they were.
   const GrowString workFolder = makeWorkFolder();
   auto document = std::make_unique<AppDocument>(1000, 1000);
-  bool layersDropped = false;
+  bool damaged = false;
   const int result =
-      readDocumentFile(document.get(), workFolder.getCString(), path.getCString(), &layersDropped);
+      readDocumentFile(document.get(), workFolder.getCString(), path.getCString(), &damaged);
   const bool loaded = result == kDocumentLoaded || result == kDocumentLoadedNewer;
   int scheme = -1;
   if (loaded) {
@@ -210,8 +210,11 @@ void qtMainAppWindow::openProjectFile(const GrowString& path, bool importAsLayer
       GrowArray<GrowString> ok = buttons({"OK"});
       prompts->message(this, GrowString(kNewerVersionText), ok);
     }
-    currentFilePath = path;
-    updateWindowTitle(path.getCString());
+    // What was read of a damaged file opens without its path, as a new
+    // document does: saving then asks where, and the file is not written
+    // over with the part that survived unless the user chooses it.
+    currentFilePath = damaged ? GrowString("") : path;
+    updateWindowTitle(damaged ? std::string() : std::string(path.getCString()));
   } else {
     document.reset();
     GrowArray<GrowString> ok = buttons({"OK"});
@@ -231,9 +234,9 @@ void qtMainAppWindow::openProjectFile(const GrowString& path, bool importAsLayer
   }
   if (loaded && !importAsLayer) addRecentFile(path);
   canvas->updateDisplay(true, nullptr);
-  if (loaded && layersDropped) {
+  if (loaded && damaged) {
     GrowArray<GrowString> ok = buttons({"OK"});
-    prompts->message(this, GrowString(kLayersDroppedText), ok);
+    prompts->message(this, GrowString(kDamagedText), ok);
   }
 }
 

@@ -492,5 +492,7 @@ void qtEffectWidgetDropdown::refreshFromParameter() {
 }
 
 void qtEffectWidgetDropdown::layoutForWidth(int width) {
-  layoutCaptionAndCombo(this, label, comboBox, spacing, width);
+  // Effect panels are narrow: a list that would not show its choices whole
+  // beside the caption goes under it.
+  layoutCaptionAndCombo(this, label, comboBox, spacing, width, true);
 }

@@ -195,7 +195,9 @@ class qtEffectWidgetTextEdit : public qtEffectWidget {
   void layoutForWidth(int width) override;
 };
 
-// A caption and a drop-down list. Bound to a TYPE_CHOICE parameter: the entry
+// A caption and a drop-down list, under the caption when the row is too
+// narrow to show the longest choice beside it. Bound to a TYPE_CHOICE
+// parameter: the entry
 // under the pointer of the open list is written as a preview (the holder
 // redraws, records nothing); choosing an entry commits it, announced while the
 // parameter holds the committed index again; closing the list without a

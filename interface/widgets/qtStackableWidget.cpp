@@ -9,15 +9,35 @@
 #include "interface/widgets/NumericLineEdit.h"
 #include "std_core/QbAssert.h"
 
-void layoutCaptionAndCombo(QWidget* row, QLabel* caption, QComboBox* combo, int gap, int width) {
+namespace {
+
+// Between a caption and the box under it, when the row is too narrow to
+// have them side by side.
+constexpr int kCaptionAboveGap = 2;
+
+}  // namespace
+
+void layoutCaptionAndCombo(QWidget* row, QLabel* caption, QComboBox* combo, int gap, int width,
+                           bool stackWhenNarrow) {
   row->setFixedWidth(width);
   const int rowHeight = std::max(combo->height(), caption->height());
   caption->adjustSize();
-  caption->move(0, (rowHeight - caption->height()) / 2);
   const int comboX = caption->width() + gap;
-  combo->move(comboX, (rowHeight - combo->height()) / 2);
-  combo->resize(width - comboX - 1, combo->height());
-  row->setFixedHeight(rowHeight);
+  // The box's size hint is the width that shows its longest choice whole,
+  // with the arrow and the style sheet's padding.
+  if (!stackWhenNarrow || width - comboX - 1 >= combo->sizeHint().width()) {
+    caption->move(0, (rowHeight - caption->height()) / 2);
+    combo->move(comboX, (rowHeight - combo->height()) / 2);
+    combo->resize(width - comboX - 1, combo->height());
+    row->setFixedHeight(rowHeight);
+    return;
+  }
+  // Too narrow for both on one line: the box goes under the caption, across
+  // the row, rather than cutting its choices short.
+  caption->move(0, 0);
+  combo->move(0, caption->height() + kCaptionAboveGap);
+  combo->resize(std::max(width - 1, 0), combo->height());
+  row->setFixedHeight(combo->y() + combo->height());
 }
 
 void layoutCaptionAndFields(QWidget* row, QLabel* caption, const GrowArray<QLineEdit*>& fields,

@@ -20,8 +20,12 @@ class QLineEdit;
 void layoutCaptionAndFields(QWidget* row, QLabel* caption, const GrowArray<QLineEdit*>& fields,
                             int gap, int maxFieldsWidth, int width);
 // Caption at the left, the combo box `gap` to its right reaching to one pixel
-// before the row's right edge.
-void layoutCaptionAndCombo(QWidget* row, QLabel* caption, QComboBox* combo, int gap, int width);
+// before the row's right edge. With stackWhenNarrow, a row where that leaves
+// the box narrower than its size hint (its longest choice would be cut short)
+// puts the box under the caption instead, 2 pixels below it and as wide as
+// the row less one pixel, and is as tall as both.
+void layoutCaptionAndCombo(QWidget* row, QLabel* caption, QComboBox* combo, int gap, int width,
+                           bool stackWhenNarrow = false);
 
 // A label-and-control line that a panel stacks with others: the owner calls
 // layoutForWidth with the width to fill and stacks the rows by their heights.

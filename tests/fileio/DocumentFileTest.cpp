@@ -15,6 +15,7 @@
 #include "fileio/DocumentFile.h"
 #include "fileio/FolderArchive.h"
 #include "fileio/LayerImageFile.h"
+#include "support/ArchiveRecords.h"
 #include "support/ImageTestSupport.h"
 #include "support/RichDocument.h"
 #include "support/StubEffect.h"
@@ -47,12 +48,12 @@ class DocumentFileFixture : public ::testing::Test {
     return work;
   }
 
-  int read(const std::string& project, AppDocument& document, bool* dropped = nullptr) {
-    return readDocumentFile(&document, workFolder(), project, dropped);
+  int read(const std::string& project, AppDocument& document, bool* damaged = nullptr) {
+    return readDocumentFile(&document, workFolder(), project, damaged);
   }
 
-  int readXml(const std::string& xml, AppDocument& document, bool* dropped = nullptr) {
-    return read(packProject(xml), document, dropped);
+  int readXml(const std::string& xml, AppDocument& document, bool* damaged = nullptr) {
+    return read(packProject(xml), document, damaged);
   }
 
   // Saves the document and returns the "Document.xml" it wrote.
@@ -823,14 +824,14 @@ TEST_F(DocumentFileFixture, VectorLayersRoundTrip) {
 // the master after it in the file are kept or passed over accordingly.
 TEST_F(DocumentFileFixture, AnUnknownLayerTypeEndsTheLayers) {
   AppDocument document(1000, 1000);
-  bool dropped = true;
+  bool damaged = true;
   ASSERT_EQ(readXml(documentXml("7", "",
                                 "<layer name=\"A\" path=\"0\" type=\"vector\"></layer>\n"
                                 "<layer name=\"?\" path=\"1\" type=\"reference\"></layer>\n"
                                 "<layer name=\"C\" path=\"1\" type=\"vector\"></layer>\n"),
-                    document, &dropped),
+                    document, &damaged),
             1);
-  EXPECT_FALSE(dropped);
+  EXPECT_FALSE(damaged);
   ASSERT_EQ(document.master.children.count, 1);
   EXPECT_EQ(std::string(document.master.children[0]->name.getCString()), "A");
 }
@@ -926,9 +927,9 @@ TEST_F(DocumentFileFixture, ARichDocumentReadsBackAsItWasWritten) {
   EXPECT_NE(xml.find("type=\"bitmap\" file=\"image_12.kfiz\""), std::string::npos);
 
   AppDocument loaded(1000, 1000);
-  bool dropped = true;
-  ASSERT_EQ(read(project, loaded, &dropped), 1);
-  EXPECT_FALSE(dropped);
+  bool damaged = true;
+  ASSERT_EQ(read(project, loaded, &damaged), 1);
+  EXPECT_FALSE(damaged);
   EXPECT_EQ(loaded.frameCount, 10);
   EXPECT_FLOAT_EQ(loaded.framesPerSecond, 12.0f);
   EXPECT_EQ(loaded.customStartFrame, 0);
@@ -976,6 +977,7 @@ TEST_F(DocumentFileFixture, ATemplateStoresEveryBitmapCleared) {
 
 // An image that cannot be loaded drops its layer and every layer after it;
 // a frame image that cannot be loaded only leaves that frame without one.
+// Either way the file is reported damaged.
 TEST_F(DocumentFileFixture, MissingImagesDropLayersOrFrames) {
   AppDocument source(64, 32);
   DocumentLayer* bitmap = bitmapLayer("B", 1);
@@ -990,9 +992,9 @@ TEST_F(DocumentFileFixture, MissingImagesDropLayersOrFrames) {
       "<layer name=\"B\" path=\"1\" type=\"bitmap\" file=\"missing.kfiz\"></layer>\n"
       "<layer name=\"C\" path=\"2\" type=\"vector\"></layer>\n" + masterLayer(""));
   AppDocument first(1000, 1000);
-  bool dropped = false;
-  ASSERT_EQ(read(packProject(missingLayer), first, &dropped), 1);
-  EXPECT_TRUE(dropped);
+  bool damaged = false;
+  ASSERT_EQ(read(packProject(missingLayer), first, &damaged), 1);
+  EXPECT_TRUE(damaged);
   ASSERT_EQ(first.master.children.count, 1);
   EXPECT_EQ(std::string(first.master.children[0]->name.getCString()), "A");
 
@@ -1004,15 +1006,59 @@ TEST_F(DocumentFileFixture, MissingImagesDropLayersOrFrames) {
       "</keyframes></layer>\n"
       "<layer name=\"C\" path=\"1\" type=\"vector\"></layer>\n");
   AppDocument second(1000, 1000);
-  dropped = true;
-  ASSERT_EQ(read(packProject(missingFrame, {{"image_0.kfiz", image}}), second, &dropped), 1);
-  EXPECT_FALSE(dropped);
+  damaged = false;
+  ASSERT_EQ(read(packProject(missingFrame, {{"image_0.kfiz", image}}), second, &damaged), 1);
+  EXPECT_TRUE(damaged);
   ASSERT_EQ(second.master.children.count, 2);
   const DocumentLayer* layer = second.master.children[0];
   ASSERT_EQ(layer->frames.count, 2);
   EXPECT_TRUE(layer->frames[1].keyImage);
   EXPECT_TRUE(layer->frames[1].keyTransform);
   EXPECT_FLOAT_EQ(layer->frames[1].transform.offsetX, 2.0f);
+}
+
+// A project cut anywhere is never taken for a whole one: it is refused, or
+// read as far as it goes and reported damaged. So is one whose image entry
+// holds damaged bytes.
+TEST_F(DocumentFileFixture, ACutOrDamagedProjectIsReportedDamaged) {
+  AppDocument source(64, 32);
+  buildRichDocument(source);
+  const std::string whole = folder_.path("whole.qbf");
+  const std::string work = workFolder();
+  ASSERT_TRUE(writeDocumentFile(&source, work, whole, false));
+  const std::string bytes = readText(whole);
+
+  AppDocument intact(1000, 1000);
+  bool damaged = true;
+  ASSERT_EQ(read(whole, intact, &damaged), 1);
+  EXPECT_FALSE(damaged);
+
+  int partlyRead = 0;
+  for (size_t length = 1; length < bytes.size(); length += 1 + length / 40) {
+    SCOPED_TRACE(length);
+    const std::string cut = folder_.path("cut.qbf");
+    writeText(cut, bytes.substr(0, length));
+    AppDocument document(1000, 1000);
+    damaged = false;
+    const int result = read(cut, document, &damaged);
+    if (result == 0) continue;
+    ++partlyRead;
+    EXPECT_TRUE(damaged);
+  }
+  EXPECT_GT(partlyRead, 0);
+
+  // The start of one image's zstd frame damaged in place: the archive is
+  // whole, the image cannot be decoded.
+  std::string spoiled = bytes;
+  const size_t name = spoiled.find(le32(12) + "image_3.kfiz");
+  ASSERT_NE(name, std::string::npos);
+  const size_t data = name + 4 + 12 + 4;
+  for (size_t i = data; i < data + 4; ++i) spoiled[i] = char(spoiled[i] ^ 0x5A);
+  writeText(folder_.path("spoiled.qbf"), spoiled);
+  AppDocument document(1000, 1000);
+  damaged = false;
+  ASSERT_EQ(read(folder_.path("spoiled.qbf"), document, &damaged), 1);
+  EXPECT_TRUE(damaged);
 }
 
 // Names in a project file never reach outside the work folder.
@@ -1036,21 +1082,16 @@ TEST_F(DocumentFileFixture, NamesFromTheFileStayInsideTheWorkFolder) {
   std::string bytes = readText(project);
   const std::string name = "../x";
   const std::string data = "escaped";
-  auto le32 = [](uint32_t v) {
-    std::string b;
-    for (int i = 0; i < 4; ++i) b += char(uint8_t(v >> (8 * i)));
-    return b;
-  };
-  bytes += "FILE" + le32(uint32_t(name.size())) + name + le32(uint32_t(data.size())) + data;
+  bytes += archiveRecord(name, data);
   writeText(project, bytes);
 
   const std::string workHere = folder_.path("inside") + "/";
   fs::create_directories(workHere);
   AppDocument document(1000, 1000);
-  bool dropped = false;
-  ASSERT_EQ(readDocumentFile(&document, workHere, project, &dropped), 1);
+  bool damaged = false;
+  ASSERT_EQ(readDocumentFile(&document, workHere, project, &damaged), 1);
   EXPECT_FALSE(fs::exists(folder_.path("x")));
-  EXPECT_TRUE(dropped);  // layer C named a file outside
+  EXPECT_TRUE(damaged);  // layer C named a file outside
   ASSERT_EQ(document.master.children.count, 1);
   const DocumentLayer* layer = document.master.children[0];
   ASSERT_EQ(layer->frames.count, 3);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fileio/FolderArchive.h"
+#include "support/ArchiveRecords.h"
 #include "support/TempFolder.h"
 
 using namespace qbtest;
@@ -17,14 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string le32(uint32_t value) {
-  std::string bytes;
-  for (int i = 0; i < 4; ++i) bytes += char(uint8_t(value >> (8 * i)));
-  return bytes;
-}
-
 std::string record(const std::string& name, const std::string& data) {
-  return "FILE" + le32(uint32_t(name.size())) + name + le32(uint32_t(data.size())) + data;
+  return archiveRecord(name, data);
 }
 
 // Every file and folder under root, as relative path -> contents ("<dir>"
@@ -113,38 +108,51 @@ TEST(FolderArchive, NothingToStoreMakesAnEmptyArchiveThatCreatesNoFolder) {
   EXPECT_EQ(fs::file_size(sandbox.path("empty.qbf")), 0u);
 
   writeText(sandbox.path("junk.qbf"), "FIL?not a record at all.");
-  for (const char* archive : {"empty.qbf", "junk.qbf", "missing.qbf"}) {
-    SCOPED_TRACE(archive);
-    unpackFolderArchive(sandbox.path(archive), sandbox.path("out"));
+  // Only the empty archive is whole: the others hold nothing readable.
+  const struct {
+    const char* archive;
+    bool whole;
+  } cases[] = {{"empty.qbf", true}, {"junk.qbf", false}, {"missing.qbf", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    EXPECT_EQ(unpackFolderArchive(sandbox.path(c.archive), sandbox.path("out")), c.whole);
     EXPECT_FALSE(fs::exists(sandbox.path("out")));
   }
 }
 
-TEST(FolderArchive, UnpackingToleratesDamageAsTheFormatSays) {
+// What survives, and whether the archive says it was whole: damage is
+// passed over or cut short, never taken for a whole archive.
+TEST(FolderArchive, UnpackingToleratesDamageAsTheFormatSaysAndReportsIt) {
   const std::string a = record("a", "hello");
   const std::string b = record("b", "world");
   struct Case {
     const char* what;
     std::string archive;
     std::map<std::string, std::string> files;
+    bool whole;
   } cases[] = {
-      {"4 junk bytes before a record", "JUNK" + a, {{"a", "hello"}}},
-      {"3 junk bytes lose the record", "JNK" + a, {}},
+      {"two whole records", a + b, {{"a", "hello"}, {"b", "world"}}, true},
+      {"4 junk bytes before a record", "JUNK" + a, {{"a", "hello"}}, false},
+      {"3 junk bytes lose the record", "JNK" + a, {}, false},
       {"a damaged tag costs its record only", a + "XILE" + le32(3) + "bad" + le32(1) + "z" + b,
-       {{"a", "hello"}, {"b", "world"}}},
-      {"data cut short", a + b.substr(0, b.size() - 2), {{"a", "hello"}, {"b", "wor"}}},
-      {"only the lengths survive", a + b.substr(0, b.size() - 5), {{"a", "hello"}, {"b", ""}}},
-      {"name cut short", a + record("bcd", "x").substr(0, 10), {{"a", "hello"}}},
-      {"tag cut short", a + "FI", {{"a", "hello"}}},
+       {{"a", "hello"}, {"b", "world"}}, false},
+      {"data cut short", a + b.substr(0, b.size() - 2), {{"a", "hello"}, {"b", "wor"}}, false},
+      {"only the lengths survive", a + b.substr(0, b.size() - 5), {{"a", "hello"}, {"b", ""}},
+       false},
+      {"data length cut short", a + b.substr(0, 11), {{"a", "hello"}, {"b", ""}}, false},
+      {"name cut short", a + record("bcd", "x").substr(0, 10), {{"a", "hello"}}, false},
+      {"tag cut short", a + "FI", {{"a", "hello"}}, false},
       {"a plain x.zpk is expanded", record("x.zpk", record("in", "1")) + a,
-       {{"x", "<dir>"}, {"x/in", "1"}, {"a", "hello"}}},
-      {"an entry is written again", a + record("a", "again"), {{"a", "again"}}},
+       {{"x", "<dir>"}, {"x/in", "1"}, {"a", "hello"}}, true},
+      {"a nested archive cut inside its own record",
+       record("x.zpk", record("in", "12").substr(0, 15)), {{"x", "<dir>"}, {"x/in", "1"}}, false},
+      {"an entry is written again", a + record("a", "again"), {{"a", "again"}}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder sandbox;
     writeText(sandbox.path("damaged.qbf"), c.archive);
-    unpackFolderArchive(sandbox.path("damaged.qbf"), sandbox.path("out"));
+    EXPECT_EQ(unpackFolderArchive(sandbox.path("damaged.qbf"), sandbox.path("out")), c.whole);
     EXPECT_EQ(tree(sandbox.root() / "out"), c.files);
   }
 }

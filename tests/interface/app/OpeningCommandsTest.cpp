@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "document/AppDocument.h"
 #include "document/DocumentLayer.h"
 #include "document/FrameImageDataBitmap.h"
+#include "effects/ImageEffectNoise.h"
 #include "fileio/DocumentFile.h"
 #include "fileio/FolderArchive.h"
 #include "fileio/GifWriter.h"
@@ -37,6 +40,7 @@
 #include "interface/widgets/qtColorDropper.h"
 #include "interface/widgets/qtImageButton.h"
 #include "std_core/ImageFile.h"
+#include "support/ArchiveRecords.h"
 #include "support/DocumentDump.h"
 #include "support/ImageTestSupport.h"
 #include "support/RichDocument.h"
@@ -56,8 +60,8 @@ const char* const kNewerVersion =
     "message: This file was created with a newer version of Quillbeam, and may not have loaded "
     "properly. Make sure your version of Quillbeam is up-to-date to load all document features "
     "properly.";
-const char* const kLayersDropped =
-    "message: Some layers of this file could not be read. Saving it again will leave them out.";
+const char* const kDamaged =
+    "message: This project file is damaged. Some layers or frames could not be read.";
 const char* const kOverBudget =
     "message: Cannot open file. It holds more image data than fits in memory.";
 
@@ -469,17 +473,219 @@ TEST_F(OpeningDocumentsTest, ProjectsReplaceTheDocumentsOnlyOnceRead) {
   EXPECT_EQ(layerNames(), std::vector<std::string>{"N"});
 }
 
-TEST_F(OpeningDocumentsTest, AProjectWithAMissingLayerImageWarnsThatSavingLosesLayers) {
+// A project of layers "B" (two frames, the second with an image of its own)
+// over "A" (one frame, one effect), as the files its save wrote: B's images
+// are image_0 and image_1, A's image_2. The archive is put together by hand
+// so that the records come in a known order: image_0, "Document.xml",
+// image_1, image_2.
+struct DamageFixture {
+  std::map<std::string, std::string> entries;
+  std::vector<std::string> order{"image_0.kfiz", "Document.xml", "image_1.kfiz",
+                                 "image_2.kfiz"};
+
+  // The archive of the entries in order, less those left out.
+  std::string archive(const std::set<std::string>& leftOut = {}) const {
+    std::string bytes;
+    for (const std::string& name : order)
+      if (leftOut.count(name) == 0) bytes += archiveRecord(name, entries.at(name));
+    return bytes;
+  }
+  // Where a record starts in the whole archive, and where its data starts.
+  size_t recordAt(const std::string& name) const {
+    size_t at = 0;
+    for (const std::string& entry : order) {
+      if (entry == name) return at;
+      at += archiveRecord(entry, entries.at(entry)).size();
+    }
+    return std::string::npos;
+  }
+  size_t dataAt(const std::string& name) const { return recordAt(name) + 12 + name.size(); }
+  size_t endOf(const std::string& name) const {
+    return dataAt(name) + entries.at(name).size();
+  }
+};
+
+class OpeningDamagedTest : public OpeningTest {
+ protected:
+  DamageFixture damageFixture(int version = AppDocument::kFormatVersion) {
+    AppDocument document(64, 32);
+    document.version = version;
+    DocumentLayer* a = qbtest::bitmapLayer("A", 1);
+    a->effects.add(new ImageEffectNoise(true));
+    document.addLayer(a, GrowString(""));
+    DocumentLayer* b = qbtest::bitmapLayer("B", 2);
+    document.addLayer(b, GrowString(""));
+    document.setFrameCount(2, false);
+    b->setKeyframe(DocumentLayer::KEY_IMAGE, true, 1, false);
+    const IntImage second = qbtest::art(3);
+    delete b->frames[1].image;
+    b->frames[1].image = new FrameImageDataBitmap(&second);
+
+    const std::string work = files.path("work-" + std::to_string(++saved) + "/");
+    std::filesystem::create_directories(work);
+    EXPECT_TRUE(writeDocumentFile(&document, work, files.path("saved.qbf"), false));
+    DamageFixture fixture;
+    for (const std::string& name : fixture.order) fixture.entries[name] = readText(work + name);
+    return fixture;
+  }
+  std::string write(const std::string& name, const std::string& bytes) {
+    const std::string path = files.path(name);
+    writeText(path, bytes);
+    return path;
+  }
+  std::vector<std::string> recentFiles() {
+    const GrowArray<GrowString> list =
+        window->preferences.getStringArray(GrowString("RecentLoadedFiles"),
+                                           GrowArray<GrowString>(), false);
+    std::vector<std::string> texts;
+    for (int i = 0; i < list.count; ++i) texts.push_back(list[i].getCString());
+    return texts;
+  }
+  // Whether layer B's second frame shows the picture saved for it.
+  bool secondFrameImage() const {
+    const DocumentLayer* b = current()->master.children[0];
+    return b->frames.count == 2 && qbtest::sameImage(pixelsAt(b, 1), qbtest::art(3));
+  }
+  int saved = 0;
+};
+
+// A project file that is cut, lacks an entry or holds an entry that cannot be
+// decoded opens with what could be read, says so once, and keeps no path, so
+// that saving asks where; the file stays in "Open Recent". One that reads
+// whole opens as always, and one of which not even the description survives
+// cannot be opened.
+TEST_F(OpeningDamagedTest, ADamagedProjectOpensWithoutItsPathAndSaysSo) {
   build();
-  const std::string whole = twoLayerProject("Two.qbf");
-  const std::string unpacked = files.path("unpacked/");
-  unpackFolderArchive(whole, unpacked);
-  ASSERT_TRUE(std::filesystem::remove(unpacked + "image_1.kfiz"));
-  const std::string damaged = files.path("Missing.qbf");
-  ASSERT_TRUE(packFolderArchive(unpacked, damaged));
-  window->docFromPath(GrowString(damaged.c_str()), false);
-  EXPECT_EQ(asked(), std::vector<std::string>{kLayersDropped});
+  const DamageFixture fixture = damageFixture();
+  const std::string whole = fixture.archive();
+  const std::string& xml = fixture.entries.at("Document.xml");
+  const size_t layerA = xml.find("name=\"A\"");
+  ASSERT_NE(layerA, std::string::npos);
+  std::string spoiled = whole;
+  for (size_t i = fixture.dataAt("image_2.kfiz"); i < fixture.dataAt("image_2.kfiz") + 4; ++i)
+    spoiled[i] = char(spoiled[i] ^ 0x5A);
+
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> layers;  // what opens
+    bool secondFrameImage;            // B's second frame keeps its image
+    int effectsOfA;
+  } cases[] = {
+      {"cut inside the description, in layer A",
+       whole.substr(0, fixture.dataAt("Document.xml") + layerA), {"B"}, false, 0},
+      {"cut right after the description", whole.substr(0, fixture.endOf("Document.xml")), {"B"},
+       false, 0},
+      {"cut inside an image entry", whole.substr(0, fixture.dataAt("image_1.kfiz") + 20), {"B"},
+       false, 0},
+      {"cut right after an image entry", whole.substr(0, fixture.endOf("image_1.kfiz")), {"B"},
+       true, 0},
+      {"cut inside the last entry's lengths", whole.substr(0, fixture.recordAt("image_2.kfiz") + 6),
+       {"B"}, true, 0},
+      {"an image entry removed", fixture.archive({"image_1.kfiz"}), {"B", "A"}, false, 1},
+      {"an image entry's bytes damaged", spoiled, {"B"}, true, 0},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A whole file first, so that a path and title are there to lose.
+    window->docFromPath(GrowString(write("Whole" + std::to_string(n) + ".qbf", whole).c_str()),
+                        false);
+    ASSERT_TRUE(asked().empty());
+    ASSERT_EQ(layerNames(), (std::vector<std::string>{"B", "A"}));
+    ASSERT_EQ(title(), "Quillbeam - Whole" + std::to_string(n) + ".qbf");
+
+    const std::string path = write("Damaged" + std::to_string(n++) + ".qbf", c.bytes);
+    window->docFromPath(GrowString(path.c_str()), false);
+    EXPECT_EQ(asked(), std::vector<std::string>{kDamaged});
+    EXPECT_EQ(layerNames(), c.layers);
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()->frameCount, 2);
+    EXPECT_EQ(secondFrameImage(), c.secondFrameImage);
+    if (c.layers.size() == 2) {
+      EXPECT_EQ(current()->master.children[1]->effects.count, c.effectsOfA);
+    }
+    EXPECT_EQ(std::string(window->currentFilePath.getCString()), "");
+    EXPECT_EQ(title(), "Quillbeam");
+    EXPECT_EQ(recentFiles().front(), path);
+    EXPECT_EQ(window->layersWindow->document, current());
+  }
+
+  // "Save Project" asks where; cancelled, the damaged file is as it was.
+  const std::string path = files.path("Damaged0.qbf");
+  const std::vector<uint8_t> before = readFileBytes(path);
+  window->docFromPath(GrowString(path.c_str()), false);
+  asked();
+  EXPECT_FALSE(window->saveProject());
+  EXPECT_EQ(asked(), std::vector<std::string>{"saveFile: Save Project"});
+  EXPECT_EQ(readFileBytes(path), before);
+
+  // Cut before the description is whole: nothing to open, today's message,
+  // and the open document stays with its path.
+  window->docFromPath(GrowString(write("Kept.qbf", whole).c_str()), false);
+  const std::string early =
+      write("Early.qbf", whole.substr(0, fixture.dataAt("Document.xml") + 40));
+  window->docFromPath(GrowString(early.c_str()), false);
+  EXPECT_EQ(asked(), std::vector<std::string>{kCannotOpen});
+  EXPECT_EQ(title(), "Quillbeam - Kept.qbf");
+  EXPECT_EQ(recentFiles().front(), files.path("Kept.qbf"));
+}
+
+// Every road that opens a project ends in the same reading: a file open
+// request, a drop, "Open...", "Open Recent" and a file given at start-up.
+TEST_F(OpeningDamagedTest, EveryRoadInReportsTheDamage) {
+  build();
+  const DamageFixture fixture = damageFixture();
+  const std::string path =
+      write("Cut.qbf", fixture.archive().substr(0, fixture.endOf("image_1.kfiz") + 3));
+  auto expectDamagedOpen = [&](const char* road, std::vector<std::string> dialogs = {}) {
+    SCOPED_TRACE(road);
+    dialogs.push_back(kDamaged);
+    EXPECT_EQ(asked(), dialogs);
+    EXPECT_EQ(layerNames(), std::vector<std::string>{"B"});
+    EXPECT_EQ(title(), "Quillbeam");
+    EXPECT_EQ(std::string(window->currentFilePath.getCString()), "");
+  };
+
+  EXPECT_TRUE(dropFile(path));
+  expectDamagedOpen("drop");
+  auto* app = static_cast<qtCustomApplication*>(qApp);
+  app->window = window.get();
+  QFileOpenEvent request(QString::fromStdString(path));
+  QCoreApplication::sendEvent(app, &request);
+  app->window = nullptr;
+  expectDamagedOpen("file open request");
+  prompts->pathAnswers.push_back(path);
+  window->openFile();
+  expectDamagedOpen("Open...", {"openFile: Open File"});
+  GrowArray<GrowString> recent;
+  recent.add(GrowString(path.c_str()));
+  window->openRecentFile(recent, 0);
+  expectDamagedOpen("Open Recent");
+
+  app->pendingOpenPaths.clear();
+  app->pendingOpenPaths.add(GrowString(path.c_str()));
+  window.reset();
+  auto scripted = std::make_unique<qbtest::ScriptedPrompts>();
+  prompts = scripted.get();
+  window = std::make_unique<qtMainAppWindow>(std::move(scripted));
+  startWindow(app, *window);
+  expectDamagedOpen("start-up");
+  app->window = nullptr;
+  app->pendingOpenPaths.clear();
+}
+
+// Damaged and written by a newer version: both are said, and the damaged
+// file keeps no path.
+TEST_F(OpeningDamagedTest, ADamagedNewerProjectSaysBoth) {
+  build();
+  const DamageFixture fixture = damageFixture(AppDocument::kFormatVersion + 1);
+  const std::string path = write("NewCut.qbf", fixture.archive({"image_2.kfiz"}));
+  window->docFromPath(GrowString(path.c_str()), false);
+  EXPECT_EQ(asked(), (std::vector<std::string>{kNewerVersion, kDamaged}));
   EXPECT_EQ(layerNames(), std::vector<std::string>{"B"});
+  EXPECT_EQ(title(), "Quillbeam");
+  EXPECT_EQ(std::string(window->currentFilePath.getCString()), "");
 }
 
 TEST_F(OpeningDocumentsTest, ARichProjectOpensAsItWasWrittenWithItsPalette) {

@@ -300,6 +300,31 @@ TEST(EffectWidgets, WheelScrollsThePanel) {
   }
 }
 
+// The list beside its caption while its longest choice shows whole there;
+// in a narrower row it goes under the caption, across the row.
+TEST(EffectWidgetDropdown, ANarrowRowPutsTheListUnderTheCaption) {
+  QWidget panel;
+  qtEffectWidgetDropdown row(&panel, "Outline Style");
+  row.comboBox->addItems({"Full", "Smooth", "Interior Color"});
+  row.layoutForWidth(400);
+  row.layoutForWidth(400);
+  const int captionWidth = row.label->width();
+  const int rowHeight = std::max(26, row.label->height());
+  const int needed = row.comboBox->sizeHint().width();
+  const int besideX = captionWidth + row.spacing;
+  const int fits = besideX + needed + 1;
+  row.layoutForWidth(fits);
+  EXPECT_EQ(row.comboBox->geometry(), QRect(besideX, (rowHeight - 26) / 2, needed, 26));
+  EXPECT_EQ(row.size(), QSize(fits, rowHeight));
+
+  row.layoutForWidth(fits - 1);
+  EXPECT_EQ(row.label->pos(), QPoint(0, 0));
+  EXPECT_EQ(row.comboBox->geometry(), QRect(0, row.label->height() + 2, fits - 2, 26));
+  EXPECT_EQ(row.size(), QSize(fits - 1, row.label->height() + 2 + 26));
+  // The caption keeps its whole text.
+  EXPECT_GE(row.label->width(), row.label->fontMetrics().horizontalAdvance("Outline Style"));
+}
+
 // Hovering writes previews without an announcement; a choice is announced
 // while the committed index is back in place; closing the list without a
 // choice takes the preview back.
