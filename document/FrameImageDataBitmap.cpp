@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <utility>
 
 #include "document/undo/ImageBufferPool.h"
 #include "platform/ParallelFor.h"
@@ -54,11 +53,6 @@ void clearOutside(IntImage& image, int64_t x0, int64_t y0, int64_t x1, int64_t y
 FrameImageDataBitmap::FrameImageDataBitmap(const IntImage* image) {
   if (!image) return;
   fullImage = new IntImage(*image);
-  setBoundsFromScan(*fullImage);
-}
-
-FrameImageDataBitmap::FrameImageDataBitmap(IntImage&& image) {
-  fullImage = new IntImage(std::move(image));
   setBoundsFromScan(*fullImage);
 }
 

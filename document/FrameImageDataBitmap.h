@@ -47,9 +47,6 @@ class FrameImageDataBitmap : public FrameImageData {
   // The full state holding a deep copy of image (same size, format and
   // depth), bounds from the content scan. A null image gives a blank frame.
   explicit FrameImageDataBitmap(const IntImage* image);
-  // The full state taking over the image's pixels without copying them;
-  // bounds from the content scan.
-  explicit FrameImageDataBitmap(IntImage&& image);
   FrameImageDataBitmap(const FrameImageDataBitmap&) = delete;
   FrameImageDataBitmap& operator=(const FrameImageDataBitmap&) = delete;
   ~FrameImageDataBitmap() override;

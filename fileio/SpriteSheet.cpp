@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
-#include <utility>
 
 #include "document/DocumentLayer.h"
 #include "document/FrameImageDataBitmap.h"
@@ -37,8 +36,10 @@ bool computeSpriteSheetGrid(const SpriteSheetRequest& request, SpriteSheetGrid* 
 }
 
 IntImage cutSpriteSheetCell(const IntImage& sheet, const SpriteSheetGrid& grid, int64_t n) {
+  // Always with alpha: cut in an RGB or grey sheet's own format, the part
+  // past its edge would turn opaque black once the frame gets alpha.
   IntImage cell(static_cast<int>(grid.frameWidth), static_cast<int>(grid.frameHeight),
-                sheet.getPixelFormat(), sheet.getBitDepth());
+                IntImage::INT_IMG_RGBA, sheet.getBitDepth());
   cell.fill(DoubleColor(0.0, 0.0, 0.0, 0.0), false);
   int64_t x = 0;
   int64_t y = 0;
@@ -70,13 +71,16 @@ uint64_t keptFrameBytes(const OpenedFrameSize& limited) {
          heapBlockBytes(sizeof(IntImage)) + heapBlockBytes(sizeof(FrameImageDataBitmap));
 }
 
-// The frame image of one cell: cut in the sheet's format, made what layers
-// hold, and handed over without a copy.
+// The frame image of one cell: cut, made what layers hold, and handed over
+// without a copy.
 FrameImageDataBitmap* cellFrameImage(const IntImage& sheet, const SpriteSheetGrid& grid, int64_t n,
                                      int maxSide) {
   std::unique_ptr<IntImage> frame =
       limitOpenedFrame(std::make_unique<IntImage>(cutSpriteSheetCell(sheet, grid, n)), maxSide);
-  return new FrameImageDataBitmap(std::move(*frame));
+  auto* image = new FrameImageDataBitmap();
+  image->fullImage = frame.release();
+  image->updateContentBounds();
+  return image;
 }
 
 }  // namespace
@@ -87,14 +91,11 @@ uint64_t spriteSheetLayerBytes(const IntImage& sheet, const SpriteSheetGrid& gri
   // The grid's frames are within imageSizeAllowed, so within int.
   const OpenedFrameSize limited = limitedFrameSize(static_cast<int>(grid.frameWidth),
                                                    static_cast<int>(grid.frameHeight), maxSide);
-  // The cell in flight: cut in the sheet's format and depth, then (when that
-  // is not 8-bit RGBA at the limited size) converted into a second image.
+  // The cell in flight: cut as RGBA at the sheet's depth, then (when that is
+  // not 8-bit at the limited size) converted into a second image.
   const uint64_t sampleBytes = sheet.bitDepth == IntImage::INT_IMG_16 ? 2 : 1;
-  const uint64_t channels = sheet.pixelFormat == IntImage::INT_IMG_RGBA   ? 4
-                            : sheet.pixelFormat == IntImage::INT_IMG_MONO ? 1
-                                                                          : 3;
   const uint64_t cut = heapBlockBytes(uint64_t(grid.frameWidth) * uint64_t(grid.frameHeight) *
-                                      channels * sampleBytes) +
+                                      4 * sampleBytes) +
                        heapBlockBytes(sizeof(IntImage));
   const uint64_t inFlight = cut + keptFrameBytes(limited);
   // The records grow by doubling from 2 slots: at the last growth the old

@@ -49,8 +49,9 @@ struct SpriteSheetGrid {
 // or frames below 1 pixel or beyond imageSizeAllowed.
 bool computeSpriteSheetGrid(const SpriteSheetRequest& request, SpriteSheetGrid* grid);
 
-// Cell n of the grid cut from the sheet, in the sheet's format and depth:
-// what lies outside the sheet stays transparent.
+// Cell n of the grid cut from the sheet, as RGBA at the sheet's depth (a
+// sheet without alpha gets alpha): what lies outside the sheet is
+// transparent.
 IntImage cutSpriteSheetCell(const IntImage& sheet, const SpriteSheetGrid& grid, int64_t n);
 
 // The most memory buildSpriteSheetLayer holds while it builds the layer of

@@ -254,8 +254,11 @@ void qtMainAppWindow::paste() {
   } else {
     const float imageWidth = float(clip.image.width);
     const float imageHeight = float(clip.image.height);
-    pasted = new DocumentLayer(new FrameImageDataBitmap(std::move(clip.image)),
-                               GrowString("Clipboard Image"));
+    // The layer's image takes over the decoded pixels without a copy.
+    auto* image = new FrameImageDataBitmap();
+    image->fullImage = new IntImage(std::move(clip.image));
+    image->updateContentBounds();
+    pasted = new DocumentLayer(image, GrowString("Clipboard Image"));
     const float r = std::min(float(document->width) / imageWidth,
                              float(document->height) / imageHeight);
     // A picture that fits counts as pixel art at the pixelized resolution.

@@ -126,26 +126,32 @@ TEST(SpriteSheetFrames, LargeCellsShrinkAndOtherFormatsBecomeRgba8) {
 }
 
 TEST(SpriteSheetFrames, CellsPastTheSheetAreTransparentThere) {
-  const IntImage sheet = coordinateSheet(20, 10);
-  SpriteSheetGrid grid;
-  // The area ends 10 pixels past the right edge and 4 below.
-  ASSERT_TRUE(computeSpriteSheetGrid(request(2, 1, 0, 0, 0, 0, 30, 14), &grid));
-  const IntImage cell = cutSpriteSheetCell(sheet, grid, 1);
-  ASSERT_EQ(cell.width, 15);
-  ASSERT_EQ(cell.height, 14);
-  uint16_t p[4];
-  pixel(cell, 4, 9, p);  // sheet pixel (19, 9)
-  EXPECT_EQ(p[0], 19 * 257);
-  EXPECT_EQ(p[1], 9 * 257);
-  EXPECT_EQ(p[3], 65535);
-  for (const auto& xy : {std::pair<int, int>{5, 0}, {14, 13}, {0, 10}}) {
-    pixel(cell, xy.first, xy.second, p);
-    EXPECT_EQ(p[0] + p[1] + p[2] + p[3], 0) << xy.first << "," << xy.second;
+  // Sheets without alpha too: their cells are cut with alpha, so that what
+  // lies past the edge is not opaque black.
+  for (int format : {IntImage::INT_IMG_RGBA, IntImage::INT_IMG_RGB, IntImage::INT_IMG_MONO}) {
+    SCOPED_TRACE(format);
+    const IntImage sheet = coordinateSheet(20, 10, format);
+    SpriteSheetGrid grid;
+    // The area ends 10 pixels past the right edge and 4 below.
+    ASSERT_TRUE(computeSpriteSheetGrid(request(2, 1, 0, 0, 0, 0, 30, 14), &grid));
+    const IntImage cell = cutSpriteSheetCell(sheet, grid, 1);
+    ASSERT_EQ(cell.width, 15);
+    ASSERT_EQ(cell.height, 14);
+    uint16_t p[4];
+    pixel(cell, 4, 9, p);  // sheet pixel (19, 9)
+    EXPECT_EQ(p[0], 19 * 257);
+    if (format != IntImage::INT_IMG_MONO) EXPECT_EQ(p[1], 9 * 257);
+    EXPECT_EQ(p[3], 65535);
+    for (const auto& xy : {std::pair<int, int>{5, 0}, {14, 13}, {0, 10}}) {
+      pixel(cell, xy.first, xy.second, p);
+      EXPECT_EQ(p[0] + p[1] + p[2] + p[3], 0) << xy.first << "," << xy.second;
+    }
+    // A cell wholly outside is transparent, even where its corner leaves int.
+    grid.originX = int64_t(INT_MAX) + 5;
+    const IntImage outside = cutSpriteSheetCell(sheet, grid, 0);
+    ASSERT_EQ(outside.channels, 4);
+    for (int i = 0; i < outside.width * outside.height * 4; ++i) ASSERT_EQ(outside.data[i], 0);
   }
-  // A cell wholly outside is transparent, even where its corner leaves int.
-  grid.originX = int64_t(INT_MAX) + 5;
-  const IntImage outside = cutSpriteSheetCell(sheet, grid, 0);
-  for (int i = 0; i < outside.width * outside.height * 4; ++i) ASSERT_EQ(outside.data[i], 0);
 }
 
 TEST(SpriteSheetFrames, LayerHoldsEveryCellAsAnImageKeyInGridOrder) {
