@@ -335,9 +335,15 @@ ImageEffect* readEffectElement(const XmlNode& element, const std::string& folder
 void readEffectValues(const XmlNode& element, const std::string& folder, ImageEffect& effect,
                       ImageByteBudget* budget) {
   const std::string customImage = element.getAttribute("customimage", "");
+  // Only an effect with an image parameter keeps the picture: no other one
+  // decodes it (nor holds budget for it).
+  bool keepsPicture = false;
+  for (const LxParameter& p : effect.keyframes[0].params)
+    keepsPicture = keepsPicture || p.myType == LxParameter::TYPE_IMAGE;
   IntImage image;
   // readLayerImageFile reads only a bare file name inside the folder.
-  if (!customImage.empty() && readLayerImageFile(folder, customImage, &image, budget)) {
+  if (keepsPicture && !customImage.empty() &&
+      readLayerImageFile(folder, customImage, &image, budget)) {
     for (LxParameter& p : effect.keyframes[0].params)
       if (p.myType == LxParameter::TYPE_IMAGE) p.setImageVal(image);
   }

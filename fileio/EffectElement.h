@@ -45,9 +45,10 @@ void writeImageElement(XmlNode& parent, const std::string& key, const IntImage& 
 // and choice indices are clamped into their limits and choice list; a
 // malformed "image" child clears the image parameter. "customimage" names a
 // layer image file inside `folder` (a bare file name; anything else is
-// ignored) copied into every image parameter; with a budget, its pixel bytes
-// are taken from it as readLayerImageFile says and stay taken (a picture
-// that does not fit is not stored).
+// ignored) copied into every image parameter; an effect without one does
+// not read the file. With a budget, its pixel bytes are taken from it as
+// readLayerImageFile says and stay taken (a picture that does not fit is not
+// stored).
 ImageEffect* readEffectElement(const XmlNode& element, const std::string& folder,
                                ImageByteBudget* budget = nullptr);
 

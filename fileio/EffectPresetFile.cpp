@@ -46,7 +46,7 @@ bool writeEffectPresetArchive(const std::vector<XmlNode>& elements, const std::s
 }
 
 std::vector<std::unique_ptr<ImageEffect>> readEffectPresetElements(
-    const std::vector<XmlNode>& elements, const std::string& folder) {
+    const std::vector<XmlNode>& elements, const std::string& folder, ImageByteBudget* budget) {
   std::vector<std::unique_ptr<ImageEffect>> effects;
   const XmlNode* document = firstNamed(elements, "document");
   if (document == nullptr) return effects;
@@ -54,17 +54,24 @@ std::vector<std::unique_ptr<ImageEffect>> readEffectPresetElements(
   if (layerEffects == nullptr) return effects;
   for (const XmlNode& child : layerEffects->children) {
     if (child.name != "effect") continue;  // "effectkeyframe" and the rest
-    if (ImageEffect* effect = readEffectElement(child, folder)) effects.emplace_back(effect);
+    if (ImageEffect* effect = readEffectElement(child, folder, budget))
+      effects.emplace_back(effect);
   }
   return effects;
 }
 
 std::vector<std::unique_ptr<ImageEffect>> readEffectPresetFile(const std::string& path,
-                                                               const std::string& workFolder) {
+                                                               const std::string& workFolder,
+                                                               uint64_t imageByteBudget) {
   unpackFolderArchive(path, workFolder);
   std::vector<XmlNode> elements;
   if (!loadXmlFile(elements, withSlash(workFolder) + kDocumentFileName)) return {};
-  return readEffectPresetElements(elements, workFolder);
+  // The pixels each effect keeps stay taken until the whole preset is read.
+  ImageByteBudget budget(imageByteBudget);
+  std::vector<std::unique_ptr<ImageEffect>> effects =
+      readEffectPresetElements(elements, workFolder, &budget);
+  if (budget.exceeded()) return {};
+  return effects;
 }
 
 std::vector<EffectPresetEntry> listEffectPresets(const std::string& folder) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fileio/ImageByteBudget.h"
 #include "std_core/GrowArray.h"
 #include "std_core/XmlNode.h"
 
@@ -31,16 +33,22 @@ bool writeEffectPresetArchive(const std::vector<XmlNode>& elements, const std::s
 // The effects of a preset's top-level elements, read leniently: the first
 // top-level "document" (its version not looked at), its first
 // "layereffects", and in that every child named exactly "effect", read by
-// readEffectElement with images named in it taken from folder. Elements of
-// unknown types are dropped; the rest keep their file order.
+// readEffectElement with images named in it taken from folder (and, with a
+// budget, from it). Elements of unknown types are dropped; the rest keep
+// their file order.
 std::vector<std::unique_ptr<ImageEffect>> readEffectPresetElements(
-    const std::vector<XmlNode>& elements, const std::string& folder);
+    const std::vector<XmlNode>& elements, const std::string& folder,
+    ImageByteBudget* budget = nullptr);
 
 // Unpacks the preset at path into workFolder and reads its "Document.xml".
-// Empty when the file cannot be unpacked or read, or holds no effect of a
-// known type.
-std::vector<std::unique_ptr<ImageEffect>> readEffectPresetFile(const std::string& path,
-                                                               const std::string& workFolder);
+// The pictures its effects name are held within imageByteBudget bytes, as a
+// project's images are (readDocumentFile): each effect that keeps one counts
+// its pixels, the same file named by several effects once for each. Empty
+// when the file cannot be unpacked or read, holds no effect of a known type,
+// or its pictures do not fit the budget.
+std::vector<std::unique_ptr<ImageEffect>> readEffectPresetFile(
+    const std::string& path, const std::string& workFolder,
+    uint64_t imageByteBudget = defaultImageByteBudget());
 
 // One preset listed in a presets folder: its file name and its label.
 struct EffectPresetEntry {

@@ -49,18 +49,26 @@ struct SpriteSheetGrid {
 // or frames below 1 pixel or beyond imageSizeAllowed.
 bool computeSpriteSheetGrid(const SpriteSheetRequest& request, SpriteSheetGrid* grid);
 
-// Cell n of the grid cut from the sheet, in the sheet's format and depth:
-// what lies outside the sheet stays transparent.
+// Cell n of the grid cut from the sheet, as RGBA at the sheet's depth (a
+// sheet without alpha gets alpha): what lies outside the sheet is
+// transparent.
 IntImage cutSpriteSheetCell(const IntImage& sheet, const SpriteSheetGrid& grid, int64_t n);
 
-// The bytes the layer of every cell will hold: each frame's 8-bit RGBA
-// pixels at its limited size, plus the records that carry it.
-uint64_t spriteSheetLayerBytes(const SpriteSheetGrid& grid, int maxSide);
+// The most memory buildSpriteSheetLayer holds while it builds the layer of
+// every cell of a sheet of that format and depth: each kept frame (its 8-bit
+// RGBA pixels at the limited size, its image and frame-image objects) as
+// heap blocks of the sizes the allocator hands out, the frame records as
+// they grow, and the one cell in flight, cut in the sheet's format and then
+// converted.
+// The largest value for a grid whose cells no layer can hold as frames
+// (more than INT_MAX).
+uint64_t spriteSheetLayerBytes(const IntImage& sheet, const SpriteSheetGrid& grid, int maxSide);
 
 // A bitmap layer named `name` whose frame n is an image key holding cell n,
 // cut and limited (limitOpenedFrame, std_core/FrameSizeLimit.h) one cell at
-// a time. onCell, when given, hears each cell's
-// x before it is cut. The caller owns the layer.
+// a time, in time linear in the number of cells. onCell, when given, hears each cell's x before it is cut. The
+// caller owns the layer; the grid has at most INT_MAX cells (the caller
+// checks spriteSheetLayerBytes first).
 DocumentLayer* buildSpriteSheetLayer(const IntImage& sheet, const SpriteSheetGrid& grid,
                                      const std::string& name, int maxSide,
                                      void (*onCell)(int64_t x) = nullptr);

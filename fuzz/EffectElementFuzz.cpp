@@ -6,26 +6,9 @@
 
 #include "effects/ImageEffect.h"
 #include "fileio/EffectElement.h"
+#include "fuzz/EffectChecks.h"
 #include "fuzz/FuzzTarget.h"
 #include "std_core/XmlNode.h"
-
-namespace {
-
-// Element names, value-element keys and the attributes that are not numbers
-// written from floats.
-bool sameShape(const XmlNode& a, const XmlNode& b) {
-  if (a.name != b.name || a.children.size() != b.children.size() ||
-      a.attributeNames != b.attributeNames)
-    return false;
-  for (const char* key : {"name", "type", "version", "enabled", "collapsed", "keyframe", "format",
-                          "width", "height", "buffer"})
-    if (a.getAttribute(key, "") != b.getAttribute(key, "")) return false;
-  for (size_t i = 0; i < a.children.size(); ++i)
-    if (!sameShape(a.children[i], b.children[i])) return false;
-  return true;
-}
-
-}  // namespace
 
 QB_FUZZ_HARNESS(effect) {
   const std::string input = qbfuzz::scratchFile("effect.xml", data, size);
@@ -49,6 +32,6 @@ QB_FUZZ_HARNESS(effect) {
     QB_FUZZ_CHECK(second->collapsed == first->collapsed);
     XmlNode twice;
     writeEffectElement(second.get(), twice, 0);
-    QB_FUZZ_CHECK(sameShape(once.children[0], twice.children[0]));
+    QB_FUZZ_CHECK(qbfuzz::sameEffectElementShape(once.children[0], twice.children[0]));
   }
 }

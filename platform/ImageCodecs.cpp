@@ -78,6 +78,13 @@ bool hasImageSignature(ImageFileType type, const uint8_t* b, size_t size) {
   return false;
 }
 
+ImageFileType imageTypeOfBytes(const uint8_t* bytes, size_t size) {
+  for (const ImageFileType type : {ImageFileType::Png, ImageFileType::Jpeg, ImageFileType::Tiff,
+                                   ImageFileType::Gif, ImageFileType::Bmp, ImageFileType::WebP})
+    if (hasImageSignature(type, bytes, size)) return type;
+  return ImageFileType::Unknown;
+}
+
 bool decodeImage(ImageFileType type, const uint8_t* bytes, size_t size, IntImage* image) {
   if (!hasImageSignature(type, bytes, size)) return false;
   try {

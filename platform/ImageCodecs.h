@@ -25,6 +25,9 @@ bool canReadImageExtension(const std::string& extension);
 // True when the bytes start as a file of the type does.
 bool hasImageSignature(ImageFileType type, const uint8_t* bytes, size_t size);
 
+// The type whose signature the bytes start with; Unknown for none.
+ImageFileType imageTypeOfBytes(const uint8_t* bytes, size_t size);
+
 // Decodes a whole file of the type held in memory; false when its signature
 // is not the type's or its decoder refuses it. The image is changed only on
 // success.

@@ -236,15 +236,11 @@ void qtMainAppWindow::paste() {
   AppDocument* document = documents->currentDocument();
   if (document == nullptr) return;
 
-  const ClipboardImage clip =
+  ClipboardImage clip =
       readClipboardImage(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
-  if (clip.status == ClipboardImage::UNREADABLE || clip.status == ClipboardImage::TOO_LARGE) {
+  if (clip.status == ClipboardImage::UNREADABLE) {
     GrowArray<GrowString> buttons;
-    prompts->message(this,
-                     clip.status == ClipboardImage::TOO_LARGE
-                         ? GrowString("The image on the clipboard is too large to paste.")
-                         : GrowString("The image on the clipboard could not be read."),
-                     buttons);
+    prompts->message(this, GrowString("The image on the clipboard could not be read."), buttons);
     return;
   }
 
@@ -252,18 +248,19 @@ void qtMainAppWindow::paste() {
   if (clip.status == ClipboardImage::NONE) {
     if (copiedLayer == nullptr) return;
     pasted = cloneLayerDeep(copiedLayer);
-  } else if (copiedLayer != nullptr &&
-             clip.image.convertToFormat(copiedImage.format()) == copiedImage) {
-    // The program's own last copy, back from the clipboard (possibly in
-    // another pixel format).
+  } else if (copiedLayer != nullptr && imageShowsPicture(clip.image, copiedImage)) {
+    // The program's own last copy, back from the clipboard.
     pasted = cloneLayerDeep(copiedLayer);
   } else {
-    IntImage pixels(clip.image.width(), clip.image.height(), IntImage::INT_IMG_RGBA,
-                    IntImage::INT_IMG_8);
-    copyFromQImage(pixels, clip.image);
-    pasted = new DocumentLayer(new FrameImageDataBitmap(&pixels), GrowString("Clipboard Image"));
-    const float r = std::min(float(document->width) / float(pixels.width),
-                             float(document->height) / float(pixels.height));
+    const float imageWidth = float(clip.image.width);
+    const float imageHeight = float(clip.image.height);
+    // The layer's image takes over the decoded pixels without a copy.
+    auto* image = new FrameImageDataBitmap();
+    image->fullImage = new IntImage(std::move(clip.image));
+    image->updateContentBounds();
+    pasted = new DocumentLayer(image, GrowString("Clipboard Image"));
+    const float r = std::min(float(document->width) / imageWidth,
+                             float(document->height) / imageHeight);
     // A picture that fits counts as pixel art at the pixelized resolution.
     const float s = r < 1.0f ? r : float(document->width) / float(document->pixelWidth);
     const float scale[3] = {s, s, 0.0f};

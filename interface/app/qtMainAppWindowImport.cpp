@@ -148,7 +148,7 @@ void qtMainAppWindow::importSpriteSheet() {
   // A fine grid makes one frame per cell: refuse what cannot be held before
   // a single cell is cut.
   ImageByteBudget budget(defaultImageByteBudget());
-  if (!budget.take(spriteSheetLayerBytes(grid, maxDocumentSize))) {
+  if (!budget.take(spriteSheetLayerBytes(sheet, grid, maxDocumentSize))) {
     GrowArray<GrowString> buttons;
     prompts->message(this,
                      "Cannot import the sprite sheet. It holds more image data than fits in "

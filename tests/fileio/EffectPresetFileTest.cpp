@@ -10,6 +10,8 @@
 #include "effects/ImageEffectMirror.h"
 #include "effects/ImageEffectOutline.h"
 #include "fileio/EffectPresetFile.h"
+#include "fileio/LayerImageFile.h"
+#include "std_core/IntImage.h"
 #include "std_core/LxParameter.h"
 #include "support/TempFolder.h"
 #include "support/XmlTestSupport.h"
@@ -178,6 +180,58 @@ TEST(EffectPresetFileTest, DamagedOrMissingFilesReadAsNoEffects) {
     SCOPED_TRACE(name);
     const std::string work = folder.path(std::string("work-") + name);
     EXPECT_TRUE(readEffectPresetFile(folder.path(name), work).empty());
+  }
+}
+
+// Four Dither effects and a Mirror all naming one layer image of the preset:
+// each Dither effect keeps a copy of the picture and counts it against the
+// budget; the Mirror keeps none and does not read the file at all.
+TEST(EffectPresetFileTest, PicturesAreHeldWithinTheBudgetOncePerEffectThatKeepsOne) {
+  TempFolder folder;
+  const std::string pack = folder.path("pack");
+  fs::create_directories(pack);
+  IntImage pattern(512, 512, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+  pattern.fill(DoubleColor(0.2, 0.4, 0.6, 1.0), false);
+  bool written = false;
+  ASSERT_EQ(writeLayerImageFile(pack, "pattern", pattern, &written), "pattern.kfiz");
+  ASSERT_TRUE(written);
+  XmlNode document = xmlElement("document", {{"version", "7"}});
+  XmlNode layerEffects("layereffects", "");
+  for (const char* type : {"11", "11", "5", "11", "11"}) {
+    layerEffects.children.push_back(effectElement("effect", type));
+    layerEffects.children.back().setAttribute("customimage", "pattern.kfiz");
+  }
+  document.children.push_back(layerEffects);
+  const std::string path = folder.path("Dither.qbfx");
+  ASSERT_TRUE(writeEffectPresetArchive({document}, pack, path));
+
+  const uint64_t picture = 512 * 512 * 4;
+  // Room beside the pictures kept for what one read holds while it decodes.
+  const uint64_t decoding = uint64_t(256) << 10;
+  struct Case {
+    const char* what;
+    uint64_t budget;
+    size_t effects;
+  };
+  const Case cases[] = {
+      {"four pictures fit", 4 * picture + decoding, 5},
+      {"the fourth does not", 3 * picture + decoding, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto read = readEffectPresetFile(path, folder.path(std::string("work-") + c.what),
+                                           c.budget);
+    ASSERT_EQ(read.size(), c.effects);
+    if (c.effects == 0) continue;
+    EXPECT_EQ(typesOf(read), (std::vector<int>{11, 11, 5, 11, 11}));
+    for (size_t i : {0, 1, 3, 4}) {
+      const IntImage kept = read[i]->getParamAtFrameByName("customimage", 0).getImageVal();
+      ASSERT_EQ(kept.width, 512);
+      ASSERT_EQ(kept.height, 512);
+      uint16_t wide[4];
+      kept.getPixelWide(511, 511, wide);
+      EXPECT_EQ(wide[2] >> 8, 153);
+    }
   }
 }
 

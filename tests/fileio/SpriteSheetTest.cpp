@@ -9,6 +9,7 @@
 #include "document/FrameImageDataBitmap.h"
 #include "fileio/SpriteSheet.h"
 #include "std_core/FrameSizeLimit.h"
+#include "support/AllocationMeter.h"
 
 namespace {
 
@@ -125,26 +126,32 @@ TEST(SpriteSheetFrames, LargeCellsShrinkAndOtherFormatsBecomeRgba8) {
 }
 
 TEST(SpriteSheetFrames, CellsPastTheSheetAreTransparentThere) {
-  const IntImage sheet = coordinateSheet(20, 10);
-  SpriteSheetGrid grid;
-  // The area ends 10 pixels past the right edge and 4 below.
-  ASSERT_TRUE(computeSpriteSheetGrid(request(2, 1, 0, 0, 0, 0, 30, 14), &grid));
-  const IntImage cell = cutSpriteSheetCell(sheet, grid, 1);
-  ASSERT_EQ(cell.width, 15);
-  ASSERT_EQ(cell.height, 14);
-  uint16_t p[4];
-  pixel(cell, 4, 9, p);  // sheet pixel (19, 9)
-  EXPECT_EQ(p[0], 19 * 257);
-  EXPECT_EQ(p[1], 9 * 257);
-  EXPECT_EQ(p[3], 65535);
-  for (const auto& xy : {std::pair<int, int>{5, 0}, {14, 13}, {0, 10}}) {
-    pixel(cell, xy.first, xy.second, p);
-    EXPECT_EQ(p[0] + p[1] + p[2] + p[3], 0) << xy.first << "," << xy.second;
+  // Sheets without alpha too: their cells are cut with alpha, so that what
+  // lies past the edge is not opaque black.
+  for (int format : {IntImage::INT_IMG_RGBA, IntImage::INT_IMG_RGB, IntImage::INT_IMG_MONO}) {
+    SCOPED_TRACE(format);
+    const IntImage sheet = coordinateSheet(20, 10, format);
+    SpriteSheetGrid grid;
+    // The area ends 10 pixels past the right edge and 4 below.
+    ASSERT_TRUE(computeSpriteSheetGrid(request(2, 1, 0, 0, 0, 0, 30, 14), &grid));
+    const IntImage cell = cutSpriteSheetCell(sheet, grid, 1);
+    ASSERT_EQ(cell.width, 15);
+    ASSERT_EQ(cell.height, 14);
+    uint16_t p[4];
+    pixel(cell, 4, 9, p);  // sheet pixel (19, 9)
+    EXPECT_EQ(p[0], 19 * 257);
+    if (format != IntImage::INT_IMG_MONO) EXPECT_EQ(p[1], 9 * 257);
+    EXPECT_EQ(p[3], 65535);
+    for (const auto& xy : {std::pair<int, int>{5, 0}, {14, 13}, {0, 10}}) {
+      pixel(cell, xy.first, xy.second, p);
+      EXPECT_EQ(p[0] + p[1] + p[2] + p[3], 0) << xy.first << "," << xy.second;
+    }
+    // A cell wholly outside is transparent, even where its corner leaves int.
+    grid.originX = int64_t(INT_MAX) + 5;
+    const IntImage outside = cutSpriteSheetCell(sheet, grid, 0);
+    ASSERT_EQ(outside.channels, 4);
+    for (int i = 0; i < outside.width * outside.height * 4; ++i) ASSERT_EQ(outside.data[i], 0);
   }
-  // A cell wholly outside is transparent, even where its corner leaves int.
-  grid.originX = int64_t(INT_MAX) + 5;
-  const IntImage outside = cutSpriteSheetCell(sheet, grid, 0);
-  for (int i = 0; i < outside.width * outside.height * 4; ++i) ASSERT_EQ(outside.data[i], 0);
 }
 
 TEST(SpriteSheetFrames, LayerHoldsEveryCellAsAnImageKeyInGridOrder) {
@@ -174,8 +181,66 @@ TEST(SpriteSheetFrames, LayerHoldsEveryCellAsAnImageKeyInGridOrder) {
     EXPECT_EQ(p[1] / 257, 2 + 16 * (n / 4));
     EXPECT_EQ(p[3], 65535);
   }
-  EXPECT_GE(spriteSheetLayerBytes(grid, 2048), uint64_t(8 * 12 * 12 * 4));
+  EXPECT_GE(spriteSheetLayerBytes(sheet, grid, 2048), uint64_t(8 * 12 * 12 * 4));
   delete layer;
+}
+
+// A sheet cut into one-pixel cells: tens of thousands of frames, each an
+// image key holding its own pixel in grid order (built in linear time; the
+// speed is measured in bench/fileio/SpriteSheetBench.cpp).
+TEST(SpriteSheetFrames, OnePixelCellsOfAWholeSheetBecomeOneFrameEach) {
+  const IntImage sheet = coordinateSheet(256, 256);
+  SpriteSheetGrid grid;
+  ASSERT_TRUE(computeSpriteSheetGrid(request(256, 256, 0, 0, 0, 0, 256, 256), &grid));
+  const std::unique_ptr<DocumentLayer> layer(buildSpriteSheetLayer(sheet, grid, "cells", 2048));
+  ASSERT_EQ(layer->frames.count, 256 * 256);
+  for (int n = 0; n < layer->frames.count; ++n) {
+    const LayerFrame& record = layer->frames[n];
+    auto* bitmap = dynamic_cast<FrameImageDataBitmap*>(record.image);
+    ASSERT_TRUE(record.keyImage && bitmap != nullptr && bitmap->fullImage != nullptr) << n;
+    const IntImage& cell = *bitmap->fullImage;
+    ASSERT_EQ(cell.width, 1);
+    ASSERT_EQ(cell.height, 1);
+    ASSERT_EQ(cell.data[0], n % 256) << n;
+    ASSERT_EQ(cell.data[1], n / 256) << n;
+    ASSERT_EQ(cell.data[3], 255);
+  }
+  EXPECT_TRUE(layer->frames[0].keyTransform);
+}
+
+// The count made before cutting is at least what the build holds at its
+// peak, for tiny cells (where the per-frame objects and records outweigh the
+// pixels) as for large ones converted from another format and shrunk.
+TEST(SpriteSheetFrames, TheCountBeforeCuttingCoversThePeakOfTheBuild) {
+  if (!qbtest::AllocationMeter::available()) GTEST_SKIP() << "needs AddressSanitizer";
+  struct Case {
+    const char* name;
+    IntImage sheet;
+    SpriteSheetRequest request;
+    int maxSide;
+  };
+  const Case cases[] = {
+      // 16512 cells: one past a power of two of records.
+      {"one-pixel cells", coordinateSheet(129, 128), request(129, 128, 0, 0, 0, 0, 129, 128),
+       2048},
+      {"grey 16-bit cells shrunk",
+       IntImage(300, 100, IntImage::INT_IMG_MONO, IntImage::INT_IMG_16),
+       request(3, 1, 0, 0, 0, 0, 300, 100), 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpriteSheetGrid grid;
+    ASSERT_TRUE(computeSpriteSheetGrid(c.request, &grid));
+    // A first build starts the worker threads and whatever they keep.
+    delete buildSpriteSheetLayer(c.sheet, grid, "warm", c.maxSide);
+    uint64_t peak = 0;
+    {
+      qbtest::AllocationMeter meter;
+      delete buildSpriteSheetLayer(c.sheet, grid, "sheet", c.maxSide);
+      peak = meter.peak();
+    }
+    EXPECT_GE(spriteSheetLayerBytes(c.sheet, grid, c.maxSide), peak);
+  }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "interface/panels/qtLayersWindow.h"
 #include "interface/panels/qtSizeDialog.h"
 #include "interface/panels/qtToolsWindow.h"
+#include "support/AllocationMeter.h"
 
 namespace {
 
@@ -90,6 +91,38 @@ QByteArray pngPromising(uint32_t width, uint32_t height) {
   header.append(char(8)).append(char(6)).append(char(0)).append(char(0)).append(char(0));
   return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
          pngChunk("IDAT", QByteArray("\x78\x9c\x00\x00", 4)) + pngChunk("IEND", QByteArray());
+}
+
+// Pixel (x, y) of an 8-bit RGBA image as an ARGB word.
+QRgb pixelOf(const IntImage& image, int x, int y) {
+  const uint8_t* p = image.data + image.sampleOffset(x, y);
+  return qRgba(p[0], p[1], p[2], p[3]);
+}
+
+// A BMP file of width x height at 24 bits whose header announces every row
+// but which holds only pixelBytes of them.
+QByteArray bmpHolding(int32_t width, int32_t height, const QByteArray& pixelBytes) {
+  const uint32_t rowBytes = (uint32_t(width) * 3 + 3) / 4 * 4;
+  const uint32_t declared = rowBytes * uint32_t(height);
+  QByteArray file("BM");
+  auto put = [&file](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) file.append(char((v >> (8 * i)) & 0xFF));
+  };
+  put(54 + declared, 4);
+  put(0, 4);
+  put(54, 4);
+  put(40, 4);
+  put(uint32_t(width), 4);
+  put(uint32_t(height), 4);
+  put(1, 2);
+  put(24, 2);
+  put(0, 4);  // no compression
+  put(declared, 4);
+  put(2835, 4);
+  put(2835, 4);
+  put(0, 4);
+  put(0, 4);
+  return file + pixelBytes;
 }
 
 class EditCommandsTest : public qbtest::MainWindowTest {
@@ -547,7 +580,7 @@ TEST_F(EditCopyPasteTest, DamagedOrOversizedClipboardDataIsRefusedWithAMessage) 
       {"garbage", QByteArray("\x89PNG\r\n\x1a\nnot really", 18),
        "message: The image on the clipboard could not be read."},
       {"huge header", pngPromising(100000, 100000),
-       "message: The image on the clipboard is too large to paste."},
+       "message: The image on the clipboard could not be read."},
   };
   buildWithDocument();
   addSolidLayer("Solid", 40, 20, 255, 0, 0);
@@ -586,22 +619,101 @@ TEST(ClipboardImageRead, EntriesAndFailures) {
   mixed.setData("image/x-other", png);
   ClipboardImage read = readClipboardImage(&mixed);
   ASSERT_EQ(read.status, ClipboardImage::READ);
-  EXPECT_EQ(read.image.size(), QSize(3, 2));
-  EXPECT_EQ(read.image.pixel(2, 1), qRgb(1, 2, 3));
+  EXPECT_EQ(read.image.width, 3);
+  EXPECT_EQ(read.image.height, 2);
+  EXPECT_EQ(pixelOf(read.image, 2, 1), qRgb(1, 2, 3));
 
   // Qt's own image entry alone.
   QMimeData own;
   own.setImageData(solidQImage(4, 4, qRgb(9, 9, 9)));
   read = readClipboardImage(&own);
   ASSERT_EQ(read.status, ClipboardImage::READ);
-  EXPECT_EQ(read.image.size(), QSize(4, 4));
+  EXPECT_EQ(read.image.width, 4);
+  EXPECT_EQ(pixelOf(read.image, 3, 3), qRgb(9, 9, 9));
 
   QMimeData huge;
   huge.setData("image/png", pngPromising(70000, 70000));
-  EXPECT_EQ(readClipboardImage(&huge).status, ClipboardImage::TOO_LARGE);
+  EXPECT_EQ(readClipboardImage(&huge).status, ClipboardImage::UNREADABLE);
   QMimeData truncated;
   truncated.setData("image/png", png.left(png.size() / 2));
   EXPECT_EQ(readClipboardImage(&truncated).status, ClipboardImage::UNREADABLE);
+}
+
+// Pictures pasted from other programs are read as image files are: whole
+// pictures of every type the program reads, converted to 8-bit RGBA, and
+// none that a file's decoder would refuse.
+TEST(ClipboardImageRead, EntriesGoThroughTheImageFileDecoders) {
+  // A picture with alpha and distinct pixels, as other programs write it.
+  QImage picture(5, 3, QImage::Format_ARGB32);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) picture.setPixel(x, y, qRgba(40 * x, 70 * y, 9, 255 - 20 * x));
+  const QImage opaque = picture.convertToFormat(QImage::Format_RGB32);
+  auto encoded = [](const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+  };
+  struct Good {
+    const char* entry;
+    QByteArray bytes;
+    QImage expected;
+  };
+  const Good good[] = {
+      {"image/png", encoded(picture, "PNG"), picture},
+      {"image/bmp", encoded(opaque, "BMP"), opaque},
+      {"image/x-ms-bmp", encoded(opaque, "BMP"), opaque},
+      {"image/tiff", encoded(picture, "TIFF"), picture},
+      {"image/x-other", encoded(picture, "PNG"), picture},  // read as its bytes start
+  };
+  for (const Good& c : good) {
+    SCOPED_TRACE(c.entry);
+    QMimeData data;
+    data.setData(c.entry, c.bytes);
+    const ClipboardImage read = readClipboardImage(&data);
+    ASSERT_EQ(read.status, ClipboardImage::READ);
+    ASSERT_EQ(read.image.pixelFormat, IntImage::INT_IMG_RGBA);
+    ASSERT_EQ(read.image.bitDepth, IntImage::INT_IMG_8);
+    ASSERT_EQ(read.image.width, 5);
+    ASSERT_EQ(read.image.height, 3);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x) EXPECT_EQ(pixelOf(read.image, x, y), c.expected.pixel(x, y));
+  }
+
+  // A 64 x 64 BMP cut off after 71 bytes: Qt's reader handed back a picture
+  // of mostly unwritten heap; the file decoder refuses it. A 42-byte PNG
+  // whose text chunk announces 1.4 GB, and headers of 16384 x 16384 with no
+  // data behind them, are refused before anything of that size is made.
+  QByteArray textBomb = pngPromising(1, 1).left(33);
+  textBomb.append(QByteArray("\x55\x55\x55\x55tEXtk", 9));
+  ASSERT_EQ(textBomb.size(), 42);
+  const QByteArray truncatedBmp = bmpHolding(64, 64, QByteArray(17, char(0x5A)));
+  ASSERT_EQ(truncatedBmp.size(), 71);
+  struct Bad {
+    const char* name;
+    const char* entry;
+    QByteArray bytes;
+  };
+  const Bad bad[] = {
+      {"truncated bmp", "image/bmp", truncatedBmp},
+      {"text chunk of 1.4 GB", "image/png", textBomb},
+      {"png header 16384 x 16384", "image/png", pngPromising(16384, 16384)},
+      {"bmp header 16384 x 16384", "image/bmp", bmpHolding(16384, 16384, QByteArray())},
+      // An entry naming a type must hold that type, as a file's extension must.
+      {"png bytes under image/jpeg", "image/jpeg", encoded(picture, "PNG")},
+  };
+  for (const Bad& c : bad) {
+    SCOPED_TRACE(c.name);
+    QMimeData data;
+    data.setData(c.entry, c.bytes);
+    qbtest::AllocationMeter meter;
+    const ClipboardImage read = readClipboardImage(&data);
+    EXPECT_EQ(read.status, ClipboardImage::UNREADABLE);
+    EXPECT_EQ(read.image.data, nullptr);
+    // Nothing near the size the data announces was allocated.
+    EXPECT_LT(meter.peak(), uint64_t(1) << 20);
+  }
 }
 
 // ---- Paste Layer Effects and Paste Layer Transform ----
