@@ -347,6 +347,32 @@ bool addValuesOffTheGrid(Random& r, AppDocument& document) {
   return inexact;
 }
 
+// The integers of every effect, as values: the parameters and choice indices
+// of each keyframe and the integer fields of Particles and Text, layer by
+// layer in tree order. A file that held them through a float gives back
+// other integers and the same bytes again, so they are compared themselves.
+std::vector<long long> effectIntegers(AppDocument& document) {
+  std::vector<long long> out;
+  const GrowArray<DocumentLayer*> layers = collectLayerAndDescendants(&document.master);
+  for (int i = 0; i < layers.count; ++i)
+    for (int e = 0; e < layers[i]->effects.count; ++e) {
+      const ImageEffect* effect = layers[i]->effects[e];
+      for (const EffectKeyframe& key : effect->keyframes)
+        for (const LxParameter& p : key.params) {
+          if (p.myType == LxParameter::TYPE_INT) out.push_back(p.getIntVal());
+          if (p.myType == LxParameter::TYPE_CHOICE) out.push_back(p.getChoiceValIndex());
+        }
+      if (const auto* particles = dynamic_cast<const ImageEffectParticles*>(effect)) {
+        out.push_back(particles->pNumParticles);
+        out.push_back(particles->pRandomSeed);
+        out.push_back(particles->pParticleType);
+      }
+      if (const auto* text = dynamic_cast<const ImageEffectText*>(effect))
+        out.push_back(text->alignment);
+    }
+  return out;
+}
+
 // The files of a folder, by name.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> filesIn(const std::string& folder) {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
@@ -399,6 +425,7 @@ TEST(DocumentRoundTrip, RandomDocumentsReadBackAndWriteAgainTheSame) {
     ASSERT_EQ(readFileBytes(base + "/one.qbf"), readFileBytes(base + "/two.qbf"));
 
     ASSERT_EQ(loaded.frameCount, document.frameCount);
+    ASSERT_EQ(effectIntegers(loaded), effectIntegers(document));
     // Values the file holds only to six decimals render a little apart;
     // the bytes above are what must hold for them.
     if (inexact) {
