@@ -38,6 +38,20 @@ bool switchValue(const std::string& value, bool fallback) {
   return qb::readIntText(value, fallback ? 1 : 0) != 0;
 }
 
+// The handles of a smooth node as read: lined up by alignSmoothHandles,
+// unless the file shows them lined up already. Six decimals cannot hold
+// handles that mirror each other exactly off a grid of powers of two, and
+// turning such handles again would move them by more than the last decimal
+// on every save; handles whose texts would not change keep the aligned
+// floats, as they always did.
+void lineUpReadSmoothHandles(VectorNode& node) {
+  VectorNode aligned = node;
+  alignSmoothHandles(aligned);
+  const bool unchangedInFile = pointText(aligned.inHandle) == pointText(node.inHandle) &&
+                               pointText(aligned.outHandle) == pointText(node.outHandle);
+  if (unchangedInFile || !smoothHandlesLinedUpAsWritten(node)) node = aligned;
+}
+
 VectorNode readNode(const XmlNode& element) {
   VectorNode node;
   for (size_t i = 0; i < element.attributeNames.size(); ++i) {
@@ -58,7 +72,7 @@ VectorNode readNode(const XmlNode& element) {
   // A smooth node's handles are lined up once the node is complete: done
   // where "continuity" stands, a "pos" after it would leave them off the
   // node's line.
-  if (node.continuity == 1) alignSmoothHandles(node);
+  if (node.continuity == 1) lineUpReadSmoothHandles(node);
   return node;
 }
 
@@ -111,6 +125,31 @@ void alignSmoothHandles(VectorNode& node) {
   dy /= ld;
   node.inHandle = VectorPoint{node.pos.x - la * dx, node.pos.y - la * dy};
   node.outHandle = VectorPoint{node.pos.x + lb * dx, node.pos.y + lb * dy};
+}
+
+bool smoothHandlesLinedUpAsWritten(const VectorNode& node) {
+  const double px = node.pos.x, py = node.pos.y;
+  const double ax = node.inHandle.x - px, ay = node.inHandle.y - py;
+  const double bx = node.outHandle.x - px, by = node.outHandle.y - py;
+  const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+  if (la == 0.0 || lb == 0.0) return true;  // nothing to line up
+  const double largest =
+      std::max({std::fabs(px), std::fabs(py), std::fabs(double(node.inHandle.x)),
+                std::fabs(double(node.inHandle.y)), std::fabs(double(node.outHandle.x)),
+                std::fabs(double(node.outHandle.y))});
+  // Per coordinate the text is off the float by 0.5e-6 at most and reads back
+  // to the nearest float (half a unit in the last place); handles lined up
+  // in float arithmetic are off a line by a few such units. A handle vector,
+  // a difference of two points, is thus off by at most 2 x that per
+  // component, sqrt(2) x 2 x that in length.
+  const double perCoordinate = 0.5e-6 + 4.0 * largest * 0x1p-24;
+  const double slack = 2.0 * std::sqrt(2.0) * perCoordinate;
+  // A vector of length l moved by at most s turns by at most asin(s / l)
+  // (any angle once s >= l): the handles could have been lined up when the
+  // angle between a and -b is within the two turns together.
+  const auto turn = [slack](double length) { return std::asin(std::min(1.0, slack / length)); };
+  const double angle = std::atan2(std::fabs(ax * by - ay * bx), -(ax * bx + ay * by));
+  return angle <= turn(la) + turn(lb);
 }
 
 void writeBezierImageElement(XmlNode& frame, const VectorShape& shape) {

@@ -24,7 +24,9 @@ void writeBezierImageElement(XmlNode& frame, const VectorShape& shape);
 // are clamped to 0..1. The stroke width takes the integer part of the text.
 // Node attributes apply in their written order: "inhandle" and "outhandle"
 // make the node sharp, "continuity" 1 makes it smooth and lines the two
-// handles up (see alignSmoothHandles).
+// handles up (see alignSmoothHandles) unless, as written, they are lined up
+// already (smoothHandlesLinedUpAsWritten): those keep what the file says, so
+// that a file read and written again keeps its bytes.
 std::vector<VectorShape> readBezierImageElement(const XmlNode& bezierimage);
 
 // Puts the two handles of a smooth node on one line through pos, each
@@ -35,3 +37,12 @@ std::vector<VectorShape> readBezierImageElement(const XmlNode& bezierimage);
 // point in opposite directions along one line, or when d cannot be
 // normalised (handles pointing the same way).
 void alignSmoothHandles(VectorNode& node);
+
+// True when the node's handles, as read from six-decimal text, may be the
+// text of two handles on one line through pos pointing apart: rounding each
+// coordinate to six decimals, and reading it back as a float, moves each
+// handle vector by a small amount s, which turns a vector of length l by at
+// most asin(s / l); the angle between the in-handle and the reversed
+// out-handle must be within the two turns. True as well when a handle lies
+// on pos.
+bool smoothHandlesLinedUpAsWritten(const VectorNode& node);

@@ -86,9 +86,14 @@ class DocumentWriter {
     dimensions.setAttribute("pixheight", intText(document_->pixelHeight));
     dimensions.setAttribute("framecount", intText(document_->frameCount));
     // Seconds per frame, for readers of the older form; computed in float as
-    // it always was, so 24 fps stores 0.041667.
-    dimensions.setAttribute("frameduration", floatText(1.0f / document_->framesPerSecond));
-    dimensions.setAttribute("framespersecond", floatText(document_->framesPerSecond));
+    // it always was, so 24 fps stores 0.041667. It is worked out from the
+    // rate as the file holds it, in six decimals, which is what a reader
+    // gets back: a rate such as 0.0100244 stores 0.010024, and the file read
+    // and written again must give the same seconds.
+    const std::string rate = floatText(document_->framesPerSecond);
+    const float storedRate = qb::readFloatText(rate, document_->framesPerSecond);
+    dimensions.setAttribute("frameduration", floatText(1.0f / storedRate));
+    dimensions.setAttribute("framespersecond", rate);
     if (document_->customStartFrame >= 0)
       dimensions.setAttribute("customstartframe", intText(document_->customStartFrame));
     if (document_->customEndFrame >= 0)

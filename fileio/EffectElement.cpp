@@ -26,7 +26,7 @@ namespace {
 GrowString keyOf(const std::string& key) { return GrowString(key.c_str()); }
 
 // The stored fields of the Particles effect after "pDirection", in file order:
-// each a float, or an integer written as a float (signed or unsigned).
+// each a float, or an integer (signed or unsigned) written exactly.
 struct ParticlesField {
   const char* key;
   float ImageEffectParticles::*real;
@@ -79,13 +79,13 @@ void writeParameter(XmlNode& parent, const LxParameter& p) {
       writeBoolElement(parent, key, p.getBoolVal());
       return;
     case LxParameter::TYPE_INT:
-      writeFloatElement(parent, key, static_cast<float>(p.getIntVal()));
+      writeIntElement(parent, key, p.getIntVal());
       return;
     case LxParameter::TYPE_DOUBLE:
       writeFloatElement(parent, key, static_cast<float>(p.getDoubleVal()));
       return;
     case LxParameter::TYPE_CHOICE:
-      writeFloatElement(parent, key, static_cast<float>(p.getChoiceValIndex()));
+      writeIntElement(parent, key, p.getChoiceValIndex());
       return;
     case LxParameter::TYPE_POINT_2D: {
       const Point2DValData v = p.getPoint2DVal();
@@ -114,10 +114,9 @@ void writeParticlesFields(XmlNode& element, const ImageEffectParticles& e) {
   const float direction[2] = {e.pDirection.x, e.pDirection.y};
   writePoint2DElement(element, "pDirection", direction);
   for (const ParticlesField& f : kParticlesFields) {
-    const float value = f.real ? e.*f.real
-                        : f.integer ? static_cast<float>(e.*f.integer)
-                                    : static_cast<float>(e.*f.unsignedInteger);
-    writeFloatElement(element, f.key, value);
+    if (f.real) writeFloatElement(element, f.key, e.*f.real);
+    else if (f.integer) writeIntElement(element, f.key, e.*f.integer);
+    else writeIntElement(element, f.key, e.*f.unsignedInteger);
   }
 }
 
@@ -130,7 +129,7 @@ void writeTextFields(XmlNode& element, const ImageEffectText& e) {
   writeFloatElement(element, "fontSize", e.fontSize);
   writeFloatElement(element, "lineHeight", e.lineHeight);
   writeFloatElement(element, "opacity", e.opacity);
-  writeFloatElement(element, "alignment", static_cast<float>(e.alignment));
+  writeIntElement(element, "alignment", e.alignment);
   writeStringElement(element, "displayText", e.displayText.c_str());
   // Empty when the index lies outside the font list (no fonts installed).
   writeStringElement(element, "fontName", e.fontNameAt(e.fontIndex).c_str());
@@ -159,8 +158,11 @@ namespace {
 
 // ---- reading ---------------------------------------------------------------
 
-// A float of the file as an integer: truncated toward zero, saturating.
-int32_t fileInt(const XmlNode& child) { return qb::saturatingInt(readFloatElement(child)); }
+// An integer of the file, saturating (a float of older files truncated
+// toward zero).
+int32_t fileInt(const XmlNode& child) {
+  return static_cast<int32_t>(readIntElement(child, INT32_MIN, INT32_MAX));
+}
 
 // File colours on 0..255 back on 0..1 (each component times the double
 // nearest 1/255).
@@ -242,13 +244,9 @@ void readRestrictPaletteField(ImageEffectRestrictPaletteLegacy& e, const std::st
   else if (key == "doremap") e.doRemap = readBoolElement(child);
 }
 
-// A float of the file as uint32: truncated toward zero, saturating (NaN
-// and negatives give 0).
+// An unsigned integer of the file, saturating (negatives give 0).
 uint32_t fileUnsigned(const XmlNode& child) {
-  const double v = readFloatElement(child);
-  if (!(v > 0.0)) return 0;
-  if (v >= 4294967296.0) return UINT32_MAX;
-  return static_cast<uint32_t>(v);
+  return static_cast<uint32_t>(readIntElement(child, 0, UINT32_MAX));
 }
 
 void readParticlesField(ImageEffectParticles& e, const std::string& key, const XmlNode& child) {

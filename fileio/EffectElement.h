@@ -22,7 +22,8 @@ class IntImage;
 
 // Appends the element for the keyframe in force at `frame` to parent: named
 // "effect" when frame < 1, else "effectkeyframe"; "keyframe" holds `frame`.
-// Integers, choice indices and doubles are written as floats; colour-list
+// Integers and choice indices are written as exact decimal integers in
+// "float" elements, doubles as floats; colour-list
 // colours on the 0..255 scale; an image parameter as an "image" element of
 // base64 RGBA bytes (passed over when it has no pixels).
 void writeEffectElement(const ImageEffect* effect, XmlNode& parent, int frame);

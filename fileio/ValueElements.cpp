@@ -1,6 +1,9 @@
 #include "fileio/ValueElements.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 #include "std_core/NumberText.h"
 #include "std_core/StringFunctions.h"
@@ -49,6 +52,10 @@ void writeFloatElement(XmlNode& parent, const GrowString& name, float value) {
   appendElement(parent, "float", name).setAttribute("value", numberText(value));
 }
 
+void writeIntElement(XmlNode& parent, const GrowString& name, long long value) {
+  appendElement(parent, "float", name).setAttribute("value", qb::formatInt(value));
+}
+
 void writePoint2DElement(XmlNode& parent, const GrowString& name, const float point[2]) {
   XmlNode& element = appendElement(parent, "point2d", name);
   element.setAttribute("x", numberText(point[0]));
@@ -80,6 +87,34 @@ bool readBoolElement(const XmlNode& element) {
 float readFloatElement(const XmlNode& element) {
   if (element.name != "float") return 0.0f;
   return qb::readFloatText(element.getAttribute("value", ""), 0.0f);
+}
+
+namespace {
+
+// Digits alone after an optional '-', the whole text: the form writeIntElement
+// writes. False for anything else, also for digits beyond the range of a
+// long long (no integer the program stores is that long).
+bool readWholeInteger(const std::string& text, long long& value) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin == end || (*begin == '-' && begin + 1 == end)) return false;
+  const auto result = std::from_chars(begin, end, value);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
+}  // namespace
+
+long long readIntElement(const XmlNode& element, long long lo, long long hi) {
+  long long value = 0;
+  if (element.name == "float" && !readWholeInteger(element.getAttribute("value", ""), value)) {
+    // Older files wrote integers through a float; they read as they always
+    // did. The truncation saturates: a float holds no more than 2^128.
+    const double real = readFloatElement(element);
+    if (real <= double(lo)) return lo;
+    if (real >= double(hi)) return hi;
+    value = static_cast<long long>(real);
+  }
+  return std::min(std::max(value, lo), hi);
 }
 
 void readPoint2DElement(const XmlNode& element, float point[2]) {

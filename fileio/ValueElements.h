@@ -27,6 +27,9 @@
 // order shown above.
 void writeBoolElement(XmlNode& parent, const GrowString& name, bool value);
 void writeFloatElement(XmlNode& parent, const GrowString& name, float value);
+// An integer in a "float" element, as its exact decimal digits
+// ("-2147483616"): through a float, integers above 2^24 would lose digits.
+void writeIntElement(XmlNode& parent, const GrowString& name, long long value);
 void writePoint2DElement(XmlNode& parent, const GrowString& name, const float point[2]);
 void writeStringElement(XmlNode& parent, const GrowString& name, const GrowString& value);
 // An empty list writes the element without children.
@@ -38,6 +41,13 @@ void writeColorListElement(XmlNode& parent, const GrowString& name,
 // being true ("0.9" is false, " 1" true).
 bool readBoolElement(const XmlNode& element);
 float readFloatElement(const XmlNode& element);
+// The integer of a "float" element, saturated into [lo, hi]. A "value" of
+// decimal digits alone, after an optional '-', as writeIntElement writes
+// it, reads exactly; any other number text (what files held before:
+// "16777216.000000", "7.9") reads as it always did, the float of
+// readFloatElement truncated toward zero. An element of another name, or a
+// value that is no finite number, gives 0 (brought into the range).
+long long readIntElement(const XmlNode& element, long long lo, long long hi);
 // x and y into point; (0, 0) for an element of another name.
 void readPoint2DElement(const XmlNode& element, float point[2]);
 GrowString readStringElement(const XmlNode& element);

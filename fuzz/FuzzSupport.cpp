@@ -138,6 +138,15 @@ std::string fileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::vector<std::string> piecesBetweenNuls(const uint8_t* data, size_t size) {
+  std::vector<std::string> pieces(1);
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) pieces.emplace_back();
+    else pieces.back() += char(data[i]);
+  }
+  return pieces;
+}
+
 bool fillNewBlocks(int pattern, const std::vector<size_t>& sizes) {
 #ifdef QB_FUZZ_HAVE_ASAN
   static const bool installed = installHooks();

@@ -40,6 +40,10 @@ std::string scratchFile(const std::string& name, const uint8_t* data, size_t siz
 // The whole file as bytes; empty when it cannot be read.
 std::string fileBytes(const std::string& path);
 
+// The input cut at every NUL byte: at least one piece, each a C string, so
+// that one input gives a list of texts (items, values).
+std::vector<std::string> piecesBetweenNuls(const uint8_t* data, size_t size);
+
 // While a pattern (0 to 255) is set, every new heap block whose size is one
 // of `sizes` is filled with it before its owner sees it; -1 stops. Two
 // decodes under two patterns then differ exactly where a decoder left bytes

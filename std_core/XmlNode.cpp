@@ -155,8 +155,24 @@ void parseInto(XmlNode& root, const std::string& in) {
   // element lives in them.
   std::vector<XmlNode*> open;
   int discardedDepth = 0;
+  // Set right after the opening tag of a kept element: a text run that
+  // follows at once and is closed by the next tag is the whole text of a leaf.
+  bool leafTextMayFollow = false;
   size_t pos = 0;
   while (true) {
+    if (leafTextMayFollow) {
+      // The writer puts a leaf's text between its tags exactly as it is, so
+      // it is read exactly as it stands, blanks and line breaks at either end
+      // included. Runs elsewhere (a parent's text on its own line) are
+      // trimmed below.
+      leafTextMayFollow = false;
+      const size_t end = in.find('<', pos);
+      if (end != std::string::npos && in.compare(end, 2, "</") == 0) {
+        current->text = decodeReferences(in.substr(pos, end - pos));
+        pos = end;
+        continue;
+      }
+    }
     while (pos < in.size() && isXmlSpace(in[pos])) ++pos;
     if (in.compare(pos, 4, "<!--") == 0) {
       pos += 4;
@@ -222,6 +238,7 @@ void parseInto(XmlNode& root, const std::string& in) {
     if (!selfClosing) {
       open.push_back(element);
       current = element;
+      leafTextMayFollow = true;
     }
   }
 }

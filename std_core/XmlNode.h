@@ -67,6 +67,10 @@ bool writeXmlNode(const XmlNode& node, FILE* file, int depth);
 
 // Reads the file at path. Its top-level elements are appended to the root's
 // children and text found outside every element replaces the root's text.
+// The text between an element's opening tag and the closing tag that follows
+// at once (a leaf, as the writer writes it) is kept exactly, blanks at either
+// end included; any other run of text is trimmed of whitespace at both ends,
+// and the last non-blank one inside an element is its text.
 // False, with the root unchanged, for an empty path, a file that cannot be
 // read and an empty file; true otherwise, however malformed the content.
 bool loadXmlFile(XmlNode& root, const std::string& path);

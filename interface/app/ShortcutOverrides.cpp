@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "interface/widgets/StorableKeySequence.h"
+
 const char* const kShortcutSeparator = "|-!-|";
 
 void collectCommandTable(const std::vector<QMenu*>& topMenus,
@@ -26,17 +28,30 @@ void collectCommandTable(const std::vector<QMenu*>& topMenus,
   }
 }
 
+ShortcutOverride readShortcutOverrideItem(const GrowString& item) {
+  const QStringList parts =
+      QString::fromUtf8(item.getCString())
+          .split(QString::fromLatin1(kShortcutSeparator), Qt::KeepEmptyParts, Qt::CaseSensitive);
+  ShortcutOverride read;
+  read.command = parts[0].toUtf8().toStdString();
+  // No key text, or none at all, removes the shortcut. Text that names no
+  // key Qt can store ("Foo, Bar") would bind nothing a key press reaches,
+  // and stored again it would read as some other key.
+  if (parts.size() >= 2 && !parts[1].isEmpty()) {
+    read.shortcut = QKeySequence(parts[1], QKeySequence::NativeText);
+    read.binds = isStorableKeySequence(read.shortcut);
+  }
+  return read;
+}
+
 void applyShortcutOverrideItems(const GrowArray<GrowString>& items,
                                 const std::map<std::string, QAction*>& actions) {
-  const QString separator = QString::fromLatin1(kShortcutSeparator);
   for (int i = 0; i < items.count; ++i) {
-    const QStringList parts = QString::fromUtf8(items[i].getCString())
-                                  .split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
-    const auto found = actions.find(parts[0].toUtf8().toStdString());
+    const ShortcutOverride read = readShortcutOverrideItem(items[i]);
+    if (!read.binds) continue;
+    const auto found = actions.find(read.command);
     if (found == actions.end() || found->second == nullptr) continue;
-    const QKeySequence sequence =
-        parts.size() >= 2 ? QKeySequence(parts[1], QKeySequence::NativeText) : QKeySequence();
-    found->second->setShortcut(sequence);
+    found->second->setShortcut(read.shortcut);
   }
 }
 

@@ -31,11 +31,21 @@ void collectCommandTable(const std::vector<QMenu*>& topMenus,
                          std::map<std::string, QAction*>& actions,
                          std::map<std::string, QKeySequence>& defaults);
 
-// Applies stored items in order (a later item for the same command wins).
-// Each item is split at every separator, empty parts kept: the first part
-// names the command, the second, read as native text, is its shortcut (none:
-// an empty shortcut), further parts are ignored. Names not in the table
-// change nothing.
+// One stored item as read. The item is split at every separator, empty parts
+// kept: the first part names the command, the second, read as native text,
+// is its shortcut (none, or empty: no shortcut), further parts are ignored.
+// A key text that names no key Qt can store (isStorableKeySequence) binds
+// nothing: `binds` is false and the command keeps the binding it has.
+struct ShortcutOverride {
+  std::string command;  // UTF-8
+  QKeySequence shortcut;
+  bool binds = true;
+};
+ShortcutOverride readShortcutOverrideItem(const GrowString& item);
+
+// Applies stored items in order (a later item for the same command wins),
+// each read by readShortcutOverrideItem. Names not in the table change
+// nothing, and neither do items that bind nothing.
 void applyShortcutOverrideItems(const GrowArray<GrowString>& items,
                                 const std::map<std::string, QAction*>& actions);
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "interface/widgets/DialogFunctions.h"
+#include "interface/widgets/StorableKeySequence.h"
 
 namespace {
 
@@ -150,6 +151,17 @@ void qtShortcutsDialog::sequenceEntered() {
   QAction* action = actionOf(command);
   if (!action) return;
   const QString keys = nativeText(sequence);
+
+  // A key Qt has no name for would be stored as text that reads back as no
+  // key, or another one: the command keeps its shortcut.
+  if (!isStorableKeySequence(sequence)) {
+    showQuestionDialog(this,
+                       "Shortcut " + shown(keys) + " names no key that can be stored.\n" +
+                           shown(command) + " keeps its shortcut.",
+                       {"OK"});
+    keySequenceEdit->setKeySequence(action->shortcut());
+    return;
+  }
 
   for (const auto& [other, otherAction] : commands) {
     if (!otherAction || otherAction == action) continue;

@@ -43,7 +43,8 @@ class qtShortcutsDialog : public QDialog {
   void layoutWidgets();
   // Shows the selected command's shortcut in the key field and focuses it.
   void selectionChanged();
-  // Assigns the pressed sequence to the selected command, after a question.
+  // Assigns the pressed sequence to the selected command, after a question;
+  // a sequence that cannot be stored is refused with a message.
   void sequenceEntered();
   void setToDefaultClicked();
   void setToEmptyClicked();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -12,6 +13,8 @@
 #include "fileio/EffectElement.h"
 #include "fileio/EffectPresetFile.h"
 #include "fileio/FolderArchive.h"
+#include "fileio/ValueElements.h"
+#include "std_core/NumberText.h"
 #include "std_core/LxParameter.h"
 #include "support/SourceFolder.h"
 #include "support/TempFolder.h"
@@ -121,7 +124,17 @@ TEST(BuiltInEffectPresetsTest, EveryPresetReadsBackWithEachValueAsWritten) {
         ASSERT_TRUE(byKey.count(key)) << "the effect class has no parameter of this key";
         const XmlNode& again = *byKey[key];
         EXPECT_EQ(again.name, child.name);
-        EXPECT_EQ(attributesOf(again), attributesOf(child));
+        const std::string value = again.getAttribute("value", "");
+        if (again.name == "float" && !value.empty() &&
+            value.find_first_not_of("-0123456789") == std::string::npos) {
+          // Integers are written exactly; the presets hold them in the float
+          // text of older files, which reads as the same integer.
+          const long long integer = readIntElement(again, INT32_MIN, INT32_MAX);
+          EXPECT_EQ(readIntElement(child, INT32_MIN, INT32_MAX), integer);
+          EXPECT_EQ(child.getAttribute("value", ""), qb::formatDouble(double(integer)));
+        } else {
+          EXPECT_EQ(attributesOf(again), attributesOf(child));
+        }
         ASSERT_EQ(again.children.size(), child.children.size());
         for (size_t c = 0; c < child.children.size(); ++c)
           EXPECT_EQ(attributesOf(again.children[c]), attributesOf(child.children[c]));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -400,6 +401,32 @@ TEST_F(DocumentFileFixture, DocumentSettingsRoundTrip) {
   }
 }
 
+// Seconds per frame come from the rate as the file holds it, so a file read
+// and written again keeps them: 0.0100244 once wrote 99.756126 and then,
+// read back as 0.010024, 99.760574.
+TEST_F(DocumentFileFixture, FrameDurationIsTheStoredRatesAndSurvivesASecondSave) {
+  const struct {
+    float rate;
+    const char* attributes;
+  } cases[] = {
+      {0.0100244f, "frameduration=\"99.760574\" framespersecond=\"0.010024\""},
+      {0.01f, "frameduration=\"100.000000\" framespersecond=\"0.010000\""},
+      {24.0f, "frameduration=\"0.041667\" framespersecond=\"24.000000\""},
+      {1.0f / 3.0f, "frameduration=\"3.000003\" framespersecond=\"0.333333\""},
+      {7.7777777f, "frameduration=\"0.128571\" framespersecond=\"7.777778\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    AppDocument document(8, 8);
+    document.framesPerSecond = c.rate;
+    const std::string first = save(document, folder_.path("rate.qbf"));
+    EXPECT_NE(first.find(c.attributes), std::string::npos) << first;
+    AppDocument loaded(1000, 1000);
+    ASSERT_EQ(read(folder_.path("rate.qbf"), loaded), 1);
+    EXPECT_EQ(save(loaded, folder_.path("again.qbf")), first);
+  }
+}
+
 // Numbers are written and read with '.', whatever the process locale.
 TEST_F(DocumentFileFixture, TheLocaleChangesNothing) {
   AppDocument document(64, 32);
@@ -642,6 +669,76 @@ TEST(BezierImageElementTest, SmoothNodesAlreadyLinedUpReadBackExactly) {
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0], shape) << c.pos.x << " " << c.pos.y;
   }
+}
+
+// The "node" elements of a written "bezierimage", as text.
+std::string nodeTexts(const XmlNode& bezierimage) {
+  std::string out;
+  for (const XmlNode& shape : bezierimage.children)
+    for (const XmlNode& curve : shape.children)
+      for (const XmlNode& node : curve.children)
+        for (size_t i = 0; i < node.attributeNames.size(); ++i)
+          out += node.attributeNames[i] + "=" + node.attributeValues[i] + " ";
+  return out;
+}
+
+// Handles that mirror each other exactly off the 1/64 grid do not survive
+// six decimals exactly lined up; turned again on reading, they moved by a
+// unit of the last decimal on every save.
+TEST(BezierImageElementTest, SmoothHandlesLinedUpAsWrittenKeepTheirText) {
+  const char* const nodes[] = {
+      "inhandle=\"-6.368020 -3.819300\" pos=\"-2.607400 0.080700\" "
+      "outhandle=\"1.153220 3.980700\" continuity=\"1\"",
+      "inhandle=\"8.086500 8.540000\" pos=\"4.386500 6.050000\" "
+      "outhandle=\"0.686500 3.560000\" continuity=\"1\"",
+      "inhandle=\"-4.585360 10.442630\" pos=\"-2.143500 6.912800\" "
+      "outhandle=\"0.298360 3.382970\" continuity=\"1\"",
+  };
+  for (const char* text : nodes) {
+    SCOPED_TRACE(text);
+    const std::string written =
+        std::string("<bezierimage><shape><curve><node ") + text + "/></curve></shape></bezierimage>";
+    XmlNode frame("frame", "");
+    writeBezierImageElement(frame, onlyShape(written));
+    std::string expected(text);
+    expected.erase(std::remove(expected.begin(), expected.end(), '"'), expected.end());
+    EXPECT_EQ(nodeTexts(frame.children[0]), expected + " ");
+  }
+
+  // Mirrored handles anywhere: written, read and written again, the text
+  // stays; read once more, the node is the same.
+  std::mt19937 random(7);
+  const auto offGrid = [&random](float span) {
+    return float(int(random() % 200000) - 100000) / 100000.0f * span + 1e-6f * float(random() % 7);
+  };
+  for (int i = 0; i < 2000; ++i) {
+    VectorNode node;
+    node.continuity = 1;
+    node.pos = {offGrid(40.0f), offGrid(40.0f)};
+    const float dx = offGrid(i % 2 ? 0.01f : 9.0f), dy = offGrid(9.0f);
+    node.inHandle = {node.pos.x - dx, node.pos.y - dy};
+    node.outHandle = {node.pos.x + dx, node.pos.y + dy};
+    VectorShape shape;
+    shape.curves.push_back(VectorCurve{{node}, false});
+    XmlNode once("frame", ""), twice("frame", ""), thrice("frame", "");
+    writeBezierImageElement(once, shape);
+    const std::vector<VectorShape> read = readBezierImageElement(once.children[0]);
+    writeBezierImageElement(twice, read.at(0));
+    ASSERT_EQ(nodeTexts(twice.children[0]), nodeTexts(once.children[0])) << i;
+    const std::vector<VectorShape> again = readBezierImageElement(twice.children[0]);
+    ASSERT_EQ(again.at(0), read.at(0)) << i;
+  }
+
+  // Handles off one line by more than six decimals can hide are still
+  // turned onto one.
+  const VectorShape turned = onlyShape(
+      "<bezierimage><shape><curve><node inhandle=\"-1 0.001\" pos=\"0 0\" outhandle=\"1 0\" "
+      "continuity=\"1\"/></curve></shape></bezierimage>");
+  const VectorNode& n = turned.curves.at(0).nodes.at(0);
+  EXPECT_NEAR(n.inHandle.y, 0.0005f, 1e-6);
+  EXPECT_NEAR(n.outHandle.y, -0.0005f, 1e-6);
+  EXPECT_NEAR(n.inHandle.x, -1.0f, 1e-6);
+  EXPECT_NEAR(n.outHandle.x, 1.0f, 1e-6);
 }
 
 // Several shapes in one frame split the layer: one child per shape, appended

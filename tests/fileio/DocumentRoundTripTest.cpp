@@ -15,6 +15,8 @@
 #include "document/LayerTree.h"
 #include "effects/EffectRegistry.h"
 #include "effects/ImageEffect.h"
+#include "effects/ImageEffectParticles.h"
+#include "effects/ImageEffectText.h"
 #include "fileio/DocumentFile.h"
 #include "support/ImageTestSupport.h"
 #include "support/TempFolder.h"
@@ -268,6 +270,109 @@ void buildRandomDocument(Random& r, AppDocument& document) {
   document.setCurrentLayer(layers[1 + r.below(layers.count - 1)]);
 }
 
+// ---- values no power-of-two grid holds ------------------------------------
+// Each of these once changed between a save and the save of what was read.
+// Documents that get the inexact ones (a rate or handles off six decimals)
+// must give the same bytes twice; they are not expected to render exactly
+// as the original.
+
+// Any 32-bit integer, the extremes included.
+int32_t anyInt32(Random& r) {
+  if (r.chance(10)) return r.chance(50) ? INT32_MIN : INT32_MAX;
+  return int32_t(uint32_t(r.below(65536)) << 16 | uint32_t(r.below(65536)));
+}
+
+// Integers above 2^24, which a float cannot hold, in the integer parameters
+// that have no upper limit (radii, counts, offsets) and in the integer
+// fields of the effects that keep plain fields (the particles' seed and
+// emitter type, the text's alignment).
+void widenIntegers(Random& r, ImageEffect* effect) {
+  for (EffectKeyframe& key : effect->keyframes)
+    for (LxParameter& p : key.params) {
+      if (p.myType != LxParameter::TYPE_INT || p.getIntValData().hasMax || !r.chance(50)) continue;
+      const IntValData& d = p.getIntValData();
+      int32_t v = anyInt32(r);
+      if (d.hasMin && v < d.min) v = v == INT32_MIN ? INT32_MAX : -v;
+      if (v > -(1 << 24) && v < (1 << 24)) v = v < 0 ? v - (1 << 24) : v + (1 << 24) + 1;
+      if (d.hasMin && v < d.min) v = d.min;
+      p.setIntVal(v);
+    }
+  if (auto* particles = dynamic_cast<ImageEffectParticles*>(effect)) {
+    particles->pRandomSeed = anyInt32(r);
+    if (r.chance(20)) particles->pParticleType = 4000000000u + uint32_t(r.below(1 << 20));
+  }
+  if (auto* text = dynamic_cast<ImageEffectText*>(effect)) text->alignment = anyInt32(r);
+}
+
+// A rate near the lowest one, 0.01 frames per second, off six decimals.
+float lowFrameRate(Random& r) { return 0.01f + float(1 + r.below(99999)) * 1e-8f; }
+
+// A smooth node whose handles mirror each other exactly, at positions off
+// the 1/64 grid that six decimals cannot hold.
+void mirrorHandlesOffTheGrid(Random& r, VectorNode& node) {
+  const auto offGrid = [&r](float lo, float hi) {
+    return r.exact(lo, hi) + float(1 + r.below(15624)) / 1000000.0f;
+  };
+  node.continuity = 1;
+  node.pos = {offGrid(-2.0f, 12.0f), offGrid(-2.0f, 12.0f)};
+  const float dx = offGrid(-8.0f, 8.0f), dy = offGrid(-8.0f, 8.0f);
+  node.inHandle = {node.pos.x - dx, node.pos.y - dy};
+  node.outHandle = {node.pos.x + dx, node.pos.y + dy};
+}
+
+// Adds the values above to some documents; true when an inexact one went in.
+bool addValuesOffTheGrid(Random& r, AppDocument& document) {
+  bool inexact = false;
+  const GrowArray<DocumentLayer*> layers = collectLayerAndDescendants(&document.master);
+  for (int i = 0; i < layers.count; ++i) {
+    for (int e = 0; e < layers[i]->effects.count; ++e)
+      if (r.chance(60)) widenIntegers(r, layers[i]->effects[e]);
+    for (int f = 0; f < layers[i]->frames.count; ++f) {
+      FrameImageData* image = layers[i]->frames[f].image;
+      if (!image || image->getType() != FrameImageData::TYPE_VECTOR || !r.chance(40)) continue;
+      auto* vector = static_cast<FrameImageDataVector*>(image);
+      for (VectorCurve& curve : vector->shape.curves)
+        for (VectorNode& node : curve.nodes)
+          if (r.chance(50)) {
+            mirrorHandlesOffTheGrid(r, node);
+            inexact = true;
+          }
+      vector->computeBounds();
+    }
+  }
+  if (r.chance(25)) {
+    document.framesPerSecond = lowFrameRate(r);
+    inexact = true;
+  }
+  return inexact;
+}
+
+// The integers of every effect, as values: the parameters and choice indices
+// of each keyframe and the integer fields of Particles and Text, layer by
+// layer in tree order. A file that held them through a float gives back
+// other integers and the same bytes again, so they are compared themselves.
+std::vector<long long> effectIntegers(AppDocument& document) {
+  std::vector<long long> out;
+  const GrowArray<DocumentLayer*> layers = collectLayerAndDescendants(&document.master);
+  for (int i = 0; i < layers.count; ++i)
+    for (int e = 0; e < layers[i]->effects.count; ++e) {
+      const ImageEffect* effect = layers[i]->effects[e];
+      for (const EffectKeyframe& key : effect->keyframes)
+        for (const LxParameter& p : key.params) {
+          if (p.myType == LxParameter::TYPE_INT) out.push_back(p.getIntVal());
+          if (p.myType == LxParameter::TYPE_CHOICE) out.push_back(p.getChoiceValIndex());
+        }
+      if (const auto* particles = dynamic_cast<const ImageEffectParticles*>(effect)) {
+        out.push_back(particles->pNumParticles);
+        out.push_back(particles->pRandomSeed);
+        out.push_back(particles->pParticleType);
+      }
+      if (const auto* text = dynamic_cast<const ImageEffectText*>(effect))
+        out.push_back(text->alignment);
+    }
+  return out;
+}
+
 // The files of a folder, by name.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> filesIn(const std::string& folder) {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
@@ -294,6 +399,7 @@ TEST(DocumentRoundTrip, RandomDocumentsReadBackAndWriteAgainTheSame) {
     Random r(seed);
     AppDocument document(4 + r.below(9), 4 + r.below(9));
     buildRandomDocument(r, document);
+    const bool inexact = addValuesOffTheGrid(r, document);
     const std::string base = folder.path(std::to_string(seed));
     fs::create_directories(base + "/work1");
     fs::create_directories(base + "/work2");
@@ -319,6 +425,13 @@ TEST(DocumentRoundTrip, RandomDocumentsReadBackAndWriteAgainTheSame) {
     ASSERT_EQ(readFileBytes(base + "/one.qbf"), readFileBytes(base + "/two.qbf"));
 
     ASSERT_EQ(loaded.frameCount, document.frameCount);
+    ASSERT_EQ(effectIntegers(loaded), effectIntegers(document));
+    // Values the file holds only to six decimals render a little apart;
+    // the bytes above are what must hold for them.
+    if (inexact) {
+      fs::remove_all(base);
+      continue;
+    }
     // Files do not hold the current frame, which decides the image centre
     // transform tweens turn about.
     loaded.setCurrentFrame(document.currentFrame);

@@ -83,11 +83,11 @@ TEST(EffectElementWriterTest, WritesTheKeyframeInForceByParameterKind) {
   EXPECT_EQ(childrenOf(first),
             (std::vector<std::pair<std::string, Attributes>>{
                 {"boolean", {{"name", "flag"}, {"value", "1"}}},
-                {"float", {{"name", "count"}, {"value", "16777216.000000"}}},
+                {"float", {{"name", "count"}, {"value", "16777217"}}},
                 {"float", {{"name", "amount"}, {"value", "0.100000"}}},
                 {"colorlist", {{"name", "colors"}}},
                 {"color", {{"R", "255.000000"}, {"G", "127.500000"}, {"B", "0.000000"}, {"A", "255.000000"}}},
-                {"float", {{"name", "mode"}, {"value", "2.000000"}}},
+                {"float", {{"name", "mode"}, {"value", "2"}}},
                 {"point2d", {{"name", "offset"}, {"x", "3.000000"}, {"y", "-1.250000"}}},
                 {"image",
                  {{"name", "pattern"},
@@ -110,10 +110,10 @@ TEST(EffectElementWriterTest, WritesTheKeyframeInForceByParameterKind) {
     EXPECT_EQ(childrenOf(later),
               (std::vector<std::pair<std::string, Attributes>>{
                   {"boolean", {{"name", "flag"}, {"value", "0"}}},
-                  {"float", {{"name", "count"}, {"value", "-7.000000"}}},
+                  {"float", {{"name", "count"}, {"value", "-7"}}},
                   {"float", {{"name", "amount"}, {"value", "0.500000"}}},
                   {"colorlist", {{"name", "colors"}}},
-                  {"float", {{"name", "mode"}, {"value", "1.000000"}}},
+                  {"float", {{"name", "mode"}, {"value", "1"}}},
                   {"point2d", {{"name", "offset"}, {"x", "0.500000"}, {"y", "2.000000"}}},
               }));
   }
@@ -171,7 +171,7 @@ TEST(EffectElementWriterTest, EffectsWithoutParametersWriteTheirFields) {
                 {"float", {{"name", "fontSize"}, {"value", "12.500000"}}},
                 {"float", {{"name", "lineHeight"}, {"value", "2.000000"}}},
                 {"float", {{"name", "opacity"}, {"value", "0.750000"}}},
-                {"float", {{"name", "alignment"}, {"value", "7.000000"}}},
+                {"float", {{"name", "alignment"}, {"value", "7"}}},
                 {"string", {{"name", "displayText"}, {"value", "two\nlines \"quoted\""}}},
                 {"string", {{"name", "fontName"}, {"value", fontName}}},
                 {"boolean", {{"name", "antiAliasing"}, {"value", "1"}}},
@@ -204,7 +204,7 @@ TEST(EffectElementReaderTest, ValuesComeBackByKeyWithTheirCallbacks) {
   readEffectValues(parent.children[0], "", read);
   const std::vector<LxParameter>& v = read.keyframes[0].params;
   EXPECT_TRUE(v[StubEffect::FLAG].getBoolVal());
-  EXPECT_EQ(v[StubEffect::COUNT].getIntVal(), 64);  // 16777216 clamped to the stub's limit
+  EXPECT_EQ(v[StubEffect::COUNT].getIntVal(), 64);  // 16777217 clamped to the stub's limit
   EXPECT_EQ(v[StubEffect::AMOUNT].getDoubleVal(), double(0.1f));
   EXPECT_EQ(v[StubEffect::COLORS].getColorListValColors(),
             (std::vector<DoubleColor>{DoubleColor(1, 0.5, 0, 1)}));
@@ -525,7 +525,7 @@ TEST(EffectElementReaderTest, PlainFieldEffectsRoundTrip) {
 TEST(EffectElementReaderTest, ParticlesWriteAndReadTheirTwentySevenKeys) {
   ImageEffectParticles particles(true);
   particles.pDirection = Point2DValData{0.5f, -2.0f};
-  particles.pRandomSeed = 123456789;
+  particles.pRandomSeed = -2147483616;  // no float holds it
   particles.pNumParticles = 7;
   particles.pParticleType = 4000000000u;  // beyond int32: unsigned on both sides
   // Every float field a different value.
@@ -558,13 +558,14 @@ TEST(EffectElementReaderTest, ParticlesWriteAndReadTheirTwentySevenKeys) {
                       "pOpacityStartAmt", "pOpacityStartAmtRange", "pOpacityDelayTime",
                       "pOpacityDelayRange"}));
   EXPECT_EQ(element.children[0].name, "point2d");
-  EXPECT_EQ(element.children[11].getAttribute("value", ""), "123456792.000000");
-  EXPECT_EQ(element.children[12].getAttribute("value", ""), "4000000000.000000");
+  EXPECT_EQ(element.children[10].getAttribute("value", ""), "7");
+  EXPECT_EQ(element.children[11].getAttribute("value", ""), "-2147483616");
+  EXPECT_EQ(element.children[12].getAttribute("value", ""), "4000000000");
 
   std::unique_ptr<ImageEffect> read(readEffectElement(element, ""));
   auto* back = dynamic_cast<ImageEffectParticles*>(read.get());
   ASSERT_NE(back, nullptr);
-  EXPECT_EQ(back->pRandomSeed, 123456792);
+  EXPECT_EQ(back->pRandomSeed, -2147483616);
   EXPECT_EQ(back->pNumParticles, 7);
   EXPECT_EQ(back->pParticleType, 4000000000u);
   EXPECT_EQ(back->pDirection.x, 0.5f);
@@ -576,8 +577,9 @@ TEST(EffectElementReaderTest, ParticlesWriteAndReadTheirTwentySevenKeys) {
   writeEffectElement(back, again, 4);
   EXPECT_EQ(childrenOf(again.children[0]), childrenOf(element));
 
-  // Integers truncate toward zero and saturate; a child of the wrong kind
-  // stores that reader's default; unknown keys are passed over.
+  // Integers read exactly and saturate; the float text that files held
+  // before reads as it always did, truncated toward zero; a child of the
+  // wrong kind stores that reader's default; unknown keys are passed over.
   const struct {
     const char* key;
     XmlNode child;
@@ -589,6 +591,24 @@ TEST(EffectElementReaderTest, ParticlesWriteAndReadTheirTwentySevenKeys) {
       {"-12.7", xmlElement("float", {{"name", "pNumParticles"}, {"value", "-12.7"}}), -12, 0, 0},
       {"1e20", xmlElement("float", {{"name", "pRandomSeed"}, {"value", "1e20"}}), 20, INT32_MAX, 0},
       {"nan", xmlElement("float", {{"name", "pRandomSeed"}, {"value", "nan"}}), 20, 0, 0},
+      {"older seed", xmlElement("float", {{"name", "pRandomSeed"}, {"value", "123456792.000000"}}),
+       20, 123456792, 0},
+      {"older lowest seed",
+       xmlElement("float", {{"name", "pRandomSeed"}, {"value", "-2147483648.000000"}}), 20,
+       INT32_MIN, 0},
+      {"exact seed", xmlElement("float", {{"name", "pRandomSeed"}, {"value", "2147483647"}}), 20,
+       INT32_MAX, 0},
+      {"seed beyond int32", xmlElement("float", {{"name", "pRandomSeed"}, {"value", "-2147483649"}}),
+       20, INT32_MIN, 0},
+      {"seed beyond int64",
+       xmlElement("float", {{"name", "pRandomSeed"}, {"value", "99999999999999999999"}}), 20,
+       INT32_MAX, 0},
+      {"signed or spaced text is older text",
+       xmlElement("float", {{"name", "pRandomSeed"}, {"value", " +16777217"}}), 20, 16777216, 0},
+      {"exact type", xmlElement("float", {{"name", "pParticleType"}, {"value", "4294967295"}}), 20,
+       0, UINT32_MAX},
+      {"type beyond uint32", xmlElement("float", {{"name", "pParticleType"}, {"value", "4294967296"}}),
+       20, 0, UINT32_MAX},
       {"negative type", xmlElement("float", {{"name", "pParticleType"}, {"value", "-1"}}), 20, 0, 0},
       {"huge type", xmlElement("float", {{"name", "pParticleType"}, {"value", "1e30"}}), 20, 0, UINT32_MAX},
       {"wrong kind", xmlElement("boolean", {{"name", "pNumParticles"}, {"value", "1"}}), 0, 0, 0},

@@ -86,6 +86,45 @@ TEST(ValueElementsTest, NumbersReadByTheNumberRuleWithDefaultsForNoNumber) {
   EXPECT_EQ(readFloatElement(xmlElement("float", {{"name", "k"}})), 0.0f);
 }
 
+TEST(ValueElementsTest, IntegersAreWrittenExactlyAndOlderFloatTextReadsAsBefore) {
+  XmlNode parent;
+  for (long long v : {-2147483616LL, 1224381662LL, 16777217LL, 0LL, 4294967295LL})
+    writeIntElement(parent, "n", v);
+  std::vector<std::string> texts;
+  for (const XmlNode& e : parent.children) {
+    EXPECT_EQ(e.name, "float");
+    texts.push_back(e.getAttribute("value", ""));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"-2147483616", "1224381662", "16777217", "0",
+                                             "4294967295"}));
+  EXPECT_EQ(readIntElement(parent.children[0], INT32_MIN, INT32_MAX), -2147483616);
+  EXPECT_EQ(readIntElement(parent.children[1], INT32_MIN, INT32_MAX), 1224381662);
+  EXPECT_EQ(readIntElement(parent.children[4], 0, UINT32_MAX), 4294967295LL);
+
+  const struct {
+    const char* text;
+    long long value;
+  } cases[] = {
+      // What files held before: the float, truncated toward zero.
+      {"1224381696.000000", 1224381696}, {"-2147483648.000000", INT32_MIN}, {"7.9", 7},
+      {"-7.9", -7}, {"-0.5", 0}, {"1e20", INT32_MAX}, {"-1e20", INT32_MIN},
+      {"0x10", 16}, {"+16777217", 16777216}, {" 16777217", 16777216}, {"16777217 ", 16777216},
+      // Whole decimal integers, exactly; beyond the range, saturated.
+      {"-0", 0}, {"007", 7}, {"2147483648", INT32_MAX}, {"-99999999999999999999", INT32_MIN},
+      // No number.
+      {"", 0}, {"-", 0}, {"abc", 0}, {"nan", 0}, {"inf", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(readIntElement(xmlElement("float", {{"value", c.text}}), INT32_MIN, INT32_MAX),
+              c.value);
+  }
+  // Another element name, or a range that leaves out 0.
+  EXPECT_EQ(readIntElement(xmlElement("boolean", {{"value", "5"}}), INT32_MIN, INT32_MAX), 0);
+  EXPECT_EQ(readIntElement(xmlElement("float", {{"value", "x"}}), 3, 9), 3);
+  EXPECT_EQ(readIntElement(xmlElement("float", {{"value", "-5"}}), 0, UINT32_MAX), 0);
+}
+
 TEST(ValueElementsTest, BooleansReadByTheIntegerRule) {
   const struct {
     const char* text;

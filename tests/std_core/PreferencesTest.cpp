@@ -91,7 +91,8 @@ TEST_F(PreferencesTest, GettersReadStoredEntries) {
   EXPECT_TRUE(prefs.getBool("t", false, false));
   EXPECT_FALSE(prefs.getBool("z", true, false));
   EXPECT_EQ(prefs.getFloat("f", 0.0f, false), 2.25f);
-  EXPECT_STREQ(prefs.getString("s", "", false).getCString(), "padded");
+  // A stored string is read as it stands, blanks at its ends included.
+  EXPECT_STREQ(prefs.getString("s", "", false).getCString(), "  padded  ");
   EXPECT_EQ(texts(prefs.getStringArray("list", arrayOf({"d"}), false)),
             (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(prefs.getStringArray("none", arrayOf({"d"}), false).count, 0);
@@ -139,11 +140,34 @@ TEST_F(PreferencesTest, ValuesSurviveSaveAndReload) {
   }
   Preferences prefs(path());
   EXPECT_STREQ(prefs.getString("s", "", false).getCString(),
-               "keeps inner  blanks, <, > & \"quotes\"");
+               "  keeps inner  blanks, <, > & \"quotes\"  ");
   EXPECT_EQ(prefs.getFloat("f", 0.0f, false), -3.75f);
   EXPECT_EQ(texts(prefs.getStringArray("list", arrayOf({}), false)),
             (std::vector<std::string>{"x", "y & z"}));
   EXPECT_EQ(prefs.root.getOrAddChild("list")->text, "entry text");
+}
+
+TEST_F(PreferencesTest, StringsAndItemsKeepBlanksAndLineBreaksAtEitherEnd) {
+  const std::vector<std::string> values = {"trailing space.qbf ", " leading", "\t tab \n",
+                                           "\r\nline\r\n", " ", "\n", "",
+                                           " <a> &lt; \" "};
+  {
+    Preferences prefs(path());
+    prefs.setString("RecentFile", values[0].c_str(), false);
+    prefs.setStringArray("RecentLoadedFiles", arrayOf(values), false);
+    for (size_t i = 0; i < values.size(); ++i)
+      prefs.setString(("s" + std::to_string(i)).c_str(), values[i].c_str(), false);
+  }
+  EXPECT_NE(fileText().find("<RecentFile type=\"string\">trailing space.qbf </RecentFile>\n"),
+            std::string::npos);
+  for (int reopen = 0; reopen < 2; ++reopen) {
+    Preferences prefs(path());  // saves again when it goes
+    EXPECT_STREQ(prefs.getString("RecentFile", "", false).getCString(), "trailing space.qbf ");
+    EXPECT_EQ(texts(prefs.getStringArray("RecentLoadedFiles", arrayOf({}), false)), values);
+    for (size_t i = 0; i < values.size(); ++i)
+      EXPECT_EQ(prefs.getString(("s" + std::to_string(i)).c_str(), "x", false).getCString(),
+                values[i]);
+  }
 }
 
 TEST_F(PreferencesTest, FloatsIgnoreTheProcessLocale) {

@@ -766,6 +766,29 @@ TEST_F(ShortcutOverridesTest, TheEditorStoresTheDifferencesAndTheyHoldAfterARest
             std::vector<std::string>{"Undo"});
 }
 
+// Key texts Qt cannot read once became a shortcut of unknown keys, were
+// stored as ", " and came back as the comma key.
+TEST_F(ShortcutOverridesTest, KeyTextsThatNameNoKeyKeepTheBuiltInBinding) {
+  writePreferences(
+      "<shortcutOverrides type=\"string array\">"
+      "<Item>Undo|-!-|Foo, Bar</Item><Item>Redo|-!-|, </Item>"
+      "</shortcutOverrides>\n");
+  build();
+  EXPECT_EQ(shortcutOf(*window, "Undo"), "Ctrl+Z");
+  EXPECT_EQ(shortcutOf(*window, "Redo"),
+            window->defaultShortcutMap.at("Redo").toString(QKeySequence::PortableText));
+  // Nothing differs from the built-in shortcuts, so nothing is stored.
+  window->editKeyboardShortcuts();
+  EXPECT_EQ(textsOf(window->preferences.getStringArray(GrowString("shortcutOverrides"),
+                                                       GrowArray<GrowString>(), false)),
+            std::vector<std::string>{});
+  window.reset();
+  build();
+  EXPECT_EQ(shortcutOf(*window, "Undo"), "Ctrl+Z");
+  for (const auto& [name, action] : window->shortcutActionMap)
+    EXPECT_EQ(action->shortcut(), window->defaultShortcutMap.at(name)) << name;
+}
+
 TEST_F(ShortcutOverridesTest, StoredItemsAreAppliedAtStart) {
   writePreferences(
       "<shortcutOverrides type=\"string array\">"

@@ -242,6 +242,14 @@ TEST_F(CommandTableTest, StoredItemsApplyInOrder) {
       {{"Redo|-!-|Ctrl+R", "Redo|-!-|Ctrl+Y"}, "Ctrl+Z", "Ctrl+Y", "B"},
       {{"Undo |-!-|Ctrl+U", "undo|-!-|Ctrl+U", "", "|-!-|Ctrl+U", "Nothing|-!-|X"},
        "Ctrl+Z", "Ctrl+Shift+Z", "B"},
+      // Key texts that name no key keep the binding the command has; so
+      // does one key Qt cannot read in a sequence of two.
+      {{"Undo|-!-|Foo, Bar", "Redo|-!-|, ", "Brush Tool|-!-|Ctrl+Foo"}, "Ctrl+Z", "Ctrl+Shift+Z",
+       "B"},
+      {{"Brush Tool|-!-|N", "Brush Tool|-!-|Foo", "Undo|-!-|Ctrl+A, Foo"}, "Ctrl+Z",
+       "Ctrl+Shift+Z", "N"},
+      // A blank is the Space key; a comma alone is the comma key.
+      {{"Undo|-!-| ", "Brush Tool|-!-|,"}, "Space", "Ctrl+Shift+Z", ","},
   };
   for (const auto& c : cases) {
     for (const auto& entry : actions) entry.second->setShortcut(defaults.at(entry.first));

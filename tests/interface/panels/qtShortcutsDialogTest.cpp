@@ -168,6 +168,24 @@ TEST_F(ShortcutEditor, FreeOrOwnShortcutAsksToAssign) {
   EXPECT_EQ(shortcutOf("Paste"), native("Ctrl+V"));
 }
 
+TEST_F(ShortcutEditor, SequencesThatCannotBeStoredAreRefused) {
+  select(1);  // Paste
+  // A key Qt has no name for, as a key press can give it, and key text Qt
+  // cannot read.
+  const QKeySequence unnamed(0x01100010);
+  const QKeySequence unread(QStringLiteral("Foo, Bar"), QKeySequence::NativeText);
+  for (const QKeySequence& sequence : {unnamed, unread}) {
+    dialog->keySequenceEdit->setKeySequence(sequence);
+    const std::string text = "Shortcut " +
+                             sequence.toString(QKeySequence::NativeText).toHtmlEscaped().toStdString() +
+                             " names no key that can be stored.\nPaste keeps its shortcut.";
+    EXPECT_EQ(answered([this] { emit dialog->keySequenceEdit->editingFinished(); }, "OK"),
+              question(text) + " | OK");
+    EXPECT_EQ(shortcutOf("Paste"), native("Ctrl+V"));
+    EXPECT_EQ(dialog->keySequenceEdit->keySequence(), QKeySequence("Ctrl+V"));
+  }
+}
+
 TEST_F(ShortcutEditor, NothingToEnterWithoutSelectionOrSequence) {
   dialog->commandList->setCurrentRow(-1);
   dialog->commandList->clearSelection();
