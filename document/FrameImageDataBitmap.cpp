@@ -6,6 +6,7 @@
 
 #include "document/undo/ImageBufferPool.h"
 #include "platform/ParallelFor.h"
+#include "platform/SystemMemory.h"
 #include "std_core/ContentBounds.h"
 #include "std_core/QbAssert.h"
 
@@ -119,6 +120,12 @@ void FrameImageDataBitmap::compact(ImageBufferPool* pool) {
   if (minX == 0 && maxX >= w - 1 && minY == 0 && maxY >= h - 1) return;
   IntImage* region = new IntImage(maxX - minX + 1, maxY - minY + 1, fullImage->pixelFormat,
                                   fullImage->bitDepth);
+  // Fresh memory, filled at once and kept: large pages spare a page fault
+  // every 4 KiB of it (opening a project compacts every frame it reads).
+  if (region->data) {
+    qb::adviseLargePages(region->data, size_t(region->width) * size_t(region->height) *
+                                           bytesPerPixel(*region));
+  }
   fullImage->copyRegionTo(*region, minX, minY);
   compactImage = region;
   compactSerial = nextCompactSerial();

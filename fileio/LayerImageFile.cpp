@@ -38,6 +38,18 @@ struct DCtxFree {
   void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
 };
 
+struct CCtxFree {
+  void operator()(ZSTD_CCtx* context) const { ZSTD_freeCCtx(context); }
+};
+
+// One compression context per thread, kept between images: ZSTD_compress
+// makes and clears one of its own for every image (megabytes of tables at
+// level 5), and a reused one gives the same bytes.
+ZSTD_CCtx* threadCompressionContext() {
+  thread_local std::unique_ptr<ZSTD_CCtx, CCtxFree> context(ZSTD_createCCtx());
+  return context.get();
+}
+
 // One decompression context per thread, kept between images: setting one up
 // costs as much as a small layer's decoding. Decoding block by block, it
 // holds no window, so it stays small.
@@ -176,7 +188,10 @@ bool compressRawBytes(const uint8_t* raw, size_t size, std::vector<uint8_t>& fra
   if (capacity == 0) capacity = ZSTD_compressBound(size);
   // Uninitialised room: zeroing a buffer the compressor overwrites costs time.
   std::unique_ptr<uint8_t[]> room(new uint8_t[capacity]);
-  const size_t result = ZSTD_compress(room.get(), capacity, raw, size, kCompressionLevel);
+  ZSTD_CCtx* context = threadCompressionContext();
+  const size_t result =
+      context ? ZSTD_compressCCtx(context, room.get(), capacity, raw, size, kCompressionLevel)
+              : ZSTD_compress(room.get(), capacity, raw, size, kCompressionLevel);
   if (ZSTD_isError(result)) {
     printConsoleLine("error compressing zstd: %s \n", ZSTD_getErrorName(result));
     return false;
