@@ -6,6 +6,8 @@
 
 #include "document/undo/ImageBufferPool.h"
 #include "platform/ParallelFor.h"
+#include "platform/SystemMemory.h"
+#include "std_core/ContentBounds.h"
 #include "std_core/QbAssert.h"
 
 namespace {
@@ -26,26 +28,6 @@ uint64_t nextCompactSerial() {
 
 size_t bytesPerPixel(const IntImage& image) {
   return static_cast<size_t>(image.channels) * (image.bitDepth == IntImage::INT_IMG_8 ? 1 : 2);
-}
-
-// Sets every pixel of image outside the rectangle x0 .. x1 - 1, y0 .. y1 - 1
-// (clipped to the image) to zero on all channels, rows in parallel.
-void clearOutside(IntImage& image, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-  if (!image.data || image.width < 1 || image.height < 1) return;
-  const int w = image.width;
-  const int left = static_cast<int>(std::min<int64_t>(std::max<int64_t>(x0, 0), w));
-  const int right = static_cast<int>(std::min<int64_t>(std::max<int64_t>(x1, left), w));
-  const int64_t top = std::max<int64_t>(y0, 0), bottom = std::min<int64_t>(y1, image.height);
-  const size_t pixel = bytesPerPixel(image);
-  qb::parallelForRows(image.height, [&](int y) {
-    uint8_t* row = image.data + static_cast<size_t>(y) * static_cast<size_t>(w) * pixel;
-    if (y < top || y >= bottom || left >= right) {
-      std::memset(row, 0, static_cast<size_t>(w) * pixel);
-      return;
-    }
-    std::memset(row, 0, static_cast<size_t>(left) * pixel);
-    std::memset(row + static_cast<size_t>(right) * pixel, 0, static_cast<size_t>(w - right) * pixel);
-  });
 }
 
 }  // namespace
@@ -138,6 +120,12 @@ void FrameImageDataBitmap::compact(ImageBufferPool* pool) {
   if (minX == 0 && maxX >= w - 1 && minY == 0 && maxY >= h - 1) return;
   IntImage* region = new IntImage(maxX - minX + 1, maxY - minY + 1, fullImage->pixelFormat,
                                   fullImage->bitDepth);
+  // Fresh memory, filled at once and kept: large pages spare a page fault
+  // every 4 KiB of it (opening a project compacts every frame it reads).
+  if (region->data) {
+    qb::adviseLargePages(region->data, size_t(region->width) * size_t(region->height) *
+                                           bytesPerPixel(*region));
+  }
   fullImage->copyRegionTo(*region, minX, minY);
   compactImage = region;
   compactSerial = nextCompactSerial();
@@ -154,28 +142,61 @@ void FrameImageDataBitmap::rebuildFullImage(ImageBufferPool* pool) {
   delete fullImage;
   fullImage = nullptr;
   const int format = compactImage->pixelFormat, depth = compactImage->bitDepth;
-  IntImage* rebuilt = nullptr;
-  if (pool) {
-    // A recycled buffer holds old pixels: everything the paste below does not
-    // write is cleared (the paste writes every pixel of the compact
-    // rectangle inside the image, in the same format).
-    rebuilt = pool->take(fullWidth, fullHeight, format, depth);
-    if (compactImage->data) {
-      clearOutside(*rebuilt, compactX, compactY, int64_t(compactX) + compactImage->width,
-                   int64_t(compactY) + compactImage->height);
-    } else {
-      clearOutside(*rebuilt, 0, 0, 0, 0);
-    }
-  } else {
-    rebuilt = new IntImage(fullWidth, fullHeight, format, depth);
-    rebuilt->fill(DoubleColor(0.0, 0.0, 0.0, 0.0), false);
-  }
-  rebuilt->paste(*compactImage, compactX, compactY);
+  // A recycled buffer holds old pixels and a fresh one holds none that count:
+  // the write below sets every pixel.
+  IntImage* rebuilt = pool ? pool->take(fullWidth, fullHeight, format, depth)
+                           : new IntImage(fullWidth, fullHeight, format, depth);
+  writeFullImageInto(*rebuilt, 0);
   fullImage = rebuilt;
   delete compactImage;
   compactImage = nullptr;
   compactSerial = 0;
   compactX = compactY = fullWidth = fullHeight = -1;
+}
+
+void FrameImageDataBitmap::writeFullImageInto(IntImage& target, int top) const {
+  const IntImage* source = fullImage ? fullImage : compactImage;
+  if (!source) return;
+  const int w = fullImage ? fullImage->width : fullWidth;
+  const int h = fullImage ? fullImage->height : fullHeight;
+  QB_ASSERT(target.width == w && target.pixelFormat == source->pixelFormat &&
+            target.bitDepth == source->bitDepth && top >= 0 &&
+            int64_t(top) + std::max(h, 0) <= target.height);
+  if (!target.data || w < 1 || h < 1) return;
+  // The part of the held image inside the full image, in full-image
+  // coordinates (64 bits: the compact position may be anywhere in int32).
+  const int64_t sx = fullImage ? 0 : compactX;
+  const int64_t sy = fullImage ? 0 : compactY;
+  const int64_t left = std::min<int64_t>(std::max<int64_t>(sx, 0), w);
+  const int64_t right = std::min<int64_t>(std::max<int64_t>(sx + source->width, left), w);
+  const int64_t first = std::min<int64_t>(std::max<int64_t>(sy, 0), h);
+  const int64_t end = std::min<int64_t>(std::max<int64_t>(sy + source->height, first), h);
+  const bool inside = source->data && left < right && first < end;
+  const size_t pixel = bytesPerPixel(target);
+  const size_t rowBytes = size_t(w) * pixel;
+  const size_t sourceRowBytes = size_t(source->width) * pixel;
+  qb::parallelForRows(h, [&](int y) {
+    uint8_t* row = target.data + (size_t(top) + size_t(y)) * rowBytes;
+    if (!inside || y < first || y >= end) {
+      std::memset(row, 0, rowBytes);
+      return;
+    }
+    const uint8_t* from = source->data + size_t(y - sy) * sourceRowBytes + size_t(left - sx) * pixel;
+    std::memset(row, 0, size_t(left) * pixel);
+    std::memcpy(row + size_t(left) * pixel, from, size_t(right - left) * pixel);
+    std::memset(row + size_t(right) * pixel, 0, size_t(w - right) * pixel);
+  });
+}
+
+bool FrameImageDataBitmap::hasVisiblePixel() const {
+  if (fullImage) return fullImage->getContentBounds().width > 0;
+  if (!compactImage) return false;
+  if (fullWidth < 1 || fullHeight < 1) return false;
+  // Formats without alpha are all visible, as the content scan of the
+  // rebuilt image says; otherwise only the part inside the full image counts.
+  if (compactImage->channels != 4) return true;
+  const IntImage::Bounds inside{-compactX, -compactY, fullWidth, fullHeight};
+  return getContentBoundsIn(*compactImage, inside).width > 0;
 }
 
 int FrameImageDataBitmap::alphaAt(int x, int y) const {

@@ -74,13 +74,22 @@ class FrameImageDataBitmap : public FrameImageData {
   // The empty compact state for a fullWidth x fullHeight image of that format
   // and depth; any full image is freed. Only for a frame without compactImage.
   void makeEmpty(int width, int height, int format, int bitDepth);
-  // Compact to full: a zero-filled fullWidth x fullHeight image with the
-  // compact pixels pasted in place (rows in parallel); the bounds are kept.
-  // Nothing without compactImage. With a pool, the full image's buffer comes
-  // from it (a recycled buffer of the same shape when one is held): only the
-  // pixels outside the compact rectangle are cleared, the rest are written
-  // by the paste.
+  // Compact to full: a fullWidth x fullHeight image written by
+  // writeFullImageInto; the bounds are kept. Nothing without compactImage.
+  // With a pool, the full image's buffer comes from it (a recycled buffer of
+  // the same shape when one is held).
   void rebuildFullImage(ImageBufferPool* pool = nullptr);
+  // Writes the image as its full image into rows top .. top + full height - 1
+  // of target, which is as wide as the full image and has the held image's
+  // format and depth: the compact pixels in place and (0, 0, 0, 0) around
+  // them, or fullImage's rows; every pixel of those rows is written (a
+  // recycled buffer needs no clearing), no other row is touched, rows in
+  // parallel. The frame stays in its state. Nothing for a blank frame.
+  void writeFullImageInto(IntImage& target, int top) const;
+  // Whether any pixel of the full image has a non-zero alpha (a format
+  // without alpha: any pixel at all), by the content scan of the pixels held
+  // rather than the stored bounds, and without rebuilding.
+  bool hasVisiblePixel() const;
   // Bounds from the content scan of fullImage (all -1 without pixels).
   void updateContentBounds();
   // The alpha sample of pixel (x, y) of the image as a full image, in the

@@ -48,9 +48,12 @@ constexpr long long kMaxDocumentFrameRecords = 4000000;
 // only once the new file is complete. asTemplate stores every bitmap frame
 // image cleared (same size, every pixel (255, 255, 255, 0)).
 //
-// Each written bitmap frame keeps its rebuilt full image; each layer's current
-// frame passes through 0 and back. The document's current frame and layer,
-// undo history and change count are not touched. False when "Document.xml"
+// Bitmap frames are written as they are held and stay so: a compact frame
+// is never rebuilt (its raw image is built in a few buffers the writer
+// reuses from frame to frame and frees), so saving does not grow the
+// document. Each layer's current frame passes through 0 and back. The
+// document's current frame and layer, undo history, pool and change count
+// are not touched. False when "Document.xml"
 // or a layer image cannot be written (then nothing is packed and filePath is
 // as it was) or when the packing fails.
 bool writeDocumentFile(AppDocument* document, const std::string& workFolder,
@@ -77,7 +80,9 @@ bool writeDocumentFile(AppDocument* document, const std::string& workFolder,
 // The decoded pixels of the file's images (frames and effect pictures) may
 // hold at most imageByteBudget bytes at once, counted as they are decoded
 // and after each frame is compacted to its content; a file that asks for
-// more is refused (kDocumentNotRead) before memory runs out.
+// more is refused (kDocumentNotRead) before memory runs out. Frames are
+// decoded into buffers of the document's pool, which compacting hands back:
+// the pool keeps a few of them, within its bound, for later edits.
 int readDocumentFile(AppDocument* document, const std::string& workFolder,
                      const std::string& filePath, bool* damaged = nullptr,
                      uint64_t imageByteBudget = defaultImageByteBudget());

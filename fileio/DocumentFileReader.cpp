@@ -10,6 +10,7 @@
 #include "document/FrameImageDataBitmap.h"
 #include "document/FrameImageDataVector.h"
 #include "document/LayerTree.h"
+#include "document/undo/ImageBufferPool.h"
 #include "fileio/BezierImageElement.h"
 #include "fileio/DocumentFile.h"
 #include "fileio/EffectElement.h"
@@ -137,7 +138,12 @@ class LayerImageQueue {
   // file is read or refused whatever the number of threads and their timing.
   // False, leaving the budget exceeded, when the images do not fit (the
   // caller refuses the file).
-  bool decode(const std::string& folder, ImageByteBudget& budget) {
+  //
+  // The ".kfiz" images are decoded into buffers of pool, which compacting
+  // gives back: a few frame buffers serve every frame. The budget counts
+  // each decoding as before; the pool keeps at most its bound of buffers
+  // beside it.
+  bool decode(const std::string& folder, ImageByteBudget& budget, ImageBufferPool& pool) {
     images_.resize(names_.size());
     qb::TaskGroup group;
     const auto take = [&](uint64_t bytes) {
@@ -161,7 +167,7 @@ class LayerImageQueue {
           }
         }
         const uint64_t taken = imagePixelBytes(image);
-        keep(i, std::move(image), taken, budget);
+        keep(i, std::move(image), taken, budget, nullptr);
         continue;
       }
       auto pending = std::make_shared<Pending>();
@@ -180,15 +186,15 @@ class LayerImageQueue {
       }
       pending->cost = pending->size + compressedLayerImageCost(pending->bytes.get(), pending->size);
       if (!take(pending->cost)) return false;
-      group.run([this, i, pending, &budget] {
+      group.run([this, i, pending, &budget, &pool] {
         // A failed allocation is a failed image, like damage.
         try {
           IntImage image;
-          const bool loaded =
-              decodeCompressedLayerImage(pending->bytes.get(), pending->size, &image);
+          const bool loaded = decodeCompressedLayerImage(pending->bytes.get(), pending->size,
+                                                         &image, nullptr, &pool);
           pending->bytes.reset();
           if (loaded) {
-            keep(i, std::move(image), pending->cost, budget);
+            keep(i, std::move(image), pending->cost, budget, &pool);
             return;
           }
         } catch (const std::bad_alloc&) {
@@ -215,12 +221,14 @@ class LayerImageQueue {
 
   // The decoded pixels become image i's full image as they are (no copy),
   // then the frame is compacted (which scans its content bounds) as every
-  // frame outside the current layer is; of the taken bytes, all but what
-  // the frame keeps are given back.
-  void keep(size_t i, IntImage&& image, uint64_t taken, ImageByteBudget& budget) {
+  // frame outside the current layer is, handing the full buffer to pool
+  // when given; of the taken bytes, all but what the frame keeps are given
+  // back.
+  void keep(size_t i, IntImage&& image, uint64_t taken, ImageByteBudget& budget,
+            ImageBufferPool* pool) {
     std::unique_ptr<FrameImageDataBitmap> bitmap(new FrameImageDataBitmap());
     bitmap->fullImage = new IntImage(std::move(image));
-    bitmap->compact();
+    bitmap->compact(pool);
     const IntImage* kept = bitmap->fullImage ? bitmap->fullImage : bitmap->compactImage;
     budget.giveBack(taken - std::min<uint64_t>(taken, kept ? imagePixelBytes(*kept) : 0));
     images_[i] = std::move(bitmap);
@@ -282,7 +290,7 @@ class DocumentReader {
     if (const XmlNode* palette = firstChild(element, "palette")) readPalette(*palette);
 
     images_.collect(element);
-    if (!images_.decode(folder_, budget_)) return kDocumentNotRead;
+    if (!images_.decode(folder_, budget_, document_->imageBuffers)) return kDocumentNotRead;
     for (const XmlNode& child : element.children) {
       if (child.name != "layer") continue;
       if (!readLayer(child)) break;

@@ -6,6 +6,7 @@
 #include "document/FrameImageDataBitmap.h"
 #include "document/FrameImageDataVector.h"
 #include "document/LayerTree.h"
+#include "document/undo/ImageBufferPool.h"
 #include "fileio/BezierImageElement.h"
 #include "fileio/DocumentFile.h"
 #include "fileio/EffectElement.h"
@@ -177,42 +178,64 @@ class DocumentWriter {
     return job.name + ".kfiz";
   }
 
-  bool writeImageFile(const std::string& folder, const ImageFileJob& job) const;
+  bool writeImageFile(const std::string& folder, const ImageFileJob& job);
 
   AppDocument* document_;
   bool asTemplate_;
   int32_t imageCounter_ = 0;
   std::vector<ImageFileJob> jobs_;
+  // The raw layer images being compressed, one buffer per image at a time:
+  // the few buffers of the writer's threads are reused from frame to frame
+  // and freed with the writer.
+  ImageBufferPool rawBuffers_;
 };
 
-bool DocumentWriter::writeImageFile(const std::string& folder, const ImageFileJob& job) const {
-  FrameImageDataBitmap* bitmap = static_cast<FrameImageDataBitmap*>(job.image);
-  bitmap->rebuildFullImage(&document_->imageBuffers);
-  IntImage stored;
-  const IntImage* image = bitmap->fullImage;
+bool DocumentWriter::writeImageFile(const std::string& folder, const ImageFileJob& job) {
+  // The frame is read as it is held, compact or full, and left so: its raw
+  // layer image is built in a buffer of the writer's own pool.
+  const FrameImageDataBitmap* bitmap = static_cast<const FrameImageDataBitmap*>(job.image);
+  const IntImage* held = bitmap->fullImage ? bitmap->fullImage : bitmap->compactImage;
+  // A blank frame (neither image) counts at the document's size.
+  const int width = bitmap->fullImage ? bitmap->fullImage->width
+                    : held            ? bitmap->fullWidth
+                                      : document_->width;
+  const int height = bitmap->fullImage ? bitmap->fullImage->height
+                     : held            ? bitmap->fullHeight
+                                       : document_->height;
   bool written = false;
-  if (!asTemplate_ && (!image || image->getContentBounds().width < 1)) {
+  if (!asTemplate_ && !bitmap->hasVisiblePixel()) {
     // A frame without a visible pixel is stored in the blank form, which
     // reads back as the same empty frame without its pixels being decoded:
     // the document's own file never needs more memory to open than the
-    // document held. A blank frame draws nothing and counts at the
-    // document's size.
-    writeBlankLayerImageFile(folder, job.name, uint32_t(image ? image->width : document_->width),
-                             uint32_t(image ? image->height : document_->height), &written);
+    // document held. A blank frame draws nothing.
+    writeBlankLayerImageFile(folder, job.name, uint32_t(width), uint32_t(height), &written);
     return written;
   }
-  if (!image) {
-    stored = IntImage(document_->width, document_->height, IntImage::INT_IMG_RGBA,
-                      IntImage::INT_IMG_8);
-    image = &stored;
+  const int format = held ? held->pixelFormat : IntImage::INT_IMG_RGBA;
+  const int depth = held ? held->bitDepth : IntImage::INT_IMG_8;
+  // The template's cleared pixels: every sample of the image's own format
+  // (1, 1, 1, 0).
+  const DoubleColor cleared(1.0, 1.0, 1.0, 0.0);
+  if (format == IntImage::INT_IMG_RGBA && depth == IntImage::INT_IMG_8 &&
+      width >= RawLayerImageBuffer::kLeastWidth && height >= 1) {
+    RawLayerImageBuffer raw(rawBuffers_, width, height);
+    if (asTemplate_) {
+      raw.rows().fill(cleared, false);
+    } else {
+      bitmap->writeFullImageInto(raw.rows(), 1);
+    }
+    writeRawLayerImageFile(folder, job.name, raw.bytes(), raw.size(), &written);
+    return written;
   }
+  // Other formats are converted by the raw encoder, and images too narrow
+  // for a header row are small: an image of their own.
+  IntImage image(width, height, format, depth);
   if (asTemplate_) {
-    IntImage cleared(image->width, image->height, image->getPixelFormat(), image->getBitDepth());
-    cleared.fill(DoubleColor(1.0, 1.0, 1.0, 0.0), false);
-    stored = std::move(cleared);
-    image = &stored;
+    image.fill(cleared, false);
+  } else {
+    bitmap->writeFullImageInto(image, 0);
   }
-  writeLayerImageFile(folder, job.name, *image, &written);
+  writeLayerImageFile(folder, job.name, image, &written);
   return written;
 }
 

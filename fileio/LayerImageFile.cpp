@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "document/undo/ImageBufferPool.h"
 #include "fileio/ConsoleLine.h"
 #include "fileio/EntryName.h"
 #include "fileio/ImageByteBudget.h"
@@ -22,6 +23,7 @@
 #include "std_core/ImageLimits.h"
 #include "std_core/IntImage.h"
 #include "std_core/NumberText.h"
+#include "std_core/QbAssert.h"
 #include "std_core/StringFunctions.h"
 
 namespace {
@@ -35,6 +37,18 @@ constexpr unsigned long long kMaxFrameSize = ZSTD_COMPRESSBOUND(kMaxContentSize)
 struct DCtxFree {
   void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
 };
+
+struct CCtxFree {
+  void operator()(ZSTD_CCtx* context) const { ZSTD_freeCCtx(context); }
+};
+
+// One compression context per thread, kept between images: ZSTD_compress
+// makes and clears one of its own for every image (megabytes of tables at
+// level 5), and a reused one gives the same bytes.
+ZSTD_CCtx* threadCompressionContext() {
+  thread_local std::unique_ptr<ZSTD_CCtx, CCtxFree> context(ZSTD_createCCtx());
+  return context.get();
+}
 
 // One decompression context per thread, kept between images: setting one up
 // costs as much as a small layer's decoding. Decoding block by block, it
@@ -165,19 +179,32 @@ std::string makeImageFileName(const std::string& prefix, const std::string& suff
   return name;
 }
 
-bool compressLayerImage(const std::vector<uint8_t>& raw, std::vector<uint8_t>& frame,
-                        size_t capacity) {
-  if (capacity == 0) capacity = ZSTD_compressBound(raw.size());
+namespace {
+
+// One zstd frame of the raw bytes at level 5 into frame; see
+// compressLayerImage.
+bool compressRawBytes(const uint8_t* raw, size_t size, std::vector<uint8_t>& frame,
+                      size_t capacity) {
+  if (capacity == 0) capacity = ZSTD_compressBound(size);
   // Uninitialised room: zeroing a buffer the compressor overwrites costs time.
   std::unique_ptr<uint8_t[]> room(new uint8_t[capacity]);
+  ZSTD_CCtx* context = threadCompressionContext();
   const size_t result =
-      ZSTD_compress(room.get(), capacity, raw.data(), raw.size(), kCompressionLevel);
+      context ? ZSTD_compressCCtx(context, room.get(), capacity, raw, size, kCompressionLevel)
+              : ZSTD_compress(room.get(), capacity, raw, size, kCompressionLevel);
   if (ZSTD_isError(result)) {
     printConsoleLine("error compressing zstd: %s \n", ZSTD_getErrorName(result));
     return false;
   }
   frame.assign(room.get(), room.get() + result);
   return true;
+}
+
+}  // namespace
+
+bool compressLayerImage(const std::vector<uint8_t>& raw, std::vector<uint8_t>& frame,
+                        size_t capacity) {
+  return compressRawBytes(raw.data(), raw.size(), frame, capacity);
 }
 
 uint64_t compressedLayerImageCost(const uint8_t* bytes, size_t size) {
@@ -187,7 +214,7 @@ uint64_t compressedLayerImageCost(const uint8_t* bytes, size_t size) {
 }
 
 bool decodeCompressedLayerImage(const uint8_t* bytes, size_t size, IntImage* image,
-                                ImageByteBudget* budget) {
+                                ImageByteBudget* budget, ImageBufferPool* pool) {
   const unsigned long long contentSize = announcedContentSize(bytes, size, true);
   if (contentSize == 0) return false;
   // What decoding holds, taken before any of it is allocated: the pixels the
@@ -234,11 +261,18 @@ bool decodeCompressedLayerImage(const uint8_t* bytes, size_t size, IntImage* ima
     };
     // The content must be exactly the image its header announces: more or
     // fewer bytes are damage.
+    // A pooled buffer of that shape is what the raw reader decodes into (it
+    // keeps a buffer of the right shape).
+    IntImage decoded;
     const RawImageAdmit admit = [&](uint32_t width, uint32_t height) {
       sizeMismatch = uint64_t(width) * height * 4 + kRawImageHeaderSize != contentSize;
+      if (!sizeMismatch && pool) {
+        const std::unique_ptr<IntImage> taken(
+            pool->take(int(width), int(height), IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8));
+        decoded = std::move(*taken);
+      }
       return !sizeMismatch;
     };
-    IntImage decoded;
     loaded = decodeRawImage(source, &decoded, admit);
     if (loaded) {
       // Every frame must end where the pixels do, checksum included.
@@ -256,6 +290,8 @@ bool decodeCompressedLayerImage(const uint8_t* bytes, size_t size, IntImage* ima
     if (loaded) {
       kept = imagePixelBytes(decoded);
       *image = std::move(decoded);
+    } else if (pool && decoded.data) {
+      pool->give(new IntImage(std::move(decoded)));
     }
   } catch (const std::bad_alloc&) {
     printConsoleLine("error decoding zstd: out of memory\n");
@@ -265,11 +301,11 @@ bool decodeCompressedLayerImage(const uint8_t* bytes, size_t size, IntImage* ima
   return loaded;
 }
 
-std::string writeLayerImageFile(const std::string& folder, const std::string& name,
-                                const IntImage& image, bool* written) {
+std::string writeRawLayerImageFile(const std::string& folder, const std::string& name,
+                                   const uint8_t* raw, size_t size, bool* written) {
   const std::string fileName = name + ".kfiz";
   std::vector<uint8_t> frame;
-  const bool compressed = compressLayerImage(encodeRawImage(image), frame);
+  const bool compressed = compressRawBytes(raw, size, frame, 0);
   bool ok = false;
   if (UniqueFile out{std::fopen(joinFolderAndName(folder, fileName).c_str(), "wb")}) {
     ok = compressed && std::fwrite(frame.data(), 1, frame.size(), out.get()) == frame.size();
@@ -277,6 +313,30 @@ std::string writeLayerImageFile(const std::string& folder, const std::string& na
   }
   if (written) *written = ok;
   return fileName;
+}
+
+std::string writeLayerImageFile(const std::string& folder, const std::string& name,
+                                const IntImage& image, bool* written) {
+  const std::vector<uint8_t> raw = encodeRawImage(image);
+  return writeRawLayerImageFile(folder, name, raw.data(), raw.size(), written);
+}
+
+RawLayerImageBuffer::RawLayerImageBuffer(ImageBufferPool& pool, int width, int height)
+    : pool_(pool),
+      rows_(pool.take(width, height + 1, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8)) {
+  QB_ASSERT(width >= kLeastWidth && height >= 1);
+}
+
+RawLayerImageBuffer::~RawLayerImageBuffer() { pool_.give(rows_); }
+
+const uint8_t* RawLayerImageBuffer::bytes() {
+  uint8_t* header = rows_->data + size_t(rows_->width) * 4 - kRawImageHeaderSize;
+  encodeRawImageHeader(uint32_t(rows_->width), uint32_t(rows_->height - 1), header);
+  return header;
+}
+
+size_t RawLayerImageBuffer::size() const {
+  return kRawImageHeaderSize + size_t(rows_->width) * size_t(rows_->height - 1) * 4;
 }
 
 namespace {

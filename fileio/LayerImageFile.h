@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class ImageBufferPool;
 class ImageByteBudget;
 class IntImage;
 
@@ -24,6 +25,42 @@ std::string makeImageFileName(const std::string& prefix, const std::string& suff
 // the frame: false when compression or any write failed.
 std::string writeLayerImageFile(const std::string& folder, const std::string& name,
                                 const IntImage& image, bool* written = nullptr);
+
+// Compresses raw layer image bytes held in memory (header and pixels, as
+// encodeRawImage gives them) into folder/name.kfiz: the file
+// writeLayerImageFile writes for the image they encode. Returns and reports
+// as writeLayerImageFile.
+std::string writeRawLayerImageFile(const std::string& folder, const std::string& name,
+                                   const uint8_t* raw, size_t size, bool* written = nullptr);
+
+// A raw layer image of width x height built in place in a buffer taken from
+// a pool of frame buffers: an 8-bit RGBA image one row taller than the layer
+// image, whose top row ends in the raw header, so that its rows 1 .. height
+// are the raw pixel rows and header and pixels lie together, as one-shot
+// compression wants them. Only for widths of at least kLeastWidth (a row
+// holds the header). The buffer goes back to the pool on destruction; it
+// comes with the pixels it last held.
+class RawLayerImageBuffer {
+ public:
+  static constexpr int kLeastWidth = 5;
+
+  RawLayerImageBuffer(ImageBufferPool& pool, int width, int height);
+  ~RawLayerImageBuffer();
+  RawLayerImageBuffer(const RawLayerImageBuffer&) = delete;
+  RawLayerImageBuffer& operator=(const RawLayerImageBuffer&) = delete;
+
+  // The buffer, to be written: rows 1 .. height are the pixels; row 0 is
+  // free to write (its end takes the header).
+  IntImage& rows() { return *rows_; }
+  // The raw layer image, size() bytes: the header, written now at the end of
+  // row 0, then the pixel rows.
+  const uint8_t* bytes();
+  size_t size() const;
+
+ private:
+  ImageBufferPool& pool_;
+  IntImage* rows_;
+};
 
 // Reads the image stored under name in folder. name must be a bare file name
 // (names come from documents, which come from other people): anything else
@@ -83,8 +120,12 @@ std::unique_ptr<uint8_t[]> readCompressedLayerImageBytes(const std::string& fold
 // window of its own. Failures of the data print one "error decoding zstd: "
 // line; a failed allocation is such a failure. False, with the image as it
 // was, when no image comes out. A budget is used as readLayerImageFile says.
+// With a pool, the pixels are decoded into a buffer taken from it (given
+// back when no image comes out), so that decoding frame after frame reuses
+// warm memory.
 bool decodeCompressedLayerImage(const uint8_t* bytes, size_t size, IntImage* image,
-                                ImageByteBudget* budget = nullptr);
+                                ImageByteBudget* budget = nullptr,
+                                ImageBufferPool* pool = nullptr);
 
 // What decodeCompressedLayerImage holds at most at once for these bytes,
 // learned from the frame headers alone: the pixels the content announces and

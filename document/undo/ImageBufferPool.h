@@ -42,8 +42,9 @@
 // destructor stops a preparation in progress and waits for its thread: the
 // buffer in preparation is freed, never left behind.
 //
-// Safe to use from several threads at once: saving a project rebuilds its
-// compact frames on several threads, each taking from the document's pool.
+// Safe to use from several threads at once: opening a project decodes its
+// frames on several threads, each into a buffer of the document's pool, and
+// saving builds its raw images likewise in a pool of the writer's own.
 class ImageBufferPool {
  public:
   static constexpr int kMaxBuffers = 3;

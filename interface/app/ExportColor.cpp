@@ -12,21 +12,26 @@ int stillExportColorSpace(int scheme) { return scheme == 3 || scheme == 4 ? 4 : 
 
 std::vector<uint8_t> prepareStillForExport(IntImage& sheet, int scheme) {
   const int target = stillExportColorSpace(scheme);
-  if (scheme == 2 || scheme == 4) {
-    const ColorProfileManager manager(target);
-    convertImageFromDisplay(sheet, manager);
-  }
+  if (scheme == 2 || scheme == 4) ExportColorConversion(0, target).apply(sheet);
   if (scheme >= 1 && scheme <= 4) return iccProfileForColorSpace(target);
   return {};
 }
 
-void convertGifFrameForExport(IntImage& frame, int scheme, const ExportColorManagers& managers) {
-  if (scheme == 1) return;
-  if (scheme == 3) convertImageToDisplay(frame, managers.adobe);
-  convertImageFromDisplay(frame, managers.srgb);
+ExportColorConversion::ExportColorConversion(int toDisplayFrom, int fromDisplayTo) {
+  if (toDisplayFrom != 0) toDisplay_ = std::make_unique<const ColorProfileManager>(toDisplayFrom);
+  if (fromDisplayTo != 0) fromDisplay_ = std::make_unique<const ColorProfileManager>(fromDisplayTo);
 }
 
-void convertMovieFrameForExport(IntImage& frame, int scheme, const ExportColorManagers& managers) {
-  if (scheme == 1) convertImageToDisplay(frame, managers.srgb);
-  if (scheme == 3) convertImageToDisplay(frame, managers.adobe);
+void ExportColorConversion::apply(IntImage& frame) const {
+  if (toDisplay_) convertImageToDisplay(frame, *toDisplay_);
+  if (fromDisplay_) convertImageFromDisplay(frame, *fromDisplay_);
+}
+
+ExportColorConversion gifExportConversion(int scheme, int convertToSrgb) {
+  if (convertToSrgb == 0 || scheme == 1) return ExportColorConversion(0, 0);
+  return ExportColorConversion(scheme == 3 ? 4 : 0, 3);
+}
+
+ExportColorConversion movieExportConversion(int scheme) {
+  return ExportColorConversion(scheme == 1 ? 3 : scheme == 3 ? 4 : 0, 0);
 }

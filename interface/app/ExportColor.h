@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "std_core/ColorProfileManager.h"
@@ -26,18 +27,28 @@ int stillExportColorSpace(int scheme);
 // the profile to embed: the target's for schemes 1 to 4, none for scheme 0.
 std::vector<uint8_t> prepareStillForExport(IntImage& sheet, int scheme);
 
-// The two managers the frames of an animation are converted with, made once
-// per export: sRGB and Adobe RGB (1998) against the display.
-struct ExportColorManagers {
-  ColorProfileManager srgb{3};
-  ColorProfileManager adobe{4};
+// How the frames of an animation are converted, set up once per export:
+// first from a profile to the display (convertImageToDisplay), then from the
+// display to a profile (convertImageFromDisplay); either step may be absent
+// (colour-space id 0). Only the managers of the steps present are built:
+// each costs a profile pair and its transforms.
+class ExportColorConversion {
+ public:
+  ExportColorConversion(int toDisplayFrom, int fromDisplayTo);
+  // Both steps, in that order; nothing when neither is present.
+  void apply(IntImage& frame) const;
+  bool converts() const { return toDisplay_ || fromDisplay_; }
+
+ private:
+  std::unique_ptr<const ColorProfileManager> toDisplay_;
+  std::unique_ptr<const ColorProfileManager> fromDisplay_;
 };
 
-// A GIF frame, when GIFs are converted to sRGB on export: schemes 0, 2 and 4
-// display -> sRGB; scheme 3 Adobe RGB (1998) -> display -> sRGB; scheme 1
-// is sRGB already.
-void convertGifFrameForExport(IntImage& frame, int scheme, const ExportColorManagers& managers);
+// A GIF frame, when GIFs are converted to sRGB on export (convertToSrgb not
+// 0): schemes 0, 2 and 4 display -> sRGB; scheme 3 Adobe RGB (1998) ->
+// display -> sRGB; scheme 1 is sRGB already. Nothing when not converting.
+ExportColorConversion gifExportConversion(int scheme, int convertToSrgb);
 
 // A movie frame into display colours: scheme 1 sRGB -> display, scheme 3
 // Adobe RGB (1998) -> display; the others render in display colours already.
-void convertMovieFrameForExport(IntImage& frame, int scheme, const ExportColorManagers& managers);
+ExportColorConversion movieExportConversion(int scheme);

@@ -1,7 +1,5 @@
 #include "interface/app/GifExport.h"
 
-#include <memory>
-
 #include "document/AppDocument.h"
 #include "fileio/GifWriter.h"
 #include "interface/app/ProgressDisplay.h"
@@ -16,14 +14,14 @@ ExportOutcome writeGifExport(const ExportJob& job, ProgressDisplay* progress) {
   // Working images reused from frame to frame. Dropping the writer without
   // closing it (cancel, failure) removes its temporary file.
   ExportFrameWork work;
-  std::unique_ptr<ExportColorManagers> managers;
-  if (job.convertGifsToSrgb != 0) managers = std::make_unique<ExportColorManagers>();
+  const ExportColorConversion conversion =
+      gifExportConversion(job.colorScheme, job.convertGifsToSrgb);
   IntImage output(job.outputWidth, job.outputHeight, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
   for (const int f : job.frames) {
     // Transparency stays: nothing is flattened.
     const IntImage* frame = &prepareExportFrame(job, f, false, work);
     output.copyScaledFrom(*frame);
-    if (managers) convertGifFrameForExport(output, job.colorScheme, *managers);
+    conversion.apply(output);
     if (!gifWriterWriteFrame(writer, output.data, output.width, output.height, delay)) {
       return ExportOutcome::Failed;
     }

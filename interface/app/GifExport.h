@@ -8,7 +8,7 @@ class ProgressDisplay;
 // delay of the document's frame rate: each frame rendered at the pixelized
 // size, cut to the crop, scaled by nearest sample (transparency kept, nothing
 // flattened) and, unless the job's convertGifsToSrgb is 0, brought to sRGB
-// (convertGifFrameForExport):
+// (gifExportConversion):
 //   schemes 0, 2, 4  display -> sRGB
 //   scheme 3         Adobe RGB (1998) -> display -> sRGB
 //   scheme 1         unchanged (already sRGB).

@@ -67,14 +67,14 @@ ExportOutcome writeMovieExport(const ExportJob& job, ProgressDisplay* progress,
   }
   // A return before finishSaving leaves the writer unfinished (deleted when
   // made here) and the replacement removes what it wrote.
-  const ExportColorManagers managers;
+  const ExportColorConversion conversion = movieExportConversion(job.colorScheme);
   ExportFrameWork work;
   IntImage output(job.outputWidth, job.outputHeight, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
   const int64_t loops = loopsOf(job);
   for (int64_t loop = 0; loop < loops; ++loop) {
     for (const int f : job.frames) {
       IntImage* frame = &prepareExportFrame(job, f, !job.format.alpha, work);
-      convertMovieFrameForExport(*frame, job.colorScheme, managers);
+      conversion.apply(*frame);
       output.copyScaledFrom(*frame);
       if (!saver->addVideoFrame(output)) return ExportOutcome::Failed;
       ++added;

@@ -16,7 +16,7 @@ LxMediaTime exportMovieFrameDuration(float framesPerSecond);
 // as a movie of the output size: QuickTime, MPEG-4 or M4V by the path's
 // extension, the row's codec. Each frame is rendered at the pixelized size,
 // flattened over the background for rows without alpha, cut to the crop,
-// brought to display colours (convertMovieFrameForExport), scaled by nearest
+// brought to display colours (movieExportConversion), scaled by nearest
 // sample and added. Progress: one step per frame added and one per frame the
 // writer reports in the file (also while it drains its encoder at the end).
 // Nothing is rendered when the writer cannot begin; the first refused frame

@@ -594,3 +594,64 @@ TEST(FrameImageDataBitmapTest, AlphaAtAgreesWithRebuildThenRead) {
     EXPECT_EQ(far.alphaAt(10, v), 0);
   }
 }
+
+// Writing the full image into rows of a larger buffer (as a file writer
+// does) gives the rebuilt image's rows there, over whatever the buffer held,
+// leaves the other rows and the frame's state alone; the visible-pixel scan
+// agrees with the rebuilt image's content, in every state.
+TEST(FrameImageDataBitmapTest, FullImageWrittenAtARowWithoutRebuilding) {
+  IntImage framed = clearImage(19, 13);
+  framed.paste(qbtest::randomImage(7, 5, RGBA, D8, 11), 9, 6);
+  setSamples(framed, 9, 6, {1, 2, 3, 255});
+  setSamples(framed, 15, 10, {4, 5, 6, 255});
+  IntImage edgeToEdge = qbtest::randomImage(6, 4, RGBA, D8, 12);
+  setSamples(edgeToEdge, 0, 0, {1, 1, 1, 255});
+  setSamples(edgeToEdge, 5, 3, {1, 1, 1, 255});
+  IntImage corner = clearImage(12, 9);
+  setSamples(corner, 11, 8, {7, 7, 7, 1});
+  IntImage hidden = clearImage(10, 8);
+  setSamples(hidden, 4, 4, {200, 100, 50, 0});
+  IntImage deep = qbtest::filledImage(8, 6, RGBA, qbtest::D16, {0, 0, 0, 0});
+  setSamples(deep, 2, 3, {100, 20000, 65535, 4000});
+  struct Case {
+    const char* name;
+    const IntImage* image;  // null: blank
+    bool compact;
+    bool visible;
+  };
+  const Case cases[] = {{"full", &framed, false, true},        {"compact", &framed, true, true},
+                        {"edge to edge", &edgeToEdge, true, true}, {"corner", &corner, true, true},
+                        {"hidden full", &hidden, false, false},  {"hidden compact", &hidden, true, false},
+                        {"16-bit compact", &deep, true, true},   {"blank", nullptr, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameImageDataBitmap f(c.image);
+    if (c.compact) f.compact();
+    EXPECT_EQ(f.hasVisiblePixel(), c.visible);
+    if (!c.image) continue;
+    const IntImage* heldFull = f.fullImage;
+    const IntImage* heldCompact = f.compactImage;
+    const uint64_t serial = f.compactSerial;
+
+    std::unique_ptr<FrameImageData> copy(f.clone(true));
+    auto* rebuilt = static_cast<FrameImageDataBitmap*>(copy.get());
+    rebuilt->rebuildFullImage();
+    ASSERT_NE(rebuilt->fullImage, nullptr);
+    const IntImage& expected = *rebuilt->fullImage;
+    const int w = expected.width, h = expected.height;
+    // A buffer of noise, three rows taller; the image goes in at row 2.
+    IntImage target = qbtest::randomImage(w, h + 3, RGBA, c.image->bitDepth, 5);
+    const IntImage before = target;
+    f.writeFullImageInto(target, 2);
+    for (int y = 0; y < h + 3; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool inside = y >= 2 && y < h + 2;
+        ASSERT_EQ(samplesAt(target, x, y), inside ? samplesAt(expected, x, y - 2) : samplesAt(before, x, y))
+            << x << "," << y;
+      }
+    EXPECT_EQ(f.fullImage, heldFull);
+    EXPECT_EQ(f.compactImage, heldCompact);
+    EXPECT_EQ(f.compactSerial, serial);
+    EXPECT_EQ(rebuilt->fullImage->getContentBounds().width > 0, c.visible);
+  }
+}

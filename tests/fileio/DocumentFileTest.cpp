@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <zstd.h>
+
+#pragma push_macro("emit")
+#undef emit
+#include <tbb/global_control.h>
+#pragma pop_macro("emit")
+
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,10 +20,12 @@
 #include "effects/ImageEffectNoise.h"
 #include "document/FrameImageDataBitmap.h"
 #include "document/FrameImageDataVector.h"
+#include "document/undo/ImageBufferPool.h"
 #include "fileio/BezierImageElement.h"
 #include "fileio/DocumentFile.h"
 #include "fileio/FolderArchive.h"
 #include "fileio/LayerImageFile.h"
+#include "std_core/ImageFile.h"
 #include "support/ArchiveRecords.h"
 #include "support/ImageTestSupport.h"
 #include "support/RichDocument.h"
@@ -1335,49 +1345,195 @@ TEST_F(DocumentFileFixture, BlankFramesReopenWithinTheBudgetTheDocumentHeld) {
   }
 }
 
-// Saving rebuilds the compact frames on several threads at once, each taking
-// a buffer from the document's pool (which compacting the frames filled):
-// every frame keeps a full image of its own, with its own pixels, however
-// often the document is compacted and saved.
-TEST_F(DocumentFileFixture, FramesRebuiltWhileSavingKeepTheirOwnImages) {
+// Saving reads each frame as it is held: compact frames stay compact (the
+// same compact image) and full ones full, however often the document is
+// saved, and the document's pool is left as it was; the files hold every
+// frame's pixels.
+TEST_F(DocumentFileFixture, SavedFramesKeepTheirFormAndTheirPixels) {
   constexpr int kFrames = 12;
   AppDocument document(64, 32);
   for (int i = 1; i < kFrames; ++i) document.master.insertFrame(-1);
   document.frameCount = kFrames;
   const IntImage blank = filledImage(64, 32, RGBA, D8, {0, 0, 0, 0});
-  DocumentLayer* layer = new DocumentLayer(new FrameImageDataBitmap(&blank), GrowString("B"));
+  std::vector<DocumentLayer*> layers;
+  std::vector<std::vector<IntImage>> drawn(2);
+  for (int l = 0; l < 2; ++l) {
+    DocumentLayer* layer = new DocumentLayer(new FrameImageDataBitmap(&blank), GrowString("B"));
+    document.addLayer(layer, GrowString(std::to_string(l).c_str()));
+    layer->setPerFrameImages(true, false);
+    for (int f = 0; f < kFrames; ++f) {
+      // A dot per frame: compacting keeps a 1 x 1 image.
+      IntImage image = blank;
+      setSamples(image, f + l, f % 32, {uint8_t(f), uint8_t(50 + l), 60, 255});
+      delete layer->frames[f].image;
+      layer->frames[f].image = new FrameImageDataBitmap(&image);
+      drawn[size_t(l)].push_back(image);
+    }
+    layers.push_back(layer);
+  }
+  // The second layer is current: its frames stay full, the first's are compacted.
+  document.setCurrentLayer(layers[1]);
+  ASSERT_GT(document.imageBuffers.heldCount(), 0);
+  const int pooled = document.imageBuffers.heldCount();
+  std::vector<const IntImage*> held;
+  for (DocumentLayer* layer : layers)
+    for (int f = 0; f < kFrames; ++f) {
+      auto* bitmap = static_cast<FrameImageDataBitmap*>(layer->frames[f].image);
+      held.push_back(layer == layers[0] ? bitmap->compactImage : bitmap->fullImage);
+      ASSERT_NE(held.back(), nullptr);
+    }
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    save(document, folder_.path("saved-" + std::to_string(round) + ".qbf"));
+    EXPECT_EQ(document.imageBuffers.heldCount(), pooled);
+    size_t i = 0;
+    for (DocumentLayer* layer : layers)
+      for (int f = 0; f < kFrames; ++f, ++i) {
+        auto* bitmap = static_cast<FrameImageDataBitmap*>(layer->frames[f].image);
+        const bool compact = layer == layers[0];
+        EXPECT_EQ(compact ? bitmap->compactImage : bitmap->fullImage, held[i]) << "frame " << f;
+        EXPECT_EQ(compact ? bitmap->fullImage : bitmap->compactImage, nullptr) << "frame " << f;
+      }
+  }
+  AppDocument loaded(10, 10);
+  ASSERT_EQ(read(folder_.path("saved-3.qbf"), loaded), 1);
+  ASSERT_EQ(loaded.master.children.count, 2);
+  for (int l = 0; l < 2; ++l)
+    for (int f = 0; f < kFrames; ++f)
+      EXPECT_TRUE(sameImage(pixelsOf(loaded.master.children[l]->frames[f].image),
+                            drawn[size_t(l)][size_t(f)]))
+          << "layer " << l << " frame " << f;
+}
+
+namespace {
+
+// The bytes of one zstd frame of the image's raw layer image at level 5.
+std::vector<uint8_t> levelFiveFrame(const IntImage& image) {
+  const std::vector<uint8_t> raw = encodeRawImage(image);
+  std::vector<uint8_t> frame(ZSTD_compressBound(raw.size()));
+  frame.resize(ZSTD_compress(frame.data(), frame.size(), raw.data(), raw.size(), 5));
+  return frame;
+}
+
+// An 8-bit RGBA image of the size with (0, 0, 0, 0) around a pattern
+// rectangle at (x, y) whose corners are opaque, so that the rectangle is the
+// content; inside it pixels of every alpha, 0 included (their colours are
+// kept by compacting).
+IntImage spriteOn(int width, int height, int x, int y, int w, int h) {
+  IntImage sprite = patternImage(w, h, RGBA, D8, x * 31 + y);
+  for (const int cx : {0, w - 1})
+    for (const int cy : {0, h - 1}) sprite.data[sprite.sampleOffset(cx, cy) + 3] = 255;
+  IntImage image = filledImage(width, height, RGBA, D8, {0, 0, 0, 0});
+  image.paste(sprite, x, y);
+  return image;
+}
+
+}  // namespace
+
+// Every image file is the one-shot level-5 zstd frame of the raw layer image
+// of the frame's full pixels, whatever form the frame is held in (compact,
+// compact at the edges, full, 16-bit, narrower than a raw header), and the
+// blank form for frames without a visible pixel; a template stores the
+// cleared image of each frame's size.
+TEST_F(DocumentFileFixture, ImageFilesAreTheLevelFiveFramesOfTheirPixels) {
+  const struct Case {
+    int width, height;
+  } sizes[] = {{64, 32}, {3, 9}};
+  for (const Case& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    const int w = size.width, h = size.height;
+    AppDocument document(w, h);
+    for (int i = 1; i < 6; ++i) document.master.insertFrame(-1);
+    document.frameCount = 6;
+    // The frames written, in writing order; null for a blank one.
+    std::vector<std::unique_ptr<IntImage>> expected;
+    IntImage deep = filledImage(w, h, RGBA, D16, {0, 0, 0, 0});
+    setSamples(deep, 1, 1, {4000, 50000, 65535, 30000});
+    const std::vector<IntImage> compacted = {
+        spriteOn(w, h, 1, 2, w - 2, h / 2), spriteOn(w, h, 0, 0, 2, h),
+        spriteOn(w, h, w / 2, h / 3, w - w / 2, h - h / 3), deep,
+        filledImage(w, h, RGBA, D8, {9, 8, 7, 0})};
+    const std::vector<IntImage> full = {spriteOn(w, h, 1, 0, w - 1, h - 1),
+                                        randomImage(w, h, RGBA, D8, 7)};
+    for (int l = 0; l < 2; ++l) {
+      const std::vector<IntImage>& images = l == 0 ? compacted : full;
+      DocumentLayer* layer = new DocumentLayer(new FrameImageDataBitmap(&images[0]), GrowString("L"));
+      document.addLayer(layer, GrowString(std::to_string(l).c_str()));
+      layer->setPerFrameImages(true, false);
+      for (int f = 0; f < 6; ++f) {
+        delete layer->frames[f].image;
+        layer->frames[f].image = nullptr;
+        if (f < int(images.size())) {
+          layer->frames[f].image = new FrameImageDataBitmap(&images[size_t(f)]);
+        } else if (l == 1) {
+          layer->frames[f].image = new FrameImageDataBitmap();  // neither image
+        }
+      }
+      for (int f = 0; f < 6; ++f) {
+        if (!layer->frames[f].image) continue;
+        const bool visible = f < int(images.size()) && images[size_t(f)].getContentBounds().width > 0;
+        expected.push_back(visible ? std::make_unique<IntImage>(images[size_t(f)]) : nullptr);
+      }
+    }
+    document.setCurrentLayer(document.master.children[1]);
+    const auto* edge = static_cast<FrameImageDataBitmap*>(document.master.children[0]->frames[2].image);
+    ASSERT_NE(edge->compactImage, nullptr);
+    ASSERT_NE(static_cast<FrameImageDataBitmap*>(document.master.children[1]->frames[0].image)->fullImage,
+              nullptr);
+
+    for (const bool asTemplate : {false, true}) {
+      SCOPED_TRACE(asTemplate ? "template" : "project");
+      const std::string work = workFolder();
+      ASSERT_TRUE(writeDocumentFile(&document, work, folder_.path("bytes.qbf"), asTemplate));
+      for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<uint8_t> file = readFileBytes(work + "image_" + std::to_string(i) + ".kfiz");
+        if (asTemplate) {
+          const IntImage* source = expected[i] ? expected[i].get() : nullptr;
+          IntImage cleared(w, h, source ? source->pixelFormat : RGBA, source ? source->bitDepth : D8);
+          cleared.fill(DoubleColor(1.0, 1.0, 1.0, 0.0), false);
+          EXPECT_EQ(file, levelFiveFrame(cleared));
+        } else if (expected[i]) {
+          EXPECT_EQ(file, levelFiveFrame(*expected[i]));
+        } else {
+          EXPECT_EQ(file, blankLayerImageFrame(uint32_t(w), uint32_t(h)));
+        }
+      }
+      EXPECT_FALSE(fs::exists(work + "image_" + std::to_string(expected.size()) + ".kfiz"));
+    }
+  }
+}
+
+// Opening decodes into the document's pool of frame buffers, which
+// compacting fills again: on two threads no more than two frame buffers are
+// ever made, however many frames are read, and the pool keeps them warm
+// within its bound.
+TEST_F(DocumentFileFixture, OpeningReusesAFewFrameBuffers) {
+  constexpr int kFrames = 16;
+  AppDocument document(64, 32);
+  for (int i = 1; i < kFrames; ++i) document.master.insertFrame(-1);
+  document.frameCount = kFrames;
+  DocumentLayer* layer = bitmapLayer("B", 1);
   document.addLayer(layer, GrowString("0"));
   layer->setPerFrameImages(true, false);
   std::vector<IntImage> drawn;
   for (int f = 0; f < kFrames; ++f) {
-    // A dot per frame: compacting keeps a 1 x 1 image and hands the 64 x 32
-    // buffer to the pool.
-    IntImage image = blank;
-    setSamples(image, f, f % 32, {uint8_t(f), 50, 60, 255});
+    drawn.push_back(spriteOn(64, 32, f, 1 + f % 4, 20, 12));
     delete layer->frames[f].image;
-    layer->frames[f].image = new FrameImageDataBitmap(&image);
-    drawn.push_back(image);
+    layer->frames[f].image = new FrameImageDataBitmap(&drawn.back());
   }
-  for (int round = 0; round < 8; ++round) {
-    SCOPED_TRACE(round);
-    document.setCurrentLayer(&document.master);  // compacts every frame
-    ASSERT_GT(document.imageBuffers.heldCount(), 0);
-    save(document, folder_.path("rebuilt-" + std::to_string(round) + ".qbf"));
-    std::vector<const IntImage*> owned;
-    for (int f = 0; f < kFrames; ++f) {
-      auto* bitmap = dynamic_cast<FrameImageDataBitmap*>(layer->frames[f].image);
-      ASSERT_NE(bitmap, nullptr);
-      ASSERT_NE(bitmap->fullImage, nullptr);
-      owned.push_back(bitmap->fullImage);
-      EXPECT_TRUE(sameImage(*bitmap->fullImage, drawn[size_t(f)])) << "frame " << f;
-    }
-    std::sort(owned.begin(), owned.end());
-    EXPECT_EQ(std::adjacent_find(owned.begin(), owned.end()), owned.end());
-  }
+  const std::string project = folder_.path("pooled.qbf");
+  save(document, project);
+
+  tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 2);
   AppDocument loaded(10, 10);
-  ASSERT_EQ(read(folder_.path("rebuilt-7.qbf"), loaded), 1);
-  ASSERT_EQ(loaded.master.children.count, 1);
-  for (int f = 0; f < kFrames; ++f)
-    EXPECT_TRUE(sameImage(pixelsOf(loaded.master.children[0]->frames[f].image), drawn[size_t(f)]))
-        << "frame " << f;
+  ASSERT_EQ(read(project, loaded), 1);
+  EXPECT_LE(loaded.imageBuffers.unreadyTakes(), 2);
+  EXPECT_GE(loaded.imageBuffers.heldCount(), 1);
+  EXPECT_LE(loaded.imageBuffers.heldCount(), ImageBufferPool::kMaxBuffers);
+  for (int f = 0; f < kFrames; ++f) {
+    auto* bitmap = static_cast<FrameImageDataBitmap*>(loaded.master.children[0]->frames[f].image);
+    EXPECT_NE(bitmap->compactImage, nullptr) << f;
+    EXPECT_TRUE(sameImage(pixelsOf(bitmap), drawn[size_t(f)])) << f;
+  }
 }

@@ -5,6 +5,12 @@
 
 #include <tbb/global_control.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +40,16 @@
 //   the same prepared frames.
 // The sprites move with the frame (a cycle of 8 positions), so encoders see
 // motion.
+//
+// An "Animated GIF" export of 64 frames of 256 x 256 (a 4-layer document
+// pixelized at 128 x 128, at scale 2), scheme 0 ("No Color Management", so
+// the frames are brought to sRGB), on 2 threads: BM_ExportGif64. Target: at
+// most 1.2 x BM_ExportGif64GifsicleMerge, gifsicle merging the same 64
+// frames (each written beforehand as a one-frame GIF) into one animation;
+// where gifsicle is not installed that anchor is skipped and the anchor is
+// BM_ExportGif64WriterAlone, gifWriterOpen, gifWriterWriteFrame and
+// gifWriterClose alone on the same 64 prepared frames. Filter:
+//   --benchmark_filter=ExportGif64
 
 namespace {
 
@@ -114,7 +130,10 @@ struct AnimationExport {
   ExportJob job;
   std::vector<IntImage> prepared;
 
-  AnimationExport(std::unique_ptr<AppDocument> doc, int row, int scale, int distinctFrames) {
+  // The frames the writer gets are prepared as the export prepares them,
+  // GIF frames in the scheme's colours.
+  AnimationExport(std::unique_ptr<AppDocument> doc, int row, int scale, int distinctFrames,
+                  int scheme) {
     document = std::move(doc);
     job.document = document.get();
     job.format = exportFormatAt(row);
@@ -122,38 +141,43 @@ struct AnimationExport {
     job.outputWidth = document->pixelWidth * scale;
     job.outputHeight = document->pixelHeight * scale;
     job.frames = exportFrameList(job.format, *document);
-    job.colorScheme = row == 6 ? 1 : 0;
+    job.colorScheme = scheme;
     job.background = LxRGBColor(40, 40, 40, 255);
     ExportFrameWork work;
+    const ExportColorConversion conversion =
+        row == 6 ? gifExportConversion(scheme, job.convertGifsToSrgb) : ExportColorConversion(0, 0);
     for (int f = 0; f < distinctFrames; ++f) {
       IntImage output(job.outputWidth, job.outputHeight, IntImage::INT_IMG_RGBA,
                       IntImage::INT_IMG_8);
       output.copyScaledFrom(prepareExportFrame(job, f, !job.format.alpha, work));
+      conversion.apply(output);
       prepared.push_back(std::move(output));
     }
   }
 };
 
 AnimationExport& gifExport() {
-  static AnimationExport e(movingDocument(512, 512, 128, 128, 60), 6, 4, 60);
+  static AnimationExport e(movingDocument(512, 512, 128, 128, 60), 6, 4, 60, 1);
   return e;
 }
 
 AnimationExport& movieExport() {
-  static AnimationExport e(movingDocument(960, 540, 480, 270, 120), 7, 4, 8);
+  static AnimationExport e(movingDocument(960, 540, 480, 270, 120), 7, 4, 8, 0);
   return e;
 }
 
-void BM_ExportAnimatedGif(benchmark::State& state) {
+// The export's GIF written again and again on 2 threads.
+void timeGifExports(benchmark::State& state, AnimationExport& e) {
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 2);
-  AnimationExport& e = gifExport();
-  for (auto _ : state) benchmark::DoNotOptimize(writeGifExport(e.job, nullptr));
+  for (auto _ : state) {
+    if (writeGifExport(e.job, nullptr) != ExportOutcome::Written) state.SkipWithError("export failed");
+  }
 }
-BENCHMARK(BM_ExportAnimatedGif)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ExportAnimatedGifWriterAlone(benchmark::State& state) {
+// gifWriterOpen, gifWriterWriteFrame and gifWriterClose alone on the
+// export's prepared frames, on 2 threads.
+void timeGifWriterAlone(benchmark::State& state, AnimationExport& e) {
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 2);
-  AnimationExport& e = gifExport();
   const std::string path = QDir(e.dir.path()).filePath("alone.gif").toStdString();
   const int delay = gifDelayForFramesPerSecond(e.document->framesPerSecond);
   for (auto _ : state) {
@@ -164,7 +188,76 @@ void BM_ExportAnimatedGifWriterAlone(benchmark::State& state) {
     benchmark::DoNotOptimize(gifWriterClose(writer));
   }
 }
+
+void BM_ExportAnimatedGif(benchmark::State& state) { timeGifExports(state, gifExport()); }
+BENCHMARK(BM_ExportAnimatedGif)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportAnimatedGifWriterAlone(benchmark::State& state) {
+  timeGifWriterAlone(state, gifExport());
+}
 BENCHMARK(BM_ExportAnimatedGifWriterAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+AnimationExport& gif64Export() {
+  static AnimationExport e(movingDocument(256, 256, 128, 128, 64), 6, 2, 64, 0);
+  return e;
+}
+
+void BM_ExportGif64(benchmark::State& state) { timeGifExports(state, gif64Export()); }
+BENCHMARK(BM_ExportGif64)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportGif64WriterAlone(benchmark::State& state) { timeGifWriterAlone(state, gif64Export()); }
+BENCHMARK(BM_ExportGif64WriterAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The program's path, or empty when it is not on the PATH.
+std::string programOnPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/bin:/bin";
+  for (size_t start = 0; start <= folders.size();) {
+    const size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string candidate = folders.substr(start, end - start) + "/" + name;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// gifsicle merging the prepared frames, each a one-frame GIF with the
+// export's delay, into one animation that loops forever.
+void BM_ExportGif64GifsicleMerge(benchmark::State& state) {
+  const std::string gifsicle = programOnPath("gifsicle");
+  if (gifsicle.empty()) {
+    state.SkipWithError("gifsicle is not installed: BM_ExportGif64WriterAlone is the anchor");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  AnimationExport& e = gif64Export();
+  const int delay = gifDelayForFramesPerSecond(e.document->framesPerSecond);
+  std::vector<std::string> arguments{gifsicle, "--merge", "--loopcount=forever", "-o",
+                                     QDir(e.dir.path()).filePath("merged.gif").toStdString()};
+  for (size_t i = 0; i < e.prepared.size(); ++i) {
+    const IntImage& frame = e.prepared[i];
+    const std::string path = QDir(e.dir.path()).filePath(QString("frame%1.gif").arg(i)).toStdString();
+    GifFileWriter writer;
+    gifWriterOpen(writer, path, frame.width, frame.height, delay);
+    gifWriterWriteFrame(writer, frame.data, frame.width, frame.height, delay);
+    if (!gifWriterClose(writer)) state.SkipWithError("could not write a frame");
+    arguments.push_back(path);
+  }
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  for (auto _ : state) {
+    pid_t child = 0;
+    int status = 0;
+    if (posix_spawn(&child, gifsicle.c_str(), nullptr, nullptr, argv.data(), environ) != 0 ||
+        waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("gifsicle failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_ExportGif64GifsicleMerge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ExportMovie(benchmark::State& state) {
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 2);

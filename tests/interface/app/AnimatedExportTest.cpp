@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "fileio/GifReader.h"
+#include "fileio/GifWriter.h"
 #include "interface/app/ExportColor.h"
 #include "interface/app/ExportFormat.h"
 #include "interface/app/ExportFrames.h"
+#include "interface/app/GifExport.h"
 #include "interface/app/MovieExport.h"
 #include "std_core/ColorProfileManager.h"
 #include "support/MovieProbe.h"
@@ -201,6 +203,58 @@ TEST_F(AnimatedExportTest, GifColourFollowsTheConversionSetting) {
   window->colorManagementScheme = 1;
   runExport(false, {"", "", "1", kGifRow, true, out.path("s1.gif")});
   EXPECT_TRUE(sameImage(decodeGif(out.path("s1.gif")).frames.at(0), rendered));
+}
+
+// For every scheme, converting or not, the file holds exactly the bytes the
+// GIF writer makes of the rendered frames converted step by step as the
+// scheme says, each step with a manager of its own (the display being
+// neither sRGB nor Adobe RGB); and the export builds only the managers of
+// the steps it takes, each of which reads the display's profile once.
+TEST_F(AnimatedExportTest, GifBytesFollowTheSchemeWithOnlyTheProfilesItNeeds) {
+  const std::vector<uint8_t> display = getBT709ProfileData();
+  int displayReads = 0;
+  qb::setDisplayProfileProvider([display, &displayReads] {
+    ++displayReads;
+    return display;
+  });
+  AppDocument* doc =
+      addDocument(6, 5, 3, [](int f) { return randomImage(6, 5, RGBA, D8, 40 + unsigned(f)); });
+  ExportJob job;
+  job.document = doc;
+  job.format = exportFormatAt(kGifRow);
+  job.outputWidth = 12;
+  job.outputHeight = 10;
+  job.frames = {2, 0, 1};
+  const int delay = gifDelayForFramesPerSecond(doc->framesPerSecond);
+  const struct {
+    int scheme, convert;
+    int toDisplayFrom, fromDisplayTo;  // 0: no such step
+  } cases[] = {{0, 1, 0, 3}, {1, 1, 0, 0}, {2, 1, 0, 3}, {3, 1, 4, 3},
+               {4, 1, 0, 3}, {0, 0, 0, 0}, {3, 0, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("scheme " + std::to_string(c.scheme) + " convert " + std::to_string(c.convert));
+    job.colorScheme = c.scheme;
+    job.convertGifsToSrgb = c.convert;
+    job.path = out.path("exported.gif");
+    displayReads = 0;
+    ASSERT_EQ(writeGifExport(job, nullptr), ExportOutcome::Written);
+    EXPECT_EQ(displayReads, int(c.toDisplayFrom != 0) + int(c.fromDisplayTo != 0));
+
+    const std::string reference = out.path("reference.gif");
+    GifFileWriter writer;
+    ASSERT_TRUE(gifWriterOpen(writer, reference, 12, 10, delay));
+    for (const int f : job.frames) {
+      IntImage rendered;
+      renderExportFrame(job, f, rendered);
+      IntImage frame(12, 10, RGBA, D8);
+      frame.copyScaledFrom(rendered);
+      if (c.toDisplayFrom) convertImageToDisplay(frame, ColorProfileManager(c.toDisplayFrom));
+      if (c.fromDisplayTo) convertImageFromDisplay(frame, ColorProfileManager(c.fromDisplayTo));
+      ASSERT_TRUE(gifWriterWriteFrame(writer, frame.data, 12, 10, delay));
+    }
+    ASSERT_TRUE(gifWriterClose(writer));
+    EXPECT_EQ(readFileBytes(job.path), readFileBytes(reference));
+  }
 }
 
 TEST_F(AnimatedExportTest, GifFailuresRenderNothingAndCancelKeepsTheOldFile) {
