@@ -76,8 +76,20 @@ VectorNode readNode(const XmlNode& element) {
   return node;
 }
 
+// A finite float written whole; fallback otherwise.
+float exactFloat(const std::string& text, float fallback) {
+  float value = fallback;
+  return qb::parseWholeFloat(text, value) && std::isfinite(value) ? value : fallback;
+}
+
+// The stroke width "strokewidth" gives: the integer part of its text.
+float integerStrokeWidth(const std::string& text) {
+  return static_cast<float>(qb::readIntText(text, 1));
+}
+
 VectorShape readShape(const XmlNode& element) {
   VectorShape shape;
+  const std::string* exactStrokeWidth = nullptr;
   for (size_t i = 0; i < element.attributeNames.size(); ++i) {
     const std::string& name = element.attributeNames[i];
     const std::string& value = element.attributeValues[i];
@@ -86,12 +98,21 @@ VectorShape readShape(const XmlNode& element) {
     } else if (name == "hasstroke") {
       shape.hasStroke = switchValue(value, true);
     } else if (name == "strokewidth") {
-      shape.strokeWidth = static_cast<float>(qb::readIntText(value, 1));
+      shape.strokeWidth = integerStrokeWidth(value);
+    } else if (name == "exactstrokewidth") {
+      exactStrokeWidth = &value;
     } else if (name == "fillcolor") {
       shape.fillColor = colorAttribute(value);
     } else if (name == "strokecolor") {
       shape.strokeColor = colorAttribute(value);
+    } else if (name == "opacity") {
+      shape.opacity = std::min(std::max(exactFloat(value, 1.0f), 0.0f), 1.0f);
+    } else if (name == "fillrule") {
+      shape.fillRule = qb::readIntText(value, 1);
     }
+  }
+  if (exactStrokeWidth != nullptr) {
+    shape.strokeWidth = exactFloat(*exactStrokeWidth, shape.strokeWidth);
   }
   for (const XmlNode& curveElement : element.children) {
     if (curveElement.name != "curve") continue;
@@ -160,9 +181,21 @@ void writeBezierImageElement(XmlNode& frame, const VectorShape& shape) {
   XmlNode& element = bezierimage.children.back();
   element.setAttribute("isfilled", switchText(shape.isFilled));
   element.setAttribute("hasstroke", switchText(shape.hasStroke));
-  element.setAttribute("strokewidth", qb::formatDouble(shape.strokeWidth));
+  const std::string strokeWidth = qb::formatDouble(shape.strokeWidth);
+  element.setAttribute("strokewidth", strokeWidth);
   element.setAttribute("fillcolor", colorToText(shape.fillColor));
   element.setAttribute("strokecolor", colorToText(shape.strokeColor));
+  // The rest only where the shape differs from what a shape without them
+  // reads as. "strokewidth" reads back as its integer part, as it always
+  // has: a width that reading would change is also given exactly.
+  if (std::isfinite(shape.strokeWidth) &&
+      qb::formatDouble(integerStrokeWidth(strokeWidth)) != strokeWidth) {
+    element.setAttribute("exactstrokewidth", qb::formatFloatExact(shape.strokeWidth));
+  }
+  if (shape.opacity != 1.0f && std::isfinite(shape.opacity)) {
+    element.setAttribute("opacity", qb::formatFloatExact(shape.opacity));
+  }
+  if (shape.fillRule != 1) element.setAttribute("fillrule", qb::formatInt(shape.fillRule));
   for (const VectorCurve& curve : shape.curves) {
     element.children.emplace_back("curve", "");
     XmlNode& curveElement = element.children.back();

@@ -8,11 +8,17 @@
 // The shape of a vector frame inside a document's "frame" element:
 //
 //   <bezierimage>
-//     <shape isfilled hasstroke strokewidth fillcolor strokecolor>   only with curves
+//     <shape isfilled hasstroke strokewidth fillcolor strokecolor
+//            [exactstrokewidth] [opacity] [fillrule]>                 only with curves
 //       <curve isclosed> <node inhandle pos outhandle continuity> ... </curve> ...
 //
 // Colours are four numbers on 0..1, points two numbers, joined by blanks.
-// Opacity, miter limit and fill rule are not stored.
+// The bracketed attributes are written only where the shape differs from
+// what a shape without them reads as, so files of shapes that never had
+// them are written as before: "exactstrokewidth" when the integer part of
+// "strokewidth" is not the width (2.5, -0), "opacity" when it is not 1,
+// "fillrule" when it is not 1 (even-odd). Exact values are the shortest
+// text that reads back as the same float. The miter limit is not stored.
 
 // Appends "bezierimage" (holding the shape, when it has curves) to frame.
 void writeBezierImageElement(XmlNode& frame, const VectorShape& shape);
@@ -21,7 +27,9 @@ void writeBezierImageElement(XmlNode& frame, const VectorShape& shape);
 // files: a missing or unusable value keeps the default of a new shape (fill
 // and stroke on, stroke width 1, fill (1, 1, 1, 1), stroke (1, 0, 0, 1)),
 // coordinates that are not finite numbers read as 0 and colour components
-// are clamped to 0..1. The stroke width takes the integer part of the text.
+// are clamped to 0..1. The stroke width takes the integer part of the text
+// of "strokewidth", unless "exactstrokewidth" holds a finite float; opacity
+// is a finite float clamped to 0..1 (else 1), the fill rule an integer.
 // Node attributes apply in their written order: "inhandle" and "outhandle"
 // make the node sharp, "continuity" 1 makes it smooth and lines the two
 // handles up (see alignSmoothHandles) unless, as written, they are lined up

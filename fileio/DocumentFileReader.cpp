@@ -9,6 +9,7 @@
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
 #include "document/FrameImageDataVector.h"
+#include "document/FrameRateRange.h"
 #include "document/LayerTree.h"
 #include "document/undo/ImageBufferPool.h"
 #include "fileio/BezierImageElement.h"
@@ -97,14 +98,6 @@ int countChildren(const XmlNode& element, const char* name) {
   return count;
 }
 
-constexpr float kMinFramesPerSecond = 0.01f;
-// A rate stays finite: a tiny stored duration would give an unbounded one,
-// written back as "inf".
-constexpr float kMaxFramesPerSecond = 1000.0f;
-
-float clampedRate(float rate) {
-  return std::min(std::max(rate, kMinFramesPerSecond), kMaxFramesPerSecond);
-}
 constexpr int kBlendModeCount = 12;
 constexpr int kAnimationStyleCount = 3;
 
@@ -309,7 +302,7 @@ class DocumentReader {
 
     if (duration_ > 0.0f) {
       document_->framesPerSecond =
-          clampedRate(static_cast<float>(document_->frameCount) / duration_);
+          clampedFramesPerSecond(static_cast<float>(document_->frameCount) / duration_);
     }
     document_->setCurrentFrame(0);
     document_->setCurrentLayer(&document_->master);
@@ -338,9 +331,9 @@ class DocumentReader {
     float rate = 0.0f;
     float seconds = 0.0f;
     if (readFloat(dimensions, "framespersecond", rate)) {
-      document_->framesPerSecond = clampedRate(rate);
+      document_->framesPerSecond = clampedFramesPerSecond(rate);
     } else if (readFloat(dimensions, "frameduration", seconds) && seconds != 0.0f) {
-      document_->framesPerSecond = clampedRate(1.0f / seconds);
+      document_->framesPerSecond = clampedFramesPerSecond(1.0f / seconds);
     } else {
       readFloat(dimensions, "duration", duration_);
     }

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -101,6 +102,13 @@ uint32_t packColor(uint32_t rgb, double alpha) {
 }
 
 double clamp01(double v) { return v > 1.0 ? 1.0 : (v > 0.0 ? v : 0.0); }
+
+// A finite double as the nearest finite float: values past the float range
+// become the largest float of their sign instead of an infinity.
+float finiteFloat(double v) {
+  const double largest = std::numeric_limits<float>::max();
+  return static_cast<float>(v > largest ? largest : (v < -largest ? -largest : v));
+}
 
 std::string utf8(const QStringRef& s) { return s.toString().toStdString(); }
 
@@ -489,10 +497,16 @@ class ShapeCollector : public SvgPathSink {
   void readRoot(const ElementValues& values) {
     double v = 0.0;
     if (const std::string* text = values.attribute("width")) {
-      if (lengths_.parse(*text, false, LengthUnits::kWidth, &v)) rootWidth_ = v;
+      if (lengths_.parse(*text, false, LengthUnits::kWidth, &v)) {
+        rootWidth_ = v;
+        rootWidthPercent_ = isPercentage(*text);
+      }
     }
     if (const std::string* text = values.attribute("height")) {
-      if (lengths_.parse(*text, false, LengthUnits::kHeight, &v)) rootHeight_ = v;
+      if (lengths_.parse(*text, false, LengthUnits::kHeight, &v)) {
+        rootHeight_ = v;
+        rootHeightPercent_ = isPercentage(*text);
+      }
     }
     if (const std::string* text = values.attribute("viewBox")) {
       if (svgvalue::parseViewBox(*text, viewBox_)) hasViewBox_ = true;
@@ -702,14 +716,24 @@ class ShapeCollector : public SvgPathSink {
 
   // ---- The picture ----
 
+  // A length that parsed and ends in "%".
+  static bool isPercentage(const std::string& text) {
+    return !text.empty() && text.back() == '%';
+  }
+
   // The picture's size and the root's map, once: when the root's first
   // child comes, or after the walk for a root without children.
+  //
+  // A root size in percent is a share of a viewport nobody gave us. With a
+  // view box it counts as absent, so the view box's own size is the
+  // picture's (width="100%" height="100%" viewBox="0 0 48 36" is 48 x 36);
+  // without one it stays a share of the default viewport.
   void finishRoot() {
     if (rootDone_) return;
     rootDone_ = true;
-    double width = rootWidth_ > 0.0 ? rootWidth_ : 0.0;
-    double height = rootHeight_ > 0.0 ? rootHeight_ : 0.0;
     const bool box = hasViewBox_ && viewBox_[2] > 0.0 && viewBox_[3] > 0.0;
+    double width = rootWidth_ > 0.0 && !(box && rootWidthPercent_) ? rootWidth_ : 0.0;
+    double height = rootHeight_ > 0.0 && !(box && rootHeightPercent_) ? rootHeight_ : 0.0;
     if (box) {
       if (width <= 0.0) width = viewBox_[2];
       if (height <= 0.0) height = viewBox_[3];
@@ -825,8 +849,8 @@ class ShapeCollector : public SvgPathSink {
     current_.fill = resolvePaint(s.fill, s.fillOpacity);
     current_.stroke = resolvePaint(s.stroke, s.strokeOpacity);
     current_.opacity = static_cast<float>(s.opacity);
-    current_.strokeWidth = static_cast<float>(s.strokeWidth * s.matrix.averageScale());
-    current_.miterLimit = static_cast<float>(s.miterLimit);
+    current_.strokeWidth = finiteFloat(s.strokeWidth * s.matrix.averageScale());
+    current_.miterLimit = finiteFloat(s.miterLimit);
     current_.fillRule = s.fillRule;
     current_.visible = !s.hidden;
     if (current_.paths.empty()) return;
@@ -845,6 +869,8 @@ class ShapeCollector : public SvgPathSink {
   // Root.
   double rootWidth_ = 0.0;
   double rootHeight_ = 0.0;
+  bool rootWidthPercent_ = false;
+  bool rootHeightPercent_ = false;
   bool hasViewBox_ = false;
   double viewBox_[4] = {0, 0, 0, 0};
   int align_ = 5;  // xMidYMid

@@ -49,15 +49,18 @@ struct SvgShape {
   SvgPaint fill;
   SvgPaint stroke;
   float opacity = 1.0f;      // the element's and every ancestor's, multiplied
-  float strokeWidth = 1.0f;  // scaled by the element's transform
-  float miterLimit = 4.0f;
+  float strokeWidth = 1.0f;  // scaled by the element's transform; finite
+  float miterLimit = 4.0f;   // finite
   int fillRule = 0;          // 0 non-zero, 1 even-odd
   bool visible = true;       // false for display none or visibility hidden
   std::vector<SvgPath> paths;
 };
 
 struct SvgImage {
-  float width = 0.0f;   // from the root's width and height, else its viewBox
+  // From the root's width and height, else its viewBox. A size in percent
+  // has no viewport to be a share of: with a viewBox it counts as absent,
+  // without one it is a share of 500 x 500.
+  float width = 0.0f;
   float height = 0.0f;
   std::vector<SvgShape> shapes;  // document order; shapes in <defs> are not drawn
 };

@@ -1,6 +1,9 @@
 #include "fileio/SvgVectorShapes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 #include "document/DocumentLayer.h"
 #include "document/FrameImageDataVector.h"
@@ -122,6 +125,11 @@ VectorShape vectorShapeFromSvgShape(const SvgShape& shape) {
   return out;
 }
 
+bool svgPictureSizeUsable(float width, float height) {
+  auto usable = [](float side) { return side >= 1.0f && side < 2147483520.0f; };
+  return usable(width) && usable(height);
+}
+
 void proposeSvgDocumentSize(int width, int height, int* proposedWidth, int* proposedHeight) {
   const int64_t w = width;
   const int64_t h = height;
@@ -132,6 +140,10 @@ void proposeSvgDocumentSize(int width, int height, int* proposedWidth, int* prop
     fitW = w * box / h;
     fitH = box;
   }
+  // A picture more than kSvgProposalBox times wider than tall (or taller
+  // than wide) truncates its short side to 0: a document needs 1.
+  fitW = std::max<int64_t>(fitW, 1);
+  fitH = std::max<int64_t>(fitH, 1);
   const bool tiny = w <= kSvgTinySide && h <= kSvgTinySide;
   if (fitW <= w || tiny) {
     *proposedWidth = static_cast<int>(fitW);
@@ -142,16 +154,16 @@ void proposeSvgDocumentSize(int width, int height, int* proposedWidth, int* prop
   }
 }
 
-SvgPlacement placeSvgPicture(int width, int height, int targetWidth, int targetHeight) {
-  const float sx = float(targetWidth) / float(width);
-  const float sy = float(targetHeight) / float(height);
+SvgPlacement placeSvgPicture(float width, float height, int targetWidth, int targetHeight) {
+  const float sx = float(targetWidth) / width;
+  const float sy = float(targetHeight) / height;
   SvgPlacement placement;
   if (sy >= sx) {
     placement.scale = sx;
-    placement.offsetY = (float(targetHeight) - sx * float(height)) * 0.5f;
+    placement.offsetY = (float(targetHeight) - sx * height) * 0.5f;
   } else {
     placement.scale = sy;
-    placement.offsetX = (float(targetWidth) - sy * float(width)) * 0.5f;
+    placement.offsetX = (float(targetWidth) - sy * width) * 0.5f;
   }
   return placement;
 }
@@ -188,4 +200,47 @@ DocumentLayer* buildSvgGroupLayer(const std::vector<VectorShape>& shapes, const 
   }
   group->customPivot = true;
   return group;
+}
+
+namespace {
+
+bool finitePoint(const VectorPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool finiteBounds(const Float3& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+bool finiteNodes(const VectorShape& shape) {
+  for (const VectorCurve& curve : shape.curves) {
+    for (const VectorNode& node : curve.nodes) {
+      if (!finitePoint(node.pos) || !finitePoint(node.inHandle) || !finitePoint(node.outHandle)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+DocumentLayer* buildPlacedSvgGroupLayer(std::vector<VectorShape> shapes, float width, float height,
+                                        int targetWidth, int targetHeight, int frameCount,
+                                        const std::string& name) {
+  const SvgPlacement placement = placeSvgPicture(width, height, targetWidth, targetHeight);
+  for (VectorShape& shape : shapes) {
+    placeVectorShape(&shape, placement);
+    if (!finiteNodes(shape)) return nullptr;
+  }
+  // Finite nodes can still give infinite bounds: the curve samples add two
+  // products of coordinates near the float limit.
+  std::unique_ptr<DocumentLayer> group(buildSvgGroupLayer(shapes, name));
+  if (!std::isfinite(group->pivot.x) || !std::isfinite(group->pivot.y)) return nullptr;
+  for (int i = 0; i < group->children.count; ++i) {
+    const DocumentLayer* child = group->children[i];
+    if (!finiteBounds(child->getContentMin()) || !finiteBounds(child->getContentMax())) {
+      return nullptr;
+    }
+  }
+  for (int i = -1; i < group->children.count; ++i) {
+    DocumentLayer* layer = i < 0 ? group.get() : group->children[i];
+    while (layer->frames.count < frameCount) layer->insertFrame(-1);
+  }
+  return group.release();
 }

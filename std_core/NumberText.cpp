@@ -37,6 +37,21 @@ std::string formatDouble(double value) {
   return std::string(buffer, result.ptr);
 }
 
+std::string formatFloatExact(float value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+bool parseWholeFloat(std::string_view text, float& value) {
+  float parsed = 0.0f;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, parsed);
+  if (result.ec != std::errc() || result.ptr != end) return false;
+  value = parsed;
+  return true;
+}
+
 bool parseInt(std::string_view text, int& value) {
   const std::string_view number = numberStart(text);
   int parsed = 0;

@@ -34,6 +34,17 @@ bool parseInt(std::string_view text, int& value);
 // it is out of the range of a double.
 bool parseDouble(std::string_view text, double& value);
 
+// The shortest text that reads back as exactly this float (parseWholeFloat),
+// as std::to_chars writes it: "0.5", "0.1", "-0", "3e+38". Meant for finite
+// values; infinities and NaN come out as "inf", "-inf" and "nan".
+std::string formatFloatExact(float value);
+
+// A float written whole, read straight to the nearest float (no rounding
+// through double): an optional '-', then a decimal number with optional
+// exponent, or "inf"/"nan". False, leaving value alone, when the text is not
+// exactly one such number or it is beyond the float range.
+bool parseWholeFloat(std::string_view text, float& value);
+
 // parseDouble that also requires the number to run to the end of the text:
 // "1.5" and " 2" read, "0 x", "1.5." and "" do not.
 bool parseWholeDouble(std::string_view text, double& value);

@@ -354,6 +354,8 @@ class qtMainAppWindow : public QMainWindow {
   // or fitted into the current one (the SVG road of docFromPath), and
   // "Import Sprite Sheet...", a sheet cut into the frames of a new layer.
   void docFromSvgPath(const GrowString& path, bool import);
+  // "Cannot import the SVG file. " and the reason, in a message.
+  void svgImportRefused(const std::string& reason);
   void importSpriteSheet();
   // Effect presets.
   // The presets folder of the data folder, ending in "/".

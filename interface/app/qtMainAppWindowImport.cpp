@@ -25,13 +25,10 @@
 #include "std_core/MultiData.h"
 #include "std_core/StringFunctions.h"
 
-namespace {
-
-// A picture side that can be a document side's starting point: at least
-// one pixel (the proposal and the fit divide by it) and within int.
-bool usableSvgSide(float side) { return side >= 1.0f && side < 2147483520.0f; }
-
-}  // namespace
+void qtMainAppWindow::svgImportRefused(const std::string& reason) {
+  GrowArray<GrowString> buttons;
+  prompts->message(this, ("Cannot import the SVG file. " + reason).c_str(), buttons);
+}
 
 void qtMainAppWindow::docFromSvgPath(const GrowString& path, bool import) {
   SvgImage picture;
@@ -41,11 +38,12 @@ void qtMainAppWindow::docFromSvgPath(const GrowString& path, bool import) {
   for (const SvgShape& shape : picture.shapes) shapes.push_back(vectorShapeFromSvgShape(shape));
   picture.shapes.clear();
   if (shapes.empty()) return;
-  if (!usableSvgSide(picture.width) || !usableSvgSide(picture.height)) return;
+  if (!svgPictureSizeUsable(picture.width, picture.height)) {
+    svgImportRefused("Its picture must be at least 1 pixel wide and tall.");
+    return;
+  }
   // The file's last shape is drawn on top: it becomes the first child.
   std::reverse(shapes.begin(), shapes.end());
-  const int width = static_cast<int>(picture.width);
-  const int height = static_cast<int>(picture.height);
 
   AppDocument* target = import ? documents->currentDocument() : nullptr;
   int targetWidth = 0;
@@ -56,27 +54,37 @@ void qtMainAppWindow::docFromSvgPath(const GrowString& path, bool import) {
   } else {
     int proposedWidth = 0;
     int proposedHeight = 0;
-    proposeSvgDocumentSize(width, height, &proposedWidth, &proposedHeight);
+    proposeSvgDocumentSize(static_cast<int>(picture.width), static_cast<int>(picture.height),
+                           &proposedWidth, &proposedHeight);
     qtSizeDialog dialog(this, proposedWidth, proposedHeight, 4, maxDocumentSize,
                         preferences.getFloat("LastNewDocScale", 10.0f, false));
     if (prompts->execDialog(&dialog) == 0) return;
     targetWidth = dialog.getWidth();
     targetHeight = dialog.getHeight();
-    if (!imageSizeAllowed(targetWidth, targetHeight)) return;
+    if (!imageSizeAllowed(targetWidth, targetHeight)) {
+      svgImportRefused("A document of " + std::to_string(targetWidth) + " x " +
+                       std::to_string(targetHeight) + " pixels cannot be made.");
+      return;
+    }
+  }
+
+  // Everything is checked before the open documents are let go.
+  DocumentLayer* group = buildPlacedSvgGroupLayer(
+      std::move(shapes), picture.width, picture.height, targetWidth, targetHeight,
+      target != nullptr ? target->frameCount : 1, path.getFileName().getCString());
+  if (group == nullptr) {
+    svgImportRefused("Scaled to fit the document, its coordinates become too large to store.");
+    return;
+  }
+  if (target != nullptr) {
+    target->addLayerWithUndo(group, GrowString(""));
+  } else {
     releaseDocumentHolders();
     documents->deleteAll();
     refreshAllPanels();
     projectFileName = path.getFileName();
     currentFilePath = "";
     updateWindowTitle(std::string());
-  }
-
-  const SvgPlacement placement = placeSvgPicture(width, height, targetWidth, targetHeight);
-  for (VectorShape& shape : shapes) placeVectorShape(&shape, placement);
-  DocumentLayer* group = buildSvgGroupLayer(shapes, path.getFileName().getCString());
-  if (target != nullptr) {
-    target->addLayerWithUndo(group, GrowString(""));
-  } else {
     AppDocument* document = documents->addNewDocument(targetWidth, targetHeight);
     document->pixelWidth = std::max(1, targetWidth);
     document->pixelHeight = std::max(1, targetHeight);

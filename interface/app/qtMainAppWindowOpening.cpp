@@ -18,6 +18,7 @@
 #include "document/AppDocument.h"
 #include "document/DocumentLayer.h"
 #include "document/FrameImageDataBitmap.h"
+#include "document/FrameRateRange.h"
 #include "fileio/DocumentFile.h"
 #include "fileio/ImageByteBudget.h"
 #include "interface/app/AppFolders.h"
@@ -291,7 +292,7 @@ void qtMainAppWindow::openFrames(OpenedFrames opened, const GrowString& path,
     document->addLayer(layer, GrowString(""));
     document->updateFrameCountFromLayers();
     if (opened.frameRate > 0)
-      document->framesPerSecond = static_cast<float>(std::max(opened.frameRate, 0.01));
+      document->framesPerSecond = clampedFramesPerSecond(static_cast<float>(opened.frameRate));
   }
   refreshAllPanels();
   canvas->updateDisplay(true, nullptr);

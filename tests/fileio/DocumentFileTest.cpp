@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/AppDocument.h"
@@ -615,6 +617,82 @@ TEST(BezierImageElementTest, ShapeValuesFollowTheReadingRules) {
   EXPECT_EQ(colours.strokeColor, DoubleColor(0.25, 0, 0, 1));
 }
 
+// Stroke widths the integer reading of "strokewidth" would change, opacity
+// and fill rule have attributes of their own, read whatever their order.
+TEST(BezierImageElementTest, ExactValuesReadFromTheirOwnAttributes) {
+  const struct {
+    const char* attributes;
+    float strokeWidth, opacity;
+    int32_t fillRule;
+  } cases[] = {
+      {"strokewidth=\"2.500000\" exactstrokewidth=\"2.5\"", 2.5f, 1.0f, 1},
+      {"exactstrokewidth=\"2.5\" strokewidth=\"7\"", 2.5f, 1.0f, 1},
+      {"strokewidth=\"-0.000000\" exactstrokewidth=\"-0\"", -0.0f, 1.0f, 1},
+      {"strokewidth=\"2.500000\" exactstrokewidth=\"inf\"", 2.0f, 1.0f, 1},
+      {"strokewidth=\"3\" exactstrokewidth=\"2.5 \"", 3.0f, 1.0f, 1},
+      {"exactstrokewidth=\"1e39\"", 1.0f, 1.0f, 1},
+      {"opacity=\"0.3\"", 1.0f, 0.3f, 1},
+      {"opacity=\"2\" fillrule=\"0\"", 1.0f, 1.0f, 0},
+      {"opacity=\"-1\" fillrule=\"-3\"", 1.0f, 0.0f, -3},
+      {"opacity=\"nan\" fillrule=\"x\"", 1.0f, 1.0f, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    const VectorShape shape =
+        onlyShape(std::string("<bezierimage><shape ") + c.attributes + "/></bezierimage>");
+    EXPECT_EQ(shape.strokeWidth, c.strokeWidth);
+    EXPECT_EQ(std::signbit(shape.strokeWidth), std::signbit(c.strokeWidth));
+    EXPECT_EQ(shape.opacity, c.opacity);
+    EXPECT_EQ(shape.fillRule, c.fillRule);
+  }
+}
+
+// Shapes whose values read back from the five attributes every file has are
+// written exactly as before; the others gain only the attributes they need,
+// and read back as they were.
+TEST(BezierImageElementTest, ExactValuesAreWrittenOnlyWhereTheyDiffer) {
+  const struct {
+    float strokeWidth, opacity;
+    int32_t fillRule;
+    std::vector<std::pair<std::string, std::string>> extra;
+  } cases[] = {
+      {1.0f, 1.0f, 1, {}},
+      {3.0f, 1.0f, 1, {}},
+      {2.5f, 1.0f, 1, {{"exactstrokewidth", "2.5"}}},
+      {-0.0f, 1.0f, 1, {{"exactstrokewidth", "-0"}}},
+      {1e10f, 1.0f, 1, {{"exactstrokewidth", "1e+10"}}},
+      {0.1f, 0.5f, 0, {{"exactstrokewidth", "0.1"}, {"opacity", "0.5"}, {"fillrule", "0"}}},
+      {1.0f, 0.3f, 1, {{"opacity", "0.3"}}},
+      {7.0f, 0.0f, 257, {{"opacity", "0"}, {"fillrule", "257"}}},
+  };
+  for (const auto& c : cases) {
+    VectorShape shape;
+    shape.curves.push_back(VectorCurve{{VectorNode{}, VectorNode{}}, false});
+    shape.strokeWidth = c.strokeWidth;
+    shape.opacity = c.opacity;
+    shape.fillRule = c.fillRule;
+    shape.miterLimit = 0.0f;  // not stored: the reading's default
+    SCOPED_TRACE(std::to_string(c.strokeWidth) + " " + std::to_string(c.opacity));
+    XmlNode frame("frame", "");
+    writeBezierImageElement(frame, shape);
+    const XmlNode& element = frame.children.at(0).children.at(0);
+    std::vector<std::string> names = {"isfilled", "hasstroke", "strokewidth", "fillcolor",
+                                      "strokecolor"};
+    for (const auto& attribute : c.extra) {
+      names.push_back(attribute.first);
+      EXPECT_EQ(element.getAttribute(attribute.first, ""), attribute.second);
+    }
+    EXPECT_EQ(element.attributeNames, names);
+    const std::vector<VectorShape> read = readBezierImageElement(frame.children[0]);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0], shape);
+    EXPECT_EQ(std::signbit(read[0].strokeWidth), std::signbit(shape.strokeWidth));
+    XmlNode again("frame", "");
+    writeBezierImageElement(again, read[0]);
+    EXPECT_EQ(again.children.at(0).children.at(0).attributeValues, element.attributeValues);
+  }
+}
+
 TEST(BezierImageElementTest, NodesApplyTheirAttributesInOrder) {
   const struct {
     const char* node;
@@ -913,8 +991,9 @@ TEST_F(DocumentFileFixture, VectorLayersRoundTrip) {
   EXPECT_TRUE(b->customPivot);
   EXPECT_FLOAT_EQ(b->pivot.y, 4.5f);
   ASSERT_EQ(a->frames.count, 6);
+  // The fractional width comes back exactly (see ExactValuesAreWrittenOnlyWhereTheyDiffer).
+  EXPECT_NE(xml.find("exactstrokewidth=\"2.5\""), std::string::npos);
   VectorShape expected = shape;
-  expected.strokeWidth = 2.0f;  // stored widths read as whole numbers
   expected.curves[1].isClosed = false;
   EXPECT_EQ(static_cast<const FrameImageDataVector*>(a->frames[0].image)->shape, expected);
   expected.curves.pop_back();

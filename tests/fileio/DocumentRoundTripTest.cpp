@@ -1,9 +1,11 @@
 // Random small documents written, read and written again: the two project
 // files hold the same entries byte for byte, and the document read back
-// renders every frame as the one written, at full size and pixelized.
+// renders every frame as the one written, at full size and pixelized. Some
+// hold SVG pictures imported the way the import makes them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -18,6 +20,8 @@
 #include "effects/ImageEffectParticles.h"
 #include "effects/ImageEffectText.h"
 #include "fileio/DocumentFile.h"
+#include "fileio/SvgShapes.h"
+#include "fileio/SvgVectorShapes.h"
 #include "support/ImageTestSupport.h"
 #include "support/TempFolder.h"
 
@@ -60,7 +64,7 @@ IntImage randomArt(Random& r, int width, int height) {
 }
 
 // One to three curves of two to four nodes (opacity, fill rule and miter
-// limit, which files do not hold, at their defaults); sharp nodes have free handles,
+// limit at their defaults; imported pictures vary the first two); sharp nodes have free handles,
 // smooth ones (continuity 1) handles opposite each other at equal distance,
 // as the editor leaves them.
 VectorShape randomShape(Random& r, int width, int height) {
@@ -215,6 +219,153 @@ void fillVectorFrames(Random& r, DocumentLayer* layer, int width, int height, in
   }
 }
 
+// ---- Imported SVG pictures ----
+
+// A picture of the document's size times 1/2, 1 or 2 (so the import scales
+// it by a power of two), given by width and height, by a viewBox under
+// sizes of 100%, or by the viewBox alone. Its one to three shapes are
+// rectangles, polygons and paths of lines and cubics with every coordinate
+// inside the picture on a grid of 0.375 document pixels: the thirds the
+// import puts a line's handles at stay on the 1/64 grid a file holds
+// exactly. Fill rules, opacities and stroke widths (fractional, and past the
+// float range) vary. With `far` one path reaches 3e38, past the float range
+// once the picture is scaled up.
+struct RandomSvg {
+  std::string text;
+  float width = 0, height = 0;  // the picture's own size
+  float scale = 1;              // from picture to document
+  bool far = false;
+};
+
+RandomSvg randomSvg(Random& r, int width, int height) {
+  RandomSvg svg;
+  const float factors[] = {0.5f, 1.0f, 2.0f};
+  const float factor = factors[r.below(3)];
+  svg.width = float(width) * factor;
+  svg.height = float(height) * factor;
+  svg.scale = 1.0f / factor;
+  svg.far = r.chance(10);
+  auto text = [](double v) { return std::to_string(v); };  // six decimals: exact on the grid
+  // A coordinate inside the picture along a side of `side` document pixels.
+  auto coordinate = [&](int side) { return text(r.below(int(side / 0.375f) + 1) * 0.375 * factor); };
+  auto point = [&]() { return coordinate(width) + " " + coordinate(height); };
+
+  std::string root = "<svg xmlns=\"http://www.w3.org/2000/svg\"";
+  const std::string box = "viewBox=\"0 0 " + text(svg.width) + " " + text(svg.height) + "\"";
+  switch (r.below(3)) {
+    case 0: root += " width=\"" + text(svg.width) + "\" height=\"" + text(svg.height) + "\""; break;
+    case 1: root += " width=\"100%\" height=\"100%\" " + box; break;
+    default: root += " " + box; break;
+  }
+  svg.text = root + ">";
+  const int shapes = 1 + r.below(3);
+  const int farShape = svg.far ? r.below(shapes) : -1;
+  for (int i = 0; i < shapes; ++i) {
+    std::string style;
+    const char* fills[] = {"#ff0000", "#00ffff", "white", "none"};
+    style += " fill=\"" + std::string(fills[r.below(4)]) + "\"";
+    const char* rules[] = {"", " fill-rule=\"nonzero\"", " fill-rule=\"evenodd\""};
+    style += rules[r.below(3)];
+    const char* opacities[] = {"", " opacity=\"0.5\"", " opacity=\"0.25\"", " opacity=\"0.75\""};
+    style += opacities[r.below(4)];
+    if (r.chance(50)) {
+      style += " stroke=\"blue\"";
+      const char* widths[] = {"", " stroke-width=\"2\"", " stroke-width=\"2.5\"",
+                              " stroke-width=\"0.75\"", " stroke-width=\"1e39\""};
+      style += widths[r.below(5)];
+    }
+    if (i == farShape) {
+      svg.text += "<path" + style + " d=\"M " + point() + " L 3e38 3e38 L " + point() + " Z\"/>";
+      continue;
+    }
+    switch (r.below(3)) {
+      case 0: {
+        const int x0 = r.below(int(width / 0.375f));
+        const int y0 = r.below(int(height / 0.375f));
+        const int w = 1 + r.below(int(width / 0.375f) - x0);
+        const int h = 1 + r.below(int(height / 0.375f) - y0);
+        svg.text += "<rect" + style + " x=\"" + text(x0 * 0.375 * factor) + "\" y=\"" +
+                    text(y0 * 0.375 * factor) + "\" width=\"" + text(w * 0.375 * factor) +
+                    "\" height=\"" + text(h * 0.375 * factor) + "\"/>";
+        break;
+      }
+      case 1: {
+        std::string points;
+        for (int n = 3 + r.below(3); n > 0; --n) points += point() + " ";
+        svg.text += "<polygon" + style + " points=\"" + points + "\"/>";
+        break;
+      }
+      default: {
+        // One or two subpaths: an outline and, often, one inside it.
+        std::string d;
+        for (int sub = 1 + r.below(2); sub > 0; --sub) {
+          d += "M " + point();
+          for (int n = 2 + r.below(3); n > 0; --n)
+            d += r.chance(50) ? " L " + point() : " C " + point() + " " + point() + " " + point();
+          if (r.chance(70)) d += " Z ";
+        }
+        svg.text += "<path" + style + " d=\"" + d + "\"/>";
+        break;
+      }
+    }
+  }
+  svg.text += "</svg>";
+  return svg;
+}
+
+bool onFileGrid(float v) { return std::floor(v * 64.0f) == v * 64.0f; }
+
+// The group an import of a random picture into the document makes, as the
+// import makes it; null when the picture is refused. Pictures whose nodes
+// leave the grid (the import lines up the handles of nodes that lie on one
+// line, which needs more than six decimals) are drawn again.
+DocumentLayer* importedSvgGroup(Random& r, const AppDocument& document) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const RandomSvg svg = randomSvg(r, document.width, document.height);
+    SCOPED_TRACE(svg.text);
+    SvgImage picture;
+    EXPECT_TRUE(parseSvgShapes(svg.text.data(), svg.text.size(), &picture));
+    EXPECT_EQ(picture.width, svg.width);
+    EXPECT_EQ(picture.height, svg.height);
+    std::vector<VectorShape> shapes;
+    for (const SvgShape& shape : picture.shapes) shapes.push_back(vectorShapeFromSvgShape(shape));
+    if (shapes.empty()) continue;  // every polygon fell on one point
+    std::reverse(shapes.begin(), shapes.end());
+    DocumentLayer* group = buildPlacedSvgGroupLayer(shapes, picture.width, picture.height,
+                                                    document.width, document.height,
+                                                    document.frameCount, "art.svg");
+    if (svg.far && svg.scale > 1.0f) {
+      EXPECT_EQ(group, nullptr);
+      delete group;
+      continue;
+    }
+    if (group == nullptr) {
+      ADD_FAILURE() << "refused";
+      continue;
+    }
+    bool exact = true;
+    for (int i = 0; i < group->children.count; ++i) {
+      const VectorShape& shape = static_cast<FrameImageDataVector*>(group->children[i]->frames[0].image)->shape;
+      for (const VectorCurve& curve : shape.curves)
+        for (const VectorNode& node : curve.nodes)
+          for (const VectorPoint& p : {node.pos, node.inHandle, node.outHandle})
+            exact = exact && onFileGrid(p.x) && onFileGrid(p.y);
+      if (svg.far) continue;
+      // The whole drawing lands inside the document (the curve samples may
+      // stray by a rounding).
+      const Float3 lo = group->children[i]->getContentMin();
+      const Float3 hi = group->children[i]->getContentMax();
+      const float e = 1e-3f;
+      EXPECT_TRUE(lo.x >= -e && lo.y >= -e && hi.x <= document.width + e &&
+                  hi.y <= document.height + e)
+          << lo.x << " " << lo.y << " " << hi.x << " " << hi.y;
+    }
+    if (exact) return group;
+    delete group;
+  }
+  return nullptr;
+}
+
 // A document of 4 to 12 pixels a side and one to four frames: bitmap and
 // vector layers, groups (vector layers without curves) holding some of them,
 // effects with keyframes on the master and on layers.
@@ -255,6 +406,10 @@ void buildRandomDocument(Random& r, AppDocument& document) {
     DocumentLayer* layer =
         kind == 0 ? randomBitmapLayer(r, width, height) : randomVectorLayer(r, width, height);
     document.addLayer(layer, GrowString(path.c_str()));
+  }
+  if (r.chance(40)) {
+    if (DocumentLayer* group = importedSvgGroup(r, document))
+      document.addLayer(group, GrowString(std::to_string(topLevel).c_str()));
   }
   const GrowArray<DocumentLayer*> layers = collectLayerAndDescendants(&document.master);
   for (int i = 1; i < layers.count; ++i) {
@@ -389,6 +544,48 @@ IntImage rendered(AppDocument& document, int frame, bool pixelized) {
   return out;
 }
 
+// Writes the document, reads it back into `loaded` and writes that again in
+// folder `base`: the two project files and the files packed into them are
+// the same byte for byte, and the document read back renders every frame as
+// the one written, at full size and pixelized.
+// Values the file holds only to six decimals render a little apart: for a
+// document holding them (`renders` false) only the bytes must hold.
+void expectSameAfterReading(AppDocument& document, const std::string& base, AppDocument& loaded,
+                            bool renders = true) {
+  fs::create_directories(base + "/work1");
+  fs::create_directories(base + "/work2");
+  fs::create_directories(base + "/work3");
+  ASSERT_TRUE(writeDocumentFile(&document, base + "/work1/", base + "/one.qbf", false));
+  ASSERT_EQ(readDocumentFile(&loaded, base + "/work2/", base + "/one.qbf"), 1);
+  ASSERT_TRUE(writeDocumentFile(&loaded, base + "/work3/", base + "/two.qbf", false));
+
+  // The writer packs its work folder: the same files there, and the same
+  // project file.
+  const auto first = filesIn(base + "/work1");
+  const auto second = filesIn(base + "/work3");
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    ASSERT_EQ(first[i].first, second[i].first);
+    if (first[i].first == "Document.xml") {  // shows the first line that differs
+      ASSERT_EQ(std::string(first[i].second.begin(), first[i].second.end()),
+                std::string(second[i].second.begin(), second[i].second.end()));
+    }
+    ASSERT_TRUE(first[i].second == second[i].second) << first[i].first;
+  }
+  ASSERT_EQ(readFileBytes(base + "/one.qbf"), readFileBytes(base + "/two.qbf"));
+
+  ASSERT_EQ(loaded.frameCount, document.frameCount);
+  if (!renders) return;
+  // Files do not hold the current frame, which decides the image centre
+  // transform tweens turn about.
+  loaded.setCurrentFrame(document.currentFrame);
+  for (int frame = 0; frame < document.frameCount; ++frame)
+    for (bool pixelized : {false, true}) {
+      SCOPED_TRACE("frame " + std::to_string(frame) + (pixelized ? " pixelized" : " full"));
+      ASSERT_TRUE(sameImage(rendered(loaded, frame, pixelized), rendered(document, frame, pixelized)));
+    }
+}
+
 }  // namespace
 
 TEST(DocumentRoundTrip, RandomDocumentsReadBackAndWriteAgainTheSame) {
@@ -401,45 +598,67 @@ TEST(DocumentRoundTrip, RandomDocumentsReadBackAndWriteAgainTheSame) {
     buildRandomDocument(r, document);
     const bool inexact = addValuesOffTheGrid(r, document);
     const std::string base = folder.path(std::to_string(seed));
-    fs::create_directories(base + "/work1");
-    fs::create_directories(base + "/work2");
-    fs::create_directories(base + "/work3");
-    ASSERT_TRUE(writeDocumentFile(&document, base + "/work1/", base + "/one.qbf", false));
     AppDocument loaded(1, 1);
-    ASSERT_EQ(readDocumentFile(&loaded, base + "/work2/", base + "/one.qbf"), 1);
-    ASSERT_TRUE(writeDocumentFile(&loaded, base + "/work3/", base + "/two.qbf", false));
-
-    // The writer packs its work folder: the same files there, and the same
-    // project file.
-    const auto first = filesIn(base + "/work1");
-    const auto second = filesIn(base + "/work3");
-    ASSERT_EQ(first.size(), second.size());
-    for (size_t i = 0; i < first.size(); ++i) {
-      ASSERT_EQ(first[i].first, second[i].first);
-      if (first[i].first == "Document.xml") {  // shows the first line that differs
-        ASSERT_EQ(std::string(first[i].second.begin(), first[i].second.end()),
-                  std::string(second[i].second.begin(), second[i].second.end()));
-      }
-      ASSERT_TRUE(first[i].second == second[i].second) << first[i].first;
-    }
-    ASSERT_EQ(readFileBytes(base + "/one.qbf"), readFileBytes(base + "/two.qbf"));
-
-    ASSERT_EQ(loaded.frameCount, document.frameCount);
+    expectSameAfterReading(document, base, loaded, !inexact);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(effectIntegers(loaded), effectIntegers(document));
-    // Values the file holds only to six decimals render a little apart;
-    // the bytes above are what must hold for them.
-    if (inexact) {
-      fs::remove_all(base);
-      continue;
-    }
-    // Files do not hold the current frame, which decides the image centre
-    // transform tweens turn about.
-    loaded.setCurrentFrame(document.currentFrame);
-    for (int frame = 0; frame < document.frameCount; ++frame)
-      for (bool pixelized : {false, true}) {
-        SCOPED_TRACE("frame " + std::to_string(frame) + (pixelized ? " pixelized" : " full"));
-        ASSERT_TRUE(sameImage(rendered(loaded, frame, pixelized), rendered(document, frame, pixelized)));
-      }
     fs::remove_all(base);
+  }
+}
+
+// Pictures whose look depends on what the file used to leave out: a letter
+// or icon whose inner outline runs the same way as the outer one (filled
+// under the non-zero rule, a hole under even-odd: 128 x 128 of the 256 x 256
+// pixels), a half-transparent rectangle, and a fractional stroke width.
+TEST(DocumentRoundTrip, ImportedSvgPicturesKeepFillRuleOpacityAndStrokeWidth) {
+  const struct {
+    const char* name;
+    const char* body;
+    int opaque, translucent;  // pixels of alpha 255 and of alpha 1..254
+  } cases[] = {
+      {"same-direction inner outline",
+       "<path d=\"M 0 0 H 256 V 256 H 0 Z M 64 64 H 192 V 192 H 64 Z\"/>", 65536, 0},
+      {"half-transparent rect", "<rect width=\"256\" height=\"256\" opacity=\"0.5\"/>", 0,
+       65536},
+      {"fractional stroke width",
+       "<rect x=\"64\" y=\"64\" width=\"128\" height=\"128\" stroke=\"red\" "
+       "stroke-width=\"2.5\"/>",
+       -1, 0},
+  };
+  TempFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" "
+                                         "height=\"256\">") + c.body + "</svg>";
+    SvgImage picture;
+    ASSERT_TRUE(parseSvgShapes(text.data(), text.size(), &picture));
+    ASSERT_EQ(picture.shapes.size(), 1u);
+    AppDocument document(256, 256);
+    document.pixelWidth = document.pixelHeight = 256;  // as the import makes it
+    document.addLayer(buildPlacedSvgGroupLayer({vectorShapeFromSvgShape(picture.shapes[0])}, 256,
+                                               256, 256, 256, 1, "art.svg"),
+                      GrowString("0"));
+    const IntImage image = rendered(document, 0, false);
+    ASSERT_EQ(image.width * image.height, 65536);
+    if (c.opaque >= 0) {
+      int opaque = 0, translucent = 0;
+      for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+          const int alpha = image.data[image.sampleOffset(x, y) + 3];
+          opaque += alpha == 255;
+          translucent += alpha > 0 && alpha < 255;
+        }
+      EXPECT_EQ(opaque, c.opaque);
+      EXPECT_EQ(translucent, c.translucent);
+    }
+    AppDocument loaded(1, 1);
+    expectSameAfterReading(document, folder.path(c.name), loaded);
+    const VectorShape& written =
+        static_cast<const FrameImageDataVector*>(document.master.children[0]->children[0]->frames[0].image)->shape;
+    const VectorShape& read =
+        static_cast<const FrameImageDataVector*>(loaded.master.children[0]->children[0]->frames[0].image)->shape;
+    EXPECT_EQ(read.fillRule, written.fillRule);
+    EXPECT_EQ(read.opacity, written.opacity);
+    EXPECT_EQ(read.strokeWidth, written.strokeWidth);
   }
 }

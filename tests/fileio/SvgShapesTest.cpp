@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -216,6 +218,16 @@ TEST(SvgShapes, TransformsUnitsAndViewBoxMapOntoThePicture) {
            "preserveAspectRatio=\"xMinYMin slice\"",
            square),
        40, 20, 0, 0, 40, 40},
+      // A size in percent of a viewport nobody gave: the viewBox's size
+      // with one, a share of 500 x 500 without.
+      {"percent takes the viewBox",
+       svg("width=\"100%\" height=\"100%\" viewBox=\"0 0 48 36\"", square), 48, 36, 0, 0, 10,
+       10},
+      {"any percent takes the viewBox",
+       svg("width=\"50%\" height=\"200%\" viewBox=\"0 0 48 36\"", square), 48, 36, 0, 0, 10,
+       10},
+      {"percent without a viewBox", svg("width=\"50%\" height=\"10%\"", square), 250, 50, 0, 0,
+       10, 10},
       {"group and element transforms",
        svg("width=\"40\" height=\"40\"",
            "<g transform=\"translate(5 1)\"><rect transform=\"scale(2)\" width=\"10\" "
@@ -353,6 +365,9 @@ TEST(SvgImportSizes, ProposedDocumentSizes) {
       {1000, 500, 256, 128}, {100, 50, 100, 50}, {10, 20, 10, 20},
       {10, 5, 256, 128},     {10, 12, 213, 256}, {256, 256, 256, 256},
       {15, 15, 256, 256},    {16, 8, 16, 8},
+      // More than 256 times wider than tall, or taller than wide: the
+      // short side would truncate to 0.
+      {1000, 3, 256, 1},     {3, 1000, 1, 256}, {100000, 1, 256, 1},
   };
   for (const auto& c : cases) {
     int w = 0, h = 0;
@@ -426,6 +441,56 @@ TEST(SvgImportSizes, GroupLayerHoldsOneNamedVectorLayerPerShapeAndTheirMeanCentr
   EXPECT_FLOAT_EQ(group->pivot.x, (5.0f + 30.0f) / 2);
   EXPECT_FLOAT_EQ(group->pivot.y, (5.0f + 20.0f) / 2);
   delete group;
+}
+
+// An A4 page in millimetres is 8.27 x 11.69 pixels at 1 dot per inch: the
+// proposal fits 8 x 11 into 186 x 256, and the fit must take the picture's
+// own size, or the page lands 192 x 272 and loses its right and bottom.
+TEST(SvgImportSizes, TheWholeDrawingLandsInsideTheDocument) {
+  const SvgImage image = parse(svg("width=\"210mm\" height=\"297mm\" viewBox=\"0 0 210 297\"",
+                                   "<rect width=\"210\" height=\"297\"/>"));
+  ASSERT_EQ(image.shapes.size(), 1u);
+  int width = 0, height = 0;
+  proposeSvgDocumentSize(int(image.width), int(image.height), &width, &height);
+  ASSERT_EQ(width, 186);
+  ASSERT_EQ(height, 256);
+  std::unique_ptr<DocumentLayer> group(
+      buildPlacedSvgGroupLayer({vectorShapeFromSvgShape(image.shapes[0])}, image.width,
+                               image.height, width, height, 1, "a4.svg"));
+  ASSERT_NE(group, nullptr);
+  const Float3 lo = group->children[0]->getContentMin();
+  const Float3 hi = group->children[0]->getContentMax();
+  // Taller than the document's aspect: top to bottom, centred across.
+  EXPECT_NEAR(lo.y, 0.0f, 1e-3);
+  EXPECT_NEAR(hi.y, 256.0f, 1e-3);
+  EXPECT_GE(lo.x, 0.0f);
+  EXPECT_LE(hi.x, 186.0f);
+  EXPECT_NEAR(lo.x, 186.0f - hi.x, 1e-3);
+}
+
+// A file holds finite numbers only: a drawing that scaling makes infinite is
+// refused, and stroke widths past the float range are held to it.
+TEST(SvgImportSizes, NonFiniteResultsAreRefusedOrHeldToTheFloatRange) {
+  const SvgImage image = parse(svg("width=\"1\" height=\"1\"",
+                                   "<path d=\"M 0 0 L 3e38 3e38 L 0 1 Z\"/>"
+                                   "<rect width=\"1\" height=\"1\" stroke=\"red\" "
+                                   "stroke-width=\"1e39\" stroke-miterlimit=\"-1e300\"/>"));
+  ASSERT_EQ(image.shapes.size(), 2u);
+  EXPECT_EQ(image.shapes[1].strokeWidth, std::numeric_limits<float>::max());
+  EXPECT_EQ(image.shapes[1].miterLimit, -std::numeric_limits<float>::max());
+  std::vector<VectorShape> shapes;
+  for (const SvgShape& shape : image.shapes) shapes.push_back(vectorShapeFromSvgShape(shape));
+  // Scaled by 256, the far point is past the float range.
+  EXPECT_EQ(buildPlacedSvgGroupLayer(shapes, 1.0f, 1.0f, 256, 256, 1, "far.svg"), nullptr);
+  // At its own size it stays finite, bounds and pivot too.
+  std::unique_ptr<DocumentLayer> group(
+      buildPlacedSvgGroupLayer(shapes, 1.0f, 1.0f, 1, 1, 3, "far.svg"));
+  ASSERT_NE(group, nullptr);
+  EXPECT_TRUE(std::isfinite(group->pivot.x) && std::isfinite(group->pivot.y));
+  EXPECT_EQ(group->children[0]->getContentMax().x, 3e38f);
+  // Every layer of the group holds the document's frames.
+  for (const DocumentLayer* layer : {group.get(), group->children[0], group->children[1]})
+    EXPECT_EQ(layer->frames.count, 3);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -143,6 +144,38 @@ TEST(NumberTextTest, WholeTextNumbers) {
     EXPECT_EQ(qb::parseWholeDouble(c.text, value), c.ok) << c.text;
     if (!c.ok) EXPECT_EQ(value, -7.0) << c.text;
   }
+}
+
+// Floats written shortest and read straight back to the same bits, in any
+// locale; anything but one whole number is refused.
+TEST(NumberTextTest, ExactFloatsReadBackToTheSameBits) {
+  underBothLocales([] {
+    const struct {
+      float value;
+      const char* text;
+    } cases[] = {{0.5f, "0.5"},       {0.1f, "0.1"},         {-0.0f, "-0"},
+                 {2.5f, "2.5"},       {1e10f, "1e+10"},      {16777216.0f, "16777216"},
+                 {0.3f, "0.3"},       {FLT_MAX, "3.4028235e+38"}, {FLT_MIN, "1.1754944e-38"},
+                 {1e-45f, "1e-45"}};
+    for (const auto& c : cases) {
+      const std::string text = qb::formatFloatExact(c.value);
+      EXPECT_EQ(text, c.text);
+      float read = 7.0f;
+      ASSERT_TRUE(qb::parseWholeFloat(text, read)) << text;
+      EXPECT_EQ(std::memcmp(&read, &c.value, sizeof read), 0) << text;
+    }
+    // Every float between 0 and 1 on a coarse walk, and a few large ones.
+    for (float v = 1e-6f; v < 1.0f; v = std::nextafter(v * 1.001f, 2.0f)) {
+      float read = 0.0f;
+      ASSERT_TRUE(qb::parseWholeFloat(qb::formatFloatExact(v), read));
+      ASSERT_EQ(read, v);
+    }
+    for (const char* bad : {"", " 1", "1 ", "+1", "1.5.", "x", "1e39", "0x10"}) {
+      float read = 7.0f;
+      EXPECT_FALSE(qb::parseWholeFloat(bad, read)) << bad;
+      EXPECT_EQ(read, 7.0f) << bad;
+    }
+  });
 }
 
 }  // namespace

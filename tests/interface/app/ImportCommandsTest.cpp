@@ -155,6 +155,7 @@ TEST_F(ImportCommandsTest, SvgImportedIntoAModifiedDocumentIsFittedAndOneUndoSte
   build();
   AppDocument* document = window->documents->addNewDocument(200, 200);
   document->addNewBitmapLayer(false);  // unsaved changes
+  document->setFrameCount(3, false);
   const int stepsBefore = document->history.undoList.count;
   const std::string path = writeFile("wide.svg",
                                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" "
@@ -167,6 +168,9 @@ TEST_F(ImportCommandsTest, SvgImportedIntoAModifiedDocumentIsFittedAndOneUndoSte
   DocumentLayer* group = document->master.children[0];
   EXPECT_EQ(document->currentLayer, group);
   EXPECT_STREQ(group->name.getCString(), "wide.svg");
+  // Every layer of the group has the document's frames.
+  EXPECT_EQ(group->frames.count, 3);
+  EXPECT_EQ(group->children[0]->frames.count, 3);
   const VectorShape& rect = shapeOf(group->children[0]);
   // Scale 2, centred vertically: offset (0, 50).
   EXPECT_NEAR(rect.curves[0].nodes[0].pos.x, 0.0f, 1e-4);
@@ -206,6 +210,12 @@ TEST_F(ImportCommandsTest, SvgThatCannotBeUsedChangesNothing) {
       EXPECT_EQ(document->master.children.count, 0);
     }
   }
+  // Pictures less than a pixel wide or tall are refused with a word (see
+  // RefusedSvgImportsSayWhyAndChangeNothing); the others in silence.
+  const std::string picture =
+      "message: Cannot import the SVG file. Its picture must be at least 1 pixel wide and tall.";
+  EXPECT_EQ(prompts->asked, std::vector<std::string>(4, picture));
+  prompts->asked.clear();
   window->docFromSvgPath(files.path("missing.svg").c_str(), false);
   // A cancelled size dialog, too.
   prompts->buttonAnswers.push_back(0);
@@ -214,6 +224,88 @@ TEST_F(ImportCommandsTest, SvgThatCannotBeUsedChangesNothing) {
   EXPECT_EQ(current(), document);
   EXPECT_EQ(document->master.children.count, 0);
   EXPECT_STREQ(window->projectFileName.getCString(), "Before.qbf");
+}
+
+TEST_F(ImportCommandsTest, AWidePictureProposesOnePixelOfHeightAndImports) {
+  build();
+  const std::string path = writeFile(
+      "strip.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"3\">"
+                   "<rect width=\"1000\" height=\"3\"/></svg>");
+  int proposedWidth = 0, proposedHeight = 0;
+  prompts->buttonAnswers.push_back(1);
+  prompts->onExecDialog = [&](QDialog* dialog) {
+    auto* size = dynamic_cast<qtSizeDialog*>(dialog);
+    ASSERT_NE(size, nullptr);
+    proposedWidth = size->getWidth();
+    proposedHeight = size->getHeight();
+  };
+  window->docFromPath(path.c_str(), false);
+  EXPECT_EQ(proposedWidth, 256);
+  EXPECT_EQ(proposedHeight, 1);
+  EXPECT_EQ(prompts->asked, std::vector<std::string>{"execDialog: New Project"});
+  ASSERT_NE(current(), nullptr);
+  EXPECT_EQ(current()->width, 256);
+  EXPECT_EQ(current()->height, 1);
+  ASSERT_EQ(current()->master.children.count, 1);
+  EXPECT_EQ(current()->master.children[0]->children.count, 1);
+}
+
+// Refusals after the file was read say why, and leave the documents alone.
+TEST_F(ImportCommandsTest, RefusedSvgImportsSayWhyAndChangeNothing) {
+  build();
+  AppDocument* document = window->documents->addNewDocument(64, 64);
+  window->projectFileName = "Before.qbf";
+  const std::string huge = writeFile(
+      "huge.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\">"
+                  "<path d=\"M 0 0 L 3e38 3e38 L 0 1 Z\"/></svg>");
+  const std::string tiny = writeFile(
+      "tiny.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"0.5\">"
+                  "<rect width=\"5\" height=\"5\"/></svg>");
+  const std::string fine = writeFile("fine.svg", kThreeShapes);
+  const std::string coordinates =
+      "message: Cannot import the SVG file. Scaled to fit the document, its coordinates become "
+      "too large to store.";
+  const std::string picture =
+      "message: Cannot import the SVG file. Its picture must be at least 1 pixel wide and tall.";
+  struct Case {
+    const std::string* path;
+    bool import;
+    const char* width;  // typed into the size dialog, when one is shown
+    const char* height;
+    std::vector<std::string> asked;
+  };
+  const Case cases[] = {
+      // Scaled by 64 into the document, or by 256 into the proposed size.
+      {&huge, true, nullptr, nullptr, {coordinates}},
+      {&huge, false, "256", "256", {"execDialog: New Project", coordinates}},
+      {&tiny, true, nullptr, nullptr, {picture}},
+      {&tiny, false, nullptr, nullptr, {picture}},
+      // The dialog keeps the aspect while typing: a height of 0 comes back.
+      {&fine, false, "100", "0",
+       {"execDialog: New Project",
+        "message: Cannot import the SVG file. A document of 100 x 0 pixels cannot be made."}},
+      {&fine, false, "", "20",
+       {"execDialog: New Project",
+        "message: Cannot import the SVG file. A document of 0 x 20 pixels cannot be made."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.path + (c.import ? " imported" : " opened"));
+    prompts->asked.clear();
+    if (c.width != nullptr) prompts->buttonAnswers.push_back(1);
+    prompts->onExecDialog = [&c](QDialog* dialog) {
+      auto* size = dynamic_cast<qtSizeDialog*>(dialog);
+      ASSERT_NE(size, nullptr);
+      size->widthField->setText(c.width);
+      size->heightField->setText(c.height);
+    };
+    window->docFromSvgPath(c.path->c_str(), c.import);
+    EXPECT_EQ(prompts->asked, c.asked);
+    ASSERT_EQ(window->documents->count, 1);
+    EXPECT_EQ(current(), document);
+    EXPECT_EQ(document->master.children.count, 0);
+    EXPECT_EQ(document->history.undoList.count, 0);
+    EXPECT_STREQ(window->projectFileName.getCString(), "Before.qbf");
+  }
 }
 
 TEST_F(ImportCommandsTest, SpriteSheetWithoutDocumentMakesOneOfTheCellSize) {

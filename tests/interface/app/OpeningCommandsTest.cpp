@@ -752,6 +752,11 @@ TEST_F(OpeningGifTest, GifFramesBecomeFramesAtTheFileRate) {
       {"still.gif", 6, 4, {0, 0, 0}, 3, 6, 4, 4.0f},
       {"one.gif", 6, 4, {25}, 1, 6, 4, 4.0f},
       {"wide.gif", 4096, 64, {10, 10}, 2, 2048, 32, 10.0f},
+      // Rates are held to what a project file keeps: eleven frames in one
+      // hundredth of a second would be 1100 per second, one frame of
+      // 655.35 seconds 0.0015.
+      {"fast.gif", 6, 4, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 11, 6, 4, 1000.0f},
+      {"slow.gif", 6, 4, {65535}, 1, 6, 4, 0.01f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
