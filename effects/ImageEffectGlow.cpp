@@ -8,6 +8,7 @@
 #include "effects/ColorMatch.h"
 #include "effects/EffectMath.h"
 #include "platform/ParallelFor.h"
+#include "std_core/DistanceFieldWindow.h"
 #include "std_core/QbAssert.h"
 
 namespace {
@@ -49,15 +50,6 @@ void glowOver(uint8_t* px, double t, const double colour[3], const uint8_t full[
   for (int k = 0; k < 3; ++k)
     px[k] = qb::storeByte(255.0 * (t * colour[k] + (1.0 - t) * p * px[k] / 255.0) / a);
   px[3] = qb::storeByte(a * 255.0);
-}
-
-// Whether any pixel seeds the distance field: alpha >= 1 for the outer halo,
-// alpha 0 for the inner one.
-bool hasSeed(const IntImage& img, bool inner) {
-  const size_t count = size_t(img.width) * size_t(img.height);
-  for (size_t i = 0; i < count; ++i)
-    if ((img.data[i * 4 + 3] == 0) == inner) return true;
-  return false;
 }
 
 }  // namespace
@@ -112,9 +104,11 @@ void ImageEffectGlow::applyEffectInternal(IntImage* img, const EffectApplyParame
   const bool inner = getParamAtFrame(STYLE, frame).getChoiceValIndex() == 1;
   // A radius below 1 has no halo (a negative one would give strengths above 1).
   if (radius < 1) return;
+  // Seeds: alpha >= 1 for the outer halo, alpha 0 for the inner one.
+  const ThresholdCoverage coverage = thresholdCoverage(*img, 1);
   // Without a seed every distance is the field's no-seed value, and a large
   // radius would paint a halo from nothing.
-  if (!hasSeed(*img, inner)) return;
+  if (inner ? !coverage.anyBelow : !coverage.anyReaching()) return;
 
   int steps = qb::saturatingInt(std::ceil(divisions * static_cast<double>(radius)));
   if (steps < 2) steps = 1;
@@ -133,21 +127,26 @@ void ImageEffectGlow::applyEffectInternal(IntImage* img, const EffectApplyParame
                            qb::storeByte(qb::colorTo255(colour[1])),
                            qb::storeByte(qb::colorTo255(colour[2]))};
 
-  std::vector<float> field;
-  img->calculateDistanceField(field, inner, 1);
+  // Only pixels at distance 1 to R are painted: the field is worked out
+  // around the seeds (outer) or over the content (inner), and every pixel
+  // outside that window is beyond the radius or a seed.
+  DistanceFieldWindow field;
+  calculateDistanceFieldWindow(*img, coverage, inner, 1, radius, field);
   const double reach = static_cast<double>(radius) * static_cast<double>(radius);
+  const IntImage::Bounds& window = field.window;
   const int width = img->width;
   uint8_t* const data = img->data;
-  qb::parallelForRows(img->height, [&](int y) {
-    const float* d = field.data() + static_cast<size_t>(y) * width;
-    uint8_t* row = data + static_cast<size_t>(y) * width * 4;
-    for (int x = 0; x < width; ++x) {
+  qb::parallelForRows(window.height, [&](int row) {
+    const int y = window.y + row;
+    const float* d = field.field.data() + static_cast<size_t>(row) * window.width;
+    uint8_t* pixels = data + (static_cast<size_t>(y) * width + window.x) * 4;
+    for (int x = 0; x < window.width; ++x) {
       const float dist = d[x];
       if (!(dist > 0.0f) || static_cast<double>(dist) > reach) continue;
       const int64_t c = std::min<int64_t>(static_cast<int64_t>(std::ceil(std::sqrt(dist))), maxC);
       const double t = strength[static_cast<size_t>(c)];
       if (t == 0.0) continue;
-      glowOver(row + static_cast<size_t>(x) * 4, t, colour, full);
+      glowOver(pixels + static_cast<size_t>(x) * 4, t, colour, full);
     }
   });
 }

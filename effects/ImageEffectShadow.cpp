@@ -7,16 +7,10 @@
 #include "effects/ColorMatch.h"
 #include "effects/EffectMath.h"
 #include "platform/ParallelFor.h"
+#include "std_core/DistanceFieldWindow.h"
 #include "std_core/QbAssert.h"
 
 namespace {
-
-bool hasOpaquePixel(const IntImage& img) {
-  const size_t count = size_t(img.width) * size_t(img.height);
-  for (size_t i = 0; i < count; ++i)
-    if (img.data[i * 4 + 3] == 255) return true;
-  return false;
-}
 
 // Shadow strength at a source pixel from b, its squared distance to the
 // nearest opaque pixel, and i, its squared distance to the nearest pixel that
@@ -156,40 +150,56 @@ void ImageEffectShadow::applyEffectInternal(IntImage* img, const EffectApplyPara
   const int width = img->width;
   const int height = img->height;
   uint8_t* const data = img->data;
+  // Both fields seed on opaque pixels: the outside field's seeds are they, the
+  // inside field's seeds every other pixel.
+  const ThresholdCoverage opaque = thresholdCoverage(*img, 255);
   // With no opaque pixel the outside field has no seed and a large radius
   // would cast a shadow from nothing: there is no shadow then.
-  if (!hasOpaquePixel(*img)) {
+  if (!opaque.anyReaching()) {
     if (shadowOnly) img->clearAlpha();
     return;
   }
 
-  // Both fields of the image as passed in, computed side by side.
-  std::vector<float> inside;
-  std::vector<float> outside;
+  // A source casts shadow only within hb pixels of an opaque pixel (0 < b <=
+  // hb^2) or on one (i > 0): the outside field is worked out over the opaque
+  // bounds grown by hb, the inside field over them grown by one; beyond, b is
+  // above hb^2 and i is 0. Both fields of the image as passed in, computed
+  // side by side.
+  const ShadowRamp ramp(radius, steps);
+  const int64_t hb = (radius + 1) / 2;
+  DistanceFieldWindow inside;
+  DistanceFieldWindow outside;
   qb::parallelForRows(2, [&](int which) {
     if (which == 0) {
-      img->calculateDistanceField(inside, true, 255);
+      calculateDistanceFieldWindow(*img, opaque, true, 255, hb, inside);
     } else {
-      img->calculateDistanceField(outside, false, 255);
+      calculateDistanceFieldWindow(*img, opaque, false, 255, hb, outside);
     }
   });
 
-  const ShadowRamp ramp(radius, steps);
+  // "Shadow Only" clears every pixel's alpha before its shadow is laid.
+  if (shadowOnly) img->clearAlpha();
+
+  // The pixels whose source lies in the outside field's window (every source
+  // with i > 0 is opaque, so inside it too): that window moved by the offset,
+  // clipped to the image.
+  const IntImage::Bounds& sources = outside.window;
+  const int64_t y0 = std::max<int64_t>(sources.y + iy, 0);
+  const int64_t y1 = std::min<int64_t>(int64_t(sources.y) + sources.height + iy, height);
+  const int64_t x0 = std::max<int64_t>(sources.x + ix, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t(sources.x) + sources.width + ix, width);
+  if (y1 <= y0 || x1 <= x0) return;
   const DoubleColor colour = colours[0];
-  qb::parallelForRows(height, [&](int y) {
-    uint8_t* row = data + static_cast<size_t>(y) * width * 4;
+  qb::parallelForRows(static_cast<int>(y1 - y0), [&](int row) {
+    const int64_t y = y0 + row;
     const int64_t sy = y - iy;
-    const bool rowInside = sy >= 0 && sy < height;
-    for (int x = 0; x < width; ++x) {
-      uint8_t* px = row + static_cast<size_t>(x) * 4;
-      if (shadowOnly) px[3] = 0;
-      if (!rowInside) continue;
+    uint8_t* pixels = data + static_cast<size_t>(y) * width * 4;
+    for (int64_t x = x0; x < x1; ++x) {
       const int64_t sx = x - ix;
-      if (sx < 0 || sx >= width) continue;
-      const size_t s = static_cast<size_t>(sy) * width + static_cast<size_t>(sx);
-      const float t = ramp.strength(outside[s], inside[s]);
+      const float t = ramp.strength(outside.at(sx, sy), inside.at(sx, sy));
       if (t > 0.0f) {
-        blendColorBehindPixel(px, DoubleColor(colour.r, colour.g, colour.b, opacity * t));
+        blendColorBehindPixel(pixels + static_cast<size_t>(x) * 4,
+                              DoubleColor(colour.r, colour.g, colour.b, opacity * t));
       }
     }
   });

@@ -62,17 +62,19 @@ inline float squaredDistance(int cx, int cy, int px, int py) {
   return static_cast<float>(dx * dx) + static_cast<float>(dy * dy);
 }
 
-// Seeds rows y0 to y1 - 1 of the field: 0 on seed pixels, big elsewhere.
+// Seeds rows y0 to y1 - 1 of the field of `rect`: 0 on seed pixels, big
+// elsewhere; the field holds rect.width entries a row.
 template <typename Sample>
-void seedRows(const IntImage& img, float* field, bool invertField, int alphaThreshold, float big,
-              int y0, int y1) {
-  const size_t begin = static_cast<size_t>(y0) * img.width;
-  const size_t end = static_cast<size_t>(y1) * img.width;
-  const Sample* p = reinterpret_cast<const Sample*>(img.data) + (img.channels - 1) +
-                    begin * img.channels;
-  for (size_t i = begin; i < end; ++i, p += img.channels) {
-    const bool reaches = static_cast<int>(*p) >= alphaThreshold;
-    field[i] = reaches != invertField ? 0.0f : big;
+void seedRows(const IntImage& img, const IntImage::Bounds& rect, float* field, bool invertField,
+              int alphaThreshold, float big, int y0, int y1) {
+  for (int y = y0; y < y1; ++y) {
+    const Sample* p = reinterpret_cast<const Sample*>(img.data) + (img.channels - 1) +
+                      img.sampleOffset(rect.x, rect.y + y);
+    float* out = field + static_cast<size_t>(y) * rect.width;
+    for (int x = 0; x < rect.width; ++x, p += img.channels) {
+      const bool reaches = static_cast<int>(*p) >= alphaThreshold;
+      out[x] = reaches != invertField ? 0.0f : big;
+    }
   }
 }
 
@@ -80,34 +82,44 @@ void seedRows(const IntImage& img, float* field, bool invertField, int alphaThre
 
 // One line f[0..m-1] of the squared-distance transform, in place: the lower
 // envelope of the parabolas (q - v)^2 + f[v]. `line` and `v` hold m entries,
-// `z` m + 1. BIG stands for infinity: no result exceeds it. In exact
-// arithmetic none would, but once BIG passes 2^24 the float sums round and the
-// envelope can pick a neighbouring parabola, a few units above BIG.
-void distanceTransformLine(float* f, int m, float big, float* line, int* v, float* z) {
+// `z` m + 1. BIG stands for infinity: no result exceeds it.
+//
+// The lifted values f[p] + p^2 and the intersections are formed in double.
+// In single precision p^2 rounds once p passes 4096 (2^24), and the envelope
+// then picks a neighbouring parabola: a seed 8002 pixels down a column came
+// out at distance 1. In double every lifted value is an exact integer, and two
+// intersections that differ do so by at least 1 / (4 m^2), far above the
+// rounding of any intersection inside the line, so every result is the exact
+// squared distance (capped at BIG), the same wherever the line starts.
+void distanceTransformLine(float* f, int m, float big, float* line, int* v, double* z) {
   std::memcpy(line, f, sizeof(float) * static_cast<size_t>(m));
-  auto lifted = [&](int p) { return line[p] + static_cast<float>(int64_t(p) * p); };
+  auto lifted = [&](int p) {
+    return static_cast<double>(line[p]) + static_cast<double>(int64_t(p) * p);
+  };
+  const double infinity = big;
   int k = 0;
   v[0] = 0;
-  z[0] = -big;
-  z[1] = big;
+  z[0] = -infinity;
+  z[1] = infinity;
   for (int q = 1; q < m; ++q) {
-    const float fq = lifted(q);
+    const double fq = lifted(q);
     // v[k] is q - 1 here: the intersection with the previous parabola.
-    float s = (fq - lifted(v[k])) * 0.5f;
+    double s = (fq - lifted(v[k])) * 0.5;
     while (s <= z[k]) {
       --k;
-      s = (fq - lifted(v[k])) / static_cast<float>(2 * q - 2 * v[k]);
+      s = (fq - lifted(v[k])) / static_cast<double>(2 * q - 2 * v[k]);
     }
     ++k;
     v[k] = q;
     z[k] = s;
-    z[k + 1] = big;
+    z[k + 1] = infinity;
   }
   k = 0;
   for (int q = 0; q < m; ++q) {
-    while (z[k + 1] < static_cast<float>(q)) ++k;
+    while (z[k + 1] < static_cast<double>(q)) ++k;
     const int64_t d = q - v[k];
-    f[q] = std::min(static_cast<float>(d * d) + line[v[k]], big);
+    f[q] = static_cast<float>(
+        std::min(static_cast<double>(d * d) + static_cast<double>(line[v[k]]), infinity));
   }
 }
 
@@ -193,9 +205,21 @@ void IntImage::calculateDistanceField(std::vector<float>& field, bool invertFiel
   }
   // Every entry is seeded below.
   field.resize(static_cast<size_t>(width) * height);
-  const int n = std::max(width, height);
-  const float big = static_cast<float>(int64_t(n) * n + 1);
-  float* const f = field.data();
+  distanceFieldOfRect(*this, Bounds{0, 0, width, height}, invertField, alphaThreshold,
+                      distanceFieldBig(*this), field.data());
+}
+
+float distanceFieldBig(const IntImage& img) {
+  const int64_t n = std::max(img.width, img.height);
+  return static_cast<float>(n * n + 1);
+}
+
+void distanceFieldOfRect(const IntImage& img, const IntImage::Bounds& rect, bool invertField,
+                         int alphaThreshold, float big, float* field) {
+  const int width = rect.width;
+  const int height = rect.height;
+  if (width <= 0 || height <= 0) return;
+  float* const f = field;
   // Every line is transformed on its own, so the seeding, the column pass and
   // the row pass each split over the worker threads; each task has its own
   // scratch arrays. The results are those of one thread, line by line.
@@ -204,10 +228,10 @@ void IntImage::calculateDistanceField(std::vector<float>& field, bool invertFiel
   qb::parallelForRows(rowTasks, [&](int task) {
     const int y0 = task * kRowsPerTask;
     const int y1 = std::min(height, y0 + kRowsPerTask);
-    if (bitDepth == INT_IMG_8) {
-      seedRows<uint8_t>(*this, f, invertField, alphaThreshold, big, y0, y1);
+    if (img.bitDepth == IntImage::INT_IMG_8) {
+      seedRows<uint8_t>(img, rect, f, invertField, alphaThreshold, big, y0, y1);
     } else {
-      seedRows<uint16_t>(*this, f, invertField, alphaThreshold, big, y0, y1);
+      seedRows<uint16_t>(img, rect, f, invertField, alphaThreshold, big, y0, y1);
     }
   });
   // Columns go through a block of kColumns contiguous columns: gathering and
@@ -221,7 +245,7 @@ void IntImage::calculateDistanceField(std::vector<float>& field, bool invertFiel
     std::vector<float> block(static_cast<size_t>(kColumns) * height);
     std::vector<float> line(static_cast<size_t>(height));
     std::vector<int> v(static_cast<size_t>(height));
-    std::vector<float> z(static_cast<size_t>(height) + 1);
+    std::vector<double> z(static_cast<size_t>(height) + 1);
     const int end = std::min(width, (task + 1) * kColumnsPerTask);
     for (int x0 = task * kColumnsPerTask; x0 < end; x0 += kColumns) {
       const int cols = std::min(kColumns, end - x0);
@@ -243,7 +267,7 @@ void IntImage::calculateDistanceField(std::vector<float>& field, bool invertFiel
     const int y1 = std::min(height, y0 + kRowsPerTask);
     std::vector<float> line(static_cast<size_t>(width));
     std::vector<int> v(static_cast<size_t>(width));
-    std::vector<float> z(static_cast<size_t>(width) + 1);
+    std::vector<double> z(static_cast<size_t>(width) + 1);
     for (int y = y0; y < y1; ++y)
       distanceTransformLine(f + static_cast<size_t>(y) * width, width, big, line.data(),
                             v.data(), z.data());

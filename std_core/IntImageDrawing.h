@@ -38,10 +38,22 @@ void drawPixelsRGBA8(const std::vector<int>& points, const uint8_t rgba[4], IntI
 
 // One line f[0..m-1] of the squared-distance transform of
 // IntImage::calculateDistanceField, in place: the lower envelope of the
-// parabolas (q - v)^2 + f[v], in single precision, no result above `big`.
-// `line` and `v` are scratch of m entries, `z` of m + 1. The field is this
-// applied to every column and then to every row.
-void distanceTransformLine(float* f, int m, float big, float* line, int* v, float* z);
+// parabolas (q - v)^2 + f[v], formed in double, so every result is the exact
+// squared distance, no result above `big`. `line` and `v` are scratch of m
+// entries, `z` of m + 1. The field is this applied to every column and then
+// to every row.
+void distanceTransformLine(float* f, int m, float big, float* line, int* v, double* z);
+
+// The no-seed value of the image's distance field: n x n + 1 with n the
+// longer side.
+float distanceFieldBig(const IntImage& img);
+
+// The distance field of the pixels of `rect` (inside the image) alone, seeded
+// as IntImage::calculateDistanceField seeds them, with no distance above
+// `big`: field gets rect.width x rect.height entries, rows from the top. Rows
+// and columns split over the worker threads.
+void distanceFieldOfRect(const IntImage& img, const IntImage::Bounds& rect, bool invertField,
+                         int alphaThreshold, float big, float* field);
 
 namespace line_walk_detail {
 

@@ -65,6 +65,11 @@ std::vector<int> gridLinePositions(float start, float end, int count, int spacin
   return positions;
 }
 
+bool gridLinesShown(float start, float end, int count, int spacing) {
+  if (count <= 0 || spacing <= 0) return false;
+  return (double(end) - double(start)) * spacing / count >= kLeastGridLineGap;
+}
+
 int gridCentreLine(float start, float end) {
   return int((double(end) + double(start)) * 0.5 + 0.5);
 }

@@ -55,6 +55,13 @@ TileCounts tileCounts(int32_t tileMode, const DisplayedImageRect& shown, int wid
 std::vector<int> gridLinePositions(float start, float end, int count, int spacing);
 // The centre line of a displayed span: trunc((start + end) x 0.5 + 0.5).
 int gridCentreLine(float start, float end);
+// Whether the grid lines across a displayed span of `count` pixelized pixels
+// every `spacing` are drawn: only while neighbouring lines stand at least
+// kLeastGridLineGap view pixels apart, (end - start) x spacing / count, so
+// that a dense grid does not hide the picture. The centre lines are drawn
+// whatever the gap.
+constexpr double kLeastGridLineGap = 4.0;
+bool gridLinesShown(float start, float end, int count, int spacing);
 
 // The colour of the outline, grid and read-out against the background
 // (components 0..255): the background's HSV value moved by 0.2 towards the

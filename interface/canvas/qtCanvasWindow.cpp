@@ -626,20 +626,29 @@ void qtCanvasWindow::paintEvent(QPaintEvent* event) {
     gridColor.setAlpha(gridPenAlpha());
     pen.setColor(gridColor);
     painter.setPen(pen);
+    // The lines are axis-aligned at whole view pixels: drawn without
+    // antialiasing, each one only across the paint rectangle, so that a small
+    // repaint draws a few short lines and gives the pixels a full one gives.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     if (gridLineSpacing <= 0) gridLineSpacing = 1;
     const float right = shown.left + shown.width, bottom = shown.top + shown.height;
-    // Lines outside the paint rectangle change no pixel in it.
-    const int clipLeft = clip.left() - 1, clipRight = clip.right() + 1;
-    const int clipTop = clip.top() - 1, clipBottom = clip.bottom() + 1;
-    for (int x : gridLinePositions(shown.left, right, document->pixelWidth, gridLineSpacing))
-      if (x >= clipLeft && x <= clipRight)
-        painter.drawLine(x, int(bottom), x, int(shown.top));
-    for (int y : gridLinePositions(shown.top, bottom, document->pixelHeight, gridLineSpacing))
-      if (y >= clipTop && y <= clipBottom)
-        painter.drawLine(int(shown.left), y, int(right), y);
-    const int centreX = gridCentreLine(shown.left, right);
-    const int centreY = gridCentreLine(shown.top, bottom);
-    painter.drawLine(centreX, int(bottom), centreX, int(shown.top));
-    painter.drawLine(int(shown.left), centreY, int(right), centreY);
+    const int clipLeft = clip.left(), clipRight = clip.right();
+    const int clipTop = clip.top(), clipBottom = clip.bottom();
+    auto vertical = [&](int x) {
+      const int from = std::max(int(shown.top), clipTop), to = std::min(int(bottom), clipBottom);
+      if (x >= clipLeft && x <= clipRight && from <= to) painter.drawLine(x, from, x, to);
+    };
+    auto horizontal = [&](int y) {
+      const int from = std::max(int(shown.left), clipLeft), to = std::min(int(right), clipRight);
+      if (y >= clipTop && y <= clipBottom && from <= to) painter.drawLine(from, y, to, y);
+    };
+    if (gridLinesShown(shown.left, right, document->pixelWidth, gridLineSpacing))
+      for (int x : gridLinePositions(shown.left, right, document->pixelWidth, gridLineSpacing))
+        vertical(x);
+    if (gridLinesShown(shown.top, bottom, document->pixelHeight, gridLineSpacing))
+      for (int y : gridLinePositions(shown.top, bottom, document->pixelHeight, gridLineSpacing))
+        horizontal(y);
+    vertical(gridCentreLine(shown.left, right));
+    horizontal(gridCentreLine(shown.top, bottom));
   }
 }

@@ -343,7 +343,8 @@ std::vector<float> lineByLineDistanceField(const IntImage& img, bool invert, int
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       field[size_t(y) * w + x] = (samplesAt(img, x, y).back() >= threshold) != invert ? 0.0f : big;
-  std::vector<float> line(n), scratch(n), z(n + 1);
+  std::vector<float> line(n), scratch(n);
+  std::vector<double> z(n + 1);
   std::vector<int> v(n);
   for (int x = 0; x < w; ++x) {
     for (int y = 0; y < h; ++y) line[y] = field[size_t(y) * w + x];

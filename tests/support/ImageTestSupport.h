@@ -114,6 +114,22 @@ inline IntImage randomImage(int w, int h, int format, int depth, unsigned seed) 
   return img;
 }
 
+// A transparent w x h layer holding randomImage content (transparent, half
+// transparent and opaque pixels) in a random rectangle of it, at most
+// `sprite` pixels on a side: a sprite on a larger layer.
+inline IntImage spriteOnLayer(int w, int h, int format, int depth, int sprite, unsigned seed) {
+  IntImage layer(w, h, format, depth);
+  const Samples clear(size_t(layer.channels), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) setSamples(layer, x, y, clear);
+  std::mt19937 rng(seed);
+  const int sw = 1 + int(rng() % unsigned(std::min(w, sprite)));
+  const int sh = 1 + int(rng() % unsigned(std::min(h, sprite)));
+  const int sx = int(rng() % unsigned(w - sw + 1)), sy = int(rng() % unsigned(h - sh + 1));
+  layer.paste(randomImage(sw, sh, format, depth, rng()), sx, sy);
+  return layer;
+}
+
 // The smallest box holding every (x, y) of a w x h grid where pred(x, y)
 // holds; all zero when there is none.
 template <typename Pred>

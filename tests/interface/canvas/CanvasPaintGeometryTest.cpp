@@ -107,6 +107,19 @@ TEST(CanvasPaintGeometryTest, GridLines) {
   EXPECT_EQ(gridLinePositions(0.2f, 10.2f, 4, 1), std::vector<int>({3, 5, 8}));
 }
 
+// Lines are drawn while neighbours stand at least 4 view pixels apart,
+// counting the spacing: (end - start) x spacing / count.
+TEST(CanvasPaintGeometryTest, GridLinesShownFromFourViewPixelsApart) {
+  EXPECT_TRUE(gridLinesShown(10, 170, 16, 1));       // 10 apart
+  EXPECT_TRUE(gridLinesShown(20, 84, 16, 1));        // exactly 4
+  EXPECT_FALSE(gridLinesShown(20, 83.9f, 16, 1));    // just under
+  EXPECT_TRUE(gridLinesShown(20, 52, 16, 2));        // 2 a pixel, every second
+  EXPECT_FALSE(gridLinesShown(0, 445.4f, 512, 1));   // fit zoom: 0.87 a pixel
+  EXPECT_TRUE(gridLinesShown(0, 445.4f, 512, 5));
+  EXPECT_FALSE(gridLinesShown(0, 100, 0, 1));
+  EXPECT_FALSE(gridLinesShown(0, 100, 10, 0));
+}
+
 TEST(CanvasPaintGeometryTest, ContrastColour) {
   EXPECT_EQ(contrastColor(40, 40, 40), QColor(91, 91, 91));
   EXPECT_EQ(contrastColor(200, 200, 200), QColor(148, 148, 148));

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "document/AppDocument.h"
 #include "interface/canvas/CanvasGlobals.h"
@@ -116,6 +118,93 @@ TEST(qtCanvasWindowPaintTest, PixelGrid) {
   gridLineSpacing = 0;  // repaired in the global
   rig.grab();
   EXPECT_EQ(gridLineSpacing, 1);
+}
+
+namespace {
+
+const QRgb kGrid = qRgb(91, 91, 91);  // the contrast colour, opaque (alpha 1)
+
+// The view columns (or rows) from 21 up to `last` (exclusive) that hold grid
+// colour along view row (column) `across`.
+std::vector<int> gridColumns(const QImage& shot, int across, int last) {
+  std::vector<int> found;
+  for (int x = 21; x < last; ++x)
+    if (shot.pixel(x, across) == kGrid) found.push_back(x);
+  return found;
+}
+std::vector<int> gridRows(const QImage& shot, int across, int last) {
+  std::vector<int> found;
+  for (int y = 21; y < last; ++y)
+    if (shot.pixel(across, y) == kGrid) found.push_back(y);
+  return found;
+}
+
+}  // namespace
+
+// With neighbouring lines at least 4 view pixels apart, every line lies on
+// exactly the view column (row) trunc(left + 0.5 + W x i / pixelWidth), one
+// pixel wide; closer than that only the centre lines are drawn.
+TEST(qtCanvasWindowPaintTest, GridLinesAtTheirPositionsOnlyWhileFarEnoughApart) {
+  PaintRig rig;
+  rig.canvas->drawGrids = true;
+  ViewCamera& camera = rig.canvas->camera;
+  struct Case {
+    float scale;
+    int spacing;
+    std::vector<int> lines;  // view columns, also the rows
+  };
+  const Case cases[] = {
+      // 10 view pixels a pixel: a line every 10, the centre on the one at 100.
+      {10.0f, 1, {30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170}},
+      // Exactly 4 apart: drawn (20.5 + 4 i).
+      {4.0f, 1, {24, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64, 68, 72, 76, 80}},
+      // 3.5 apart: only the centre lines, at trunc((20 + 76) / 2 + 0.5).
+      {3.5f, 1, {48}},
+      // 2 apart, but every second pixel: 4 apart, drawn.
+      {2.0f, 2, {24, 28, 32, 36, 40, 44, 48}},
+      {2.0f, 1, {36}},
+      {0.87f, 1, {27}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "scale " << c.scale << " spacing " << c.spacing);
+    camera.viewMatrix.m[0] = camera.viewMatrix.m[5] = c.scale;
+    gridLineSpacing = c.spacing;
+    const QImage shot = rig.grab();
+    // The image's interior: the outline, antialiased, blends into the pixels
+    // beside the image's edges.
+    const int far = 20 + int(16 * c.scale) - 1;
+    // Along a row (column) between lines: 21 lies on none.
+    EXPECT_EQ(gridColumns(shot, 21, far), c.lines);
+    EXPECT_EQ(gridRows(shot, 21, far), c.lines);
+    // Every other pixel of the image shows the picture's own colour.
+    for (int y = 21; y < far; ++y)
+      for (int x = 21; x < far; ++x) {
+        const bool onLine = std::count(c.lines.begin(), c.lines.end(), x) ||
+                            std::count(c.lines.begin(), c.lines.end(), y);
+        ASSERT_EQ(shot.pixel(x, y), onLine ? kGrid : kImage) << x << "," << y;
+      }
+  }
+}
+
+// A repaint of part of the canvas draws there what a full paint draws, the
+// grid included: rectangles across lines, along one, and at the image's
+// edges.
+TEST(qtCanvasWindowPaintTest, PartialRepaintDrawsTheFullPaintsPixels) {
+  PaintRig rig;
+  rig.canvas->drawGrids = true;
+  gridLineAlpha = 0.5f;
+  for (const int spacing : {1, 3}) {
+    gridLineSpacing = spacing;
+    const QImage full = rig.grab();
+    for (const QRect& r : {QRect(33, 37, 25, 31), QRect(95, 20, 11, 170), QRect(0, 0, 64, 48),
+                           QRect(170, 170, 40, 40), QRect(100, 100, 1, 1)}) {
+      SCOPED_TRACE(::testing::Message() << r.x() << "," << r.y() << " " << r.width() << "x"
+                                        << r.height());
+      const QImage part =
+          rig.canvas->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+      EXPECT_EQ(part, full.copy(r));
+    }
+  }
 }
 
 TEST(qtCanvasWindowPaintTest, ReferenceImageUnderOrOver) {
