@@ -4,10 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include <emmintrin.h>
-
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
+#include "document/undo/DifferingSpan.h"
 #include "platform/ParallelFor.h"
 
 namespace {
@@ -25,39 +24,6 @@ struct RowChange {
   int first = -1;
   int last = -1;
 };
-
-// The first and last bytes where two rows differ, found in one forward pass
-// of 64 bytes a step with no call per block, so a row of scattered changes is
-// compared at memory speed. Returns false when the rows are equal.
-bool differingSpan(const uint8_t* p, const uint8_t* q, size_t n, size_t& first, size_t& last) {
-  auto same16 = [&](size_t at) {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at)));
-  };
-  // Bit k of the result set where byte at + k differs (64 bytes).
-  auto differing64 = [&](size_t at) {
-    const uint64_t same = uint64_t(uint32_t(_mm_movemask_epi8(same16(at)))) |
-                          uint64_t(uint32_t(_mm_movemask_epi8(same16(at + 16)))) << 16 |
-                          uint64_t(uint32_t(_mm_movemask_epi8(same16(at + 32)))) << 32 |
-                          uint64_t(uint32_t(_mm_movemask_epi8(same16(at + 48)))) << 48;
-    return ~same;
-  };
-  bool found = false;
-  auto note = [&](size_t at, uint64_t bits) {
-    if (!found) first = at + size_t(__builtin_ctzll(bits));
-    last = at + size_t(63 - __builtin_clzll(bits));
-    found = true;
-  };
-  size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    const __m128i all = _mm_and_si128(_mm_and_si128(same16(i), same16(i + 16)),
-                                      _mm_and_si128(same16(i + 32), same16(i + 48)));
-    if (_mm_movemask_epi8(all) != 0xFFFF) note(i, differing64(i));
-  }
-  for (; i < n; ++i)
-    if (p[i] != q[i]) note(i, 1);
-  return found;
-}
 
 // Equal 8-bit values widen (v x 257) to equal values, so images of one layout
 // compare their raw bytes: the same answer as the widened comparison.
@@ -108,8 +74,15 @@ void swapBytes(uint8_t* a, uint8_t* b, size_t n) {
 }  // namespace
 
 UndoCommandDocumentLayerImage::UndoCommandDocumentLayerImage(DocumentLayer* stepLayer,
-                                                             AppDocument* stepDocument)
-    : frame(stepLayer->currentFrame), layer(stepLayer), document(stepDocument) {
+                                                             AppDocument* stepDocument,
+                                                             Keeps keeps)
+    : frame(stepLayer->currentFrame), layer(stepLayer), document(stepDocument), keeps_(keeps) {
+  if (keeps == Keeps::TouchedArea) {
+    // Nothing is copied (nor a compact frame rebuilt) until a write comes.
+    if (layer->getLayerType() == DocumentLayer::TYPE_BITMAP)
+      touchedFrame_ = dynamic_cast<const FrameImageDataBitmap*>(layer->frameImageInForce(frame));
+    return;
+  }
   FrameImageDataBitmap* bitmap = frameImage();
   if (!bitmap) return;
   const IntImage& full = *bitmap->fullImage;
@@ -133,7 +106,43 @@ FrameImageDataBitmap* UndoCommandDocumentLayerImage::frameImage() const {
   return bitmap->fullImage && bitmap->fullImage->data ? bitmap : nullptr;
 }
 
+void UndoCommandDocumentLayerImage::keepBeforeWrite(const FrameImageDataBitmap* target,
+                                                    const IntImage::Bounds& box) {
+  if (keeps_ != Keeps::TouchedArea || settled_ || !target || target != touchedFrame_ ||
+      !target->fullImage)
+    return;
+  touched_.keep(*target->fullImage, box);
+}
+
+bool UndoCommandDocumentLayerImage::changesNothing() {
+  if (keeps_ != Keeps::TouchedArea) return false;
+  settleTouchedArea();
+  return !image;
+}
+
+void UndoCommandDocumentLayerImage::settleTouchedArea() {
+  if (settled_) return;
+  settled_ = true;
+  // Nothing kept, nothing written: the frame is not even rebuilt.
+  FrameImageDataBitmap* bitmap = touched_.heldTiles() > 0 ? frameImage() : nullptr;
+  if (bitmap && bitmap == touchedFrame_ && touched_.fits(*bitmap->fullImage)) {
+    const IntImage& full = *bitmap->fullImage;
+    const IntImage::Bounds changed = touched_.changedBox(full);
+    if (changed.width > 0) {
+      image = new IntImage(changed.width, changed.height, full.pixelFormat, full.bitDepth);
+      touched_.copyBefore(full, changed, *image);
+      x = changed.x;
+      y = changed.y;
+    }
+  }
+  touched_.clear();
+}
+
 bool UndoCommandDocumentLayerImage::finish() {
+  if (keeps_ == Keeps::TouchedArea) {
+    settleTouchedArea();
+    return true;
+  }
   FrameImageDataBitmap* bitmap = image ? frameImage() : nullptr;
   if (!bitmap) return true;
   const IntImage& full = *bitmap->fullImage;
@@ -173,6 +182,10 @@ bool UndoCommandDocumentLayerImage::undo() {
   if (!bitmap) return true;
   layer->setCurrentFrame(frame);
   IntImage& full = *bitmap->fullImage;
+  // A pixel edit in progress on this frame keeps what this overwrites.
+  auto* pending = dynamic_cast<UndoCommandDocumentLayerImage*>(document->pendingImageUndo);
+  if (pending && pending != this)
+    pending->keepBeforeWrite(bitmap, {x, y, image->width, image->height});
   const bool inside = x >= 0 && y >= 0 && int64_t(x) + image->width <= full.width &&
                       int64_t(y) + image->height <= full.height;
   if (sameLayout(full, *image) && inside && image->data) {

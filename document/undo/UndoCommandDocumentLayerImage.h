@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "document/undo/TouchedTileCopy.h"
 #include "document/undo/UndoCommand.h"
 #include "std_core/IntImage.h"
 
@@ -10,15 +11,30 @@ class DocumentLayer;
 class FrameImageDataBitmap;
 
 // The pixels a pixel edit changed in one bitmap frame. Built when the edit
-// begins, with a copy of the whole frame (into a buffer of the document's
-// pool, which then has the next edit's buffer made ready when this was its
-// last); added when it ends, when finish
-// keeps only the rectangle of changed pixels (the whole copy when nothing
-// changed or the changes reach all four edges). Undo and redo exchange that
-// rectangle with the frame's pixels, recompute the frame's content bounds and
-// make the layer and frame current.
+// begins and added when it ends, when finish keeps only the rectangle of
+// changed pixels. Undo and redo exchange that rectangle with the frame's
+// pixels, recompute the frame's content bounds and make the layer and frame
+// current.
+//
+// What it keeps meanwhile of the pixels before the edit:
+//  - WholeFrame: a copy of the whole frame, taken by the constructor (into a
+//    buffer of the document's pool, which then has the next edit's buffer
+//    made ready when this was its last). finish compares the whole frame and
+//    keeps the whole copy when nothing changed or the changes reach all four
+//    edges, so the step is recorded even for an edit that changed nothing.
+//  - TouchedArea: nothing at first; the edit calls keepBeforeWrite before
+//    each write, which copies the tiles the write may reach (TouchedTileCopy),
+//    and finish compares those alone. An edit that changed no pixel leaves
+//    the step without an image (changesNothing): its caller drops it rather
+//    than record a change nobody made. Writes the edit does not announce are
+//    not recorded, so every writer into the frame while such a step is
+//    pending announces its writes: the edit itself, and the undo and redo of
+//    other image steps (which announce theirs to the document's pending
+//    step).
 class UndoCommandDocumentLayerImage : public UndoCommand {
  public:
+  enum class Keeps { WholeFrame, TouchedArea };
+
   IntImage* image = nullptr;  // owned; null when the layer was no bitmap layer
   int32_t x = 0;              // where image sits in the frame's full image
   int32_t y = 0;
@@ -26,9 +42,20 @@ class UndoCommandDocumentLayerImage : public UndoCommand {
   DocumentLayer* layer = nullptr;  // kept alive by the history's order
   AppDocument* document = nullptr;
 
-  UndoCommandDocumentLayerImage(DocumentLayer* layer, AppDocument* document);
+  UndoCommandDocumentLayerImage(DocumentLayer* layer, AppDocument* document,
+                                Keeps keeps = Keeps::WholeFrame);
   // The pixels go back to the document's buffer pool.
   ~UndoCommandDocumentLayerImage() override;
+
+  // TouchedArea, before finish: target is about to be written inside box
+  // (its full image's pixels, clipped there). When target is this step's
+  // frame image, the pixels there are kept as they are now wherever they
+  // are not kept yet. Nothing otherwise.
+  void keepBeforeWrite(const FrameImageDataBitmap* target, const IntImage::Bounds& box);
+  // TouchedArea: whether the edit left every pixel as it was (worked out
+  // once, here or in finish; the frame is not touched after). WholeFrame
+  // steps answer false: they are recorded whatever the edit did.
+  bool changesNothing();
 
   bool finish() override;
   bool undo() override;
@@ -38,4 +65,14 @@ class UndoCommandDocumentLayerImage : public UndoCommand {
   // The bitmap frame image in force at `frame` with its full image rebuilt,
   // or null.
   FrameImageDataBitmap* frameImage() const;
+  // TouchedArea: the changed rectangle's old pixels into image (nothing
+  // when no pixel changed); the kept tiles are freed. Once.
+  void settleTouchedArea();
+
+  Keeps keeps_ = Keeps::WholeFrame;
+  bool settled_ = false;
+  // TouchedArea: the frame image in force when the edit began, only ever
+  // compared with (its writes are the ones kept), and what was kept.
+  const FrameImageDataBitmap* touchedFrame_ = nullptr;
+  TouchedTileCopy touched_;
 };

@@ -16,16 +16,31 @@ FrameImageDataBitmap* currentBitmapFrameImage(AppDocument* document, bool visibl
   return static_cast<FrameImageDataBitmap*>(image);
 }
 
-void beginLayerImageUndo(AppDocument* document) {
+void beginLayerImageUndo(AppDocument* document, UndoCommandDocumentLayerImage::Keeps keeps) {
   if (!document) return;
-  if (document->pendingImageUndo) {
-    UndoCommand* pending = document->pendingImageUndo;
-    document->pendingImageUndo = nullptr;
-    document->history.addCommand(pending);
-  }
+  recordLayerImageUndo(document);
   DocumentLayer* layer = document->currentLayerInTree();
   if (layer && layer->getLayerType() == DocumentLayer::TYPE_BITMAP)
-    document->pendingImageUndo = new UndoCommandDocumentLayerImage(layer, document);
+    document->pendingImageUndo = new UndoCommandDocumentLayerImage(layer, document, keeps);
+}
+
+void keepLayerImageBeforeWrite(AppDocument* document, const FrameImageDataBitmap* target,
+                               const IntImage::Bounds& box) {
+  auto* step =
+      document ? dynamic_cast<UndoCommandDocumentLayerImage*>(document->pendingImageUndo) : nullptr;
+  if (step) step->keepBeforeWrite(target, box);
+}
+
+void recordLayerImageUndo(AppDocument* document) {
+  if (!document || !document->pendingImageUndo) return;
+  UndoCommand* pending = document->pendingImageUndo;
+  document->pendingImageUndo = nullptr;
+  auto* step = dynamic_cast<UndoCommandDocumentLayerImage*>(pending);
+  if (step && step->changesNothing()) {
+    delete step;
+    return;
+  }
+  document->history.addCommand(pending);
 }
 
 void setFrameContentBoundsToFull(AppDocument* document) {

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "document/undo/UndoCommandDocumentLayerImage.h"
+#include "std_core/IntImage.h"
+
 class AppDocument;
 class DocumentLayer;
 class FrameImageDataBitmap;
@@ -9,17 +12,32 @@ class FrameImageDataBitmap;
 // The bracket around a pixel stroke of the canvas tools, on the document's
 // current layer when it is in the tree (currentLayerInTree):
 //   press:   beginLayerImageUndo, then setFrameContentBoundsToFull;
-//   moves:   draw into the frame image in force;
-//   release: recomputeFrameContentBounds, then hand the document's
-//            pendingImageUndo to its history.
+//   moves:   draw into the frame image in force (announcing each write with
+//            keepLayerImageBeforeWrite when the step keeps the touched area);
+//   release: recomputeFrameContentBounds (or bounds kept exact otherwise),
+//            then recordLayerImageUndo.
 // Each does nothing when its conditions are not met and reports nothing;
 // refusing with a message is the calling tool's business. A null document
 // does nothing.
 
-// Hands any pending image step to the history (recorded even when no pixel
-// changed), whatever the current layer; then opens a new pending step when
-// the current layer is a bitmap layer, visible or not.
-void beginLayerImageUndo(AppDocument* document);
+// Hands any pending image step to the history (recordLayerImageUndo),
+// whatever the current layer; then opens a new pending step keeping `keeps`
+// when the current layer is a bitmap layer, visible or not.
+void beginLayerImageUndo(
+    AppDocument* document,
+    UndoCommandDocumentLayerImage::Keeps keeps = UndoCommandDocumentLayerImage::Keeps::WholeFrame);
+
+// Before a write into target inside box (its full image's pixels): the
+// pending image step keeps what is there (see
+// UndoCommandDocumentLayerImage::keepBeforeWrite). Nothing without one.
+void keepLayerImageBeforeWrite(AppDocument* document, const FrameImageDataBitmap* target,
+                               const IntImage::Bounds& box);
+
+// Hands the pending image step, when there is one, to the history, which
+// records it; a step keeping the touched area whose edit changed no pixel
+// is deleted instead, leaving the history and its count of changes as they
+// were. The pending field is cleared either way.
+void recordLayerImageUndo(AppDocument* document);
 
 // For a visible bitmap current layer: the frame image in force counts as
 // content everywhere (0 .. width - 1, 0 .. height - 1 of its full image, or of

@@ -41,13 +41,47 @@ bool boxMeetsBoundsEdge(const int32_t bounds[4], const IntImage::Bounds& box) {
   return x0 <= bounds[0] || x1 >= bounds[1] || y0 <= bounds[2] || y1 >= bounds[3];
 }
 
-void StrokeContentBounds::restart() { image_ = nullptr; }
+void StrokeContentBounds::restart() {
+  image_ = nullptr;
+  startBoundsHeld_ = false;
+  strokeOpen_ = false;
+}
+
+void StrokeContentBounds::startStroke(AppDocument* document) {
+  // A stroke whose release never came may have left its press's full
+  // bounds: those are scanned rather than kept.
+  FrameImageDataBitmap* image = strokeOpen_ ? nullptr : currentBitmapFrameImage(document, true);
+  strokeOpen_ = true;
+  image_ = image;
+  mark_ = historyMarkOf(document);
+  startBoundsHeld_ = image != nullptr;
+  if (image) {
+    startBounds_[0] = image->minX;
+    startBounds_[1] = image->maxX;
+    startBounds_[2] = image->minY;
+    startBounds_[3] = image->maxY;
+  }
+}
 
 void StrokeContentBounds::beginWrite(FrameImageDataBitmap* image, AppDocument* document) {
   const HistoryMark mark = historyMarkOf(document);
-  if (image != image_ || mark != mark_) image->updateContentBounds();
+  if (image != image_ || mark != mark_) {
+    image->updateContentBounds();
+  } else if (startBoundsHeld_) {
+    image->minX = startBounds_[0];
+    image->maxX = startBounds_[1];
+    image->minY = startBounds_[2];
+    image->maxY = startBounds_[3];
+  }
+  startBoundsHeld_ = false;
   image_ = image;
   mark_ = mark;
+}
+
+void StrokeContentBounds::endStroke(AppDocument* document) {
+  strokeOpen_ = false;
+  FrameImageDataBitmap* image = currentBitmapFrameImage(document, true);
+  if (image && image->fullImage) beginWrite(image, document);
 }
 
 void StrokeContentBounds::afterWrite(FrameImageDataBitmap* image, AlphaWrite kind,

@@ -29,23 +29,39 @@ void unitedContentBounds(int32_t bounds[4], const IntImage::Bounds& box);
 bool boxMeetsBoundsEdge(const int32_t bounds[4], const IntImage::Bounds& box);
 
 // Keeps the content bounds of the frame image a stroke writes into equal to
-// a full scan while costing one scan per stroke: before the first write it
-// scans, and then brings the bounds forward by what each write reports. It
-// scans again when the frame image or the history changed since it last
-// looked (another layer, frame or undo state: the bounds there are not its
-// own), and after restart().
+// a full scan without scanning the whole image: the bounds a stroke starts
+// from are the exact ones every edit leaves (kept at the press, before the
+// press marks them full), and each write brings them forward by what it
+// reports. It scans only when a clearing write meets the bounds' edges, or
+// when the frame image or the history changed since it last looked
+// (another layer, frame or undo state: the bounds there are not its own),
+// or after restart().
 class StrokeContentBounds {
  public:
   // The next beginWrite rescans.
   void restart();
+  // At the press, after the stroke's undo step opened and before the frame
+  // image in force of the visible current bitmap layer has its bounds
+  // marked full: keeps its bounds to give back at the first write.
+  void startStroke(AppDocument* document);
   // Before writing into image (its full image held): makes its bounds exact.
   void beginWrite(FrameImageDataBitmap* image, AppDocument* document);
   // After a write into that image that reported `box` as the pixels it
   // wrote: adds the box, rescans when a clearing write meets the bounds'
   // edges, and keeps them otherwise.
   void afterWrite(FrameImageDataBitmap* image, AlphaWrite kind, const IntImage::Bounds& box);
+  // At the release: the bounds of the frame image in force of the visible
+  // current bitmap layer, when it holds its full image, made exact as
+  // beginWrite does (so a stroke that wrote nothing gives back those of its
+  // press).
+  void endStroke(AppDocument* document);
 
  private:
   const FrameImageDataBitmap* image_ = nullptr;
   HistoryMark mark_;
+  // Between startStroke and endStroke.
+  bool strokeOpen_ = false;
+  // Bounds kept by startStroke and not given back yet (minX, maxX, minY, maxY).
+  bool startBoundsHeld_ = false;
+  int32_t startBounds_[4] = {-1, -1, -1, -1};
 };

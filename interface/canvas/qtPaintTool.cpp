@@ -156,18 +156,12 @@ bool qtPaintTool::mousePressEventCustom(QMouseEvent* event, AppDocument* eventDo
   if (!anchorPress && !linePending) {
     anchorPoints.clear();
     strokePoints.clear();
-    beginLayerImageUndo(eventDocument);
-    setFrameContentBoundsToFull(eventDocument);
-    strokeBounds_.restart();
-    emit startingPaintStroke();
+    beginStroke(eventDocument);
     return paintMove(event, eventDocument, viewMatrix, false);
   }
   bool result = true;
   if (linePending) {
-    beginLayerImageUndo(eventDocument);
-    setFrameContentBoundsToFull(eventDocument);
-    strokeBounds_.restart();
-    emit startingPaintStroke();
+    beginStroke(eventDocument);
     result = paintMove(event, eventDocument, viewMatrix, anchorPress);
   }
   FloatPoint anchor;
@@ -184,6 +178,15 @@ bool qtPaintTool::mousePressEventCustom(QMouseEvent* event, AppDocument* eventDo
     anchorPoints.add(anchor);
   }
   return result;
+}
+
+void qtPaintTool::beginStroke(AppDocument* eventDocument) {
+  // The step keeps only the tiles the stroke's writes reach (paintMove
+  // announces each), so a press costs the same on any size of document.
+  beginLayerImageUndo(eventDocument, UndoCommandDocumentLayerImage::Keeps::TouchedArea);
+  strokeBounds_.startStroke(eventDocument);
+  setFrameContentBoundsToFull(eventDocument);
+  emit startingPaintStroke();
 }
 
 bool qtPaintTool::mouseMoveEventCustom(QMouseEvent* event, AppDocument* eventDocument,
@@ -294,12 +297,16 @@ bool qtPaintTool::paintMove(QMouseEvent* event, AppDocument* eventDocument,
           shifted[k] = {points[k].x - float(i) * width, points[k].y - float(j) * height};
         IntImage::Bounds box;
         if (fill) {
+          // Where a flood fill goes is known only once it went there.
+          if (into == frame)
+            keepLayerImageBeforeWrite(target, frame, {0, 0, image->width, image->height});
           const FloatPoint& seed = shifted[shifted.count - 1];
           box = strokeBrush.fillColorRGBA8(image, matrix, seed.x, seed.y);
         } else {
           const IntImage::Bounds reach = strokeReachInImage(
               shifted.data, shifted.count, strokeBrush.radius, matrix, image->width, image->height);
           if (reach.width <= 0) continue;
+          if (into == frame) keepLayerImageBeforeWrite(target, frame, reach);
           box = strokeBrush.fillConvexRasterPixelsRGBA8(image, &shifted, matrix);
           if (coverSkips && box == IntImage::Bounds{0, 0, image->width, image->height}) {
             for (int k = 0; k < shifted.count && !wroteWhole; ++k)
@@ -341,12 +348,10 @@ bool qtPaintTool::mouseReleaseEventCustom(QMouseEvent*, AppDocument* eventDocume
     showToolMessage(this, GrowString(text), buttons);
   }
   if (rect().contains(mapFromGlobal(QCursor::pos()))) cursorLabel->show();
-  recomputeFrameContentBounds(eventDocument);
-  if (eventDocument && eventDocument->pendingImageUndo) {
-    UndoCommand* pending = eventDocument->pendingImageUndo;
-    eventDocument->pendingImageUndo = nullptr;
-    eventDocument->history.addCommand(pending);
-  }
+  // The bounds the moves kept exact stand: no scan of the whole image.
+  strokeBounds_.endStroke(eventDocument);
+  // A stroke that changed no pixel is no change and records nothing.
+  recordLayerImageUndo(eventDocument);
   strokePoints.clear();
   return true;
 }

@@ -139,6 +139,9 @@ class qtPaintTool : public qtCanvasTool {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  // The press's part of a stroke: the undo step opened, the bounds kept and
+  // marked full, startingPaintStroke.
+  void beginStroke(AppDocument* eventDocument);
   // The move: paints (or previews, see isPreview) and asks for the redraw.
   bool paintMove(QMouseEvent* event, AppDocument* eventDocument, const MatrixOld& viewMatrix,
                  bool anchorPress);

@@ -173,11 +173,7 @@ bool qtShapesTool::mouseReleaseEventCustom(QMouseEvent*, AppDocument* document, 
     showToolMessage(this, GrowString(refusal), buttons);
   }
   recomputeFrameContentBounds(document);
-  if (document && document->pendingImageUndo) {
-    UndoCommand* pending = document->pendingImageUndo;
-    document->pendingImageUndo = nullptr;
-    document->history.addCommand(pending);
-  }
+  recordLayerImageUndo(document);
   pressPoints.clear();
   savedFrame_ = nullptr;
   savedDocument_ = nullptr;

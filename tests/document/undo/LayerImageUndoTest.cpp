@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ void expectRoundTrips(AppDocument& doc, const std::string& before, const std::st
   }
 }
 
+using Keeps = UndoCommandDocumentLayerImage::Keeps;
+
 TEST(LayerImageUndo, KeepsTheChangedRectangle) {
   struct Case {
     std::string name;
@@ -68,21 +71,113 @@ TEST(LayerImageUndo, KeepsTheChangedRectangle) {
        {0, 0, 100, 100}},
       {"three edges", {{0, 5, 0, 5}, {99, 50, 99, 50}, {10, 99, 10, 99}}, {0, 5, 100, 95}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PixelDoc p;
-    p.paint(0, {40, 40, 41, 41}, {1, 2, 3, 4});  // earlier content stays put
-    const std::string before = dumpDocument(p.doc);
-    auto* step = new UndoCommandDocumentLayerImage(p.layer, &p.doc);
-    for (const Rect& r : c.edits) p.paint(0, r, {200, 100, 50, 255});
-    p.doc.history.addCommand(step);
-    ASSERT_NE(step->image, nullptr);
-    EXPECT_EQ(step->x, c.kept.x0);
-    EXPECT_EQ(step->y, c.kept.y0);
-    EXPECT_EQ(step->image->width, c.kept.x1);
-    EXPECT_EQ(step->image->height, c.kept.y1);
-    expectRoundTrips(p.doc, before, dumpDocument(p.doc));
+  for (const Keeps keeps : {Keeps::WholeFrame, Keeps::TouchedArea}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + (keeps == Keeps::WholeFrame ? " (whole frame)" : " (touched area)"));
+      PixelDoc p;
+      p.paint(0, {40, 40, 41, 41}, {1, 2, 3, 4});  // earlier content stays put
+      const std::string before = dumpDocument(p.doc);
+      auto* step = new UndoCommandDocumentLayerImage(p.layer, &p.doc, keeps);
+      for (const Rect& r : c.edits) {
+        // Each write announced with a margin, as a brush's reach has one.
+        step->keepBeforeWrite(p.frame(0), {r.x0 - 3, r.y0 - 3, r.x1 - r.x0 + 7, r.y1 - r.y0 + 7});
+        p.paint(0, r, {200, 100, 50, 255});
+      }
+      if (keeps == Keeps::TouchedArea && c.edits.empty()) {
+        // An edit that changed nothing records nothing.
+        EXPECT_TRUE(step->changesNothing());
+        EXPECT_EQ(step->image, nullptr);
+        delete step;
+        continue;
+      }
+      EXPECT_FALSE(step->changesNothing());
+      p.doc.history.addCommand(step);
+      ASSERT_NE(step->image, nullptr);
+      EXPECT_EQ(step->x, c.kept.x0);
+      EXPECT_EQ(step->y, c.kept.y0);
+      EXPECT_EQ(step->image->width, c.kept.x1);
+      EXPECT_EQ(step->image->height, c.kept.y1);
+      expectRoundTrips(p.doc, before, dumpDocument(p.doc));
+    }
   }
+}
+
+// Random writes announced before they are made, some repainting what is
+// there, over frames whose size is no multiple of the tiles: the step that
+// keeps the touched area keeps what the one copying the whole frame keeps
+// (when anything changed), byte for byte.
+TEST(LayerImageUndo, TouchedAreaKeepsWhatTheWholeFrameCopyKeeps) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const int w = 1 + int(rng() % 200), h = 1 + int(rng() % 150);
+    const int depth = round % 5 == 4 ? qbtest::D16 : qbtest::D8;
+    AppDocument doc(w, h);
+    IntImage start(w, h, qbtest::RGBA, depth);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        qbtest::setSamples(start, x, y, {int(rng() % 3), 7, 9, int(rng() % 2) * 255});
+    auto* layer = new DocumentLayer(new FrameImageDataBitmap(&start), GrowString("p"));
+    doc.addLayer(layer, GrowString("0"));
+    doc.setCurrentLayer(layer);
+    auto* bitmap = static_cast<FrameImageDataBitmap*>(layer->frameImageInForce(0));
+
+    auto* whole = new UndoCommandDocumentLayerImage(layer, &doc, Keeps::WholeFrame);
+    auto* touched = new UndoCommandDocumentLayerImage(layer, &doc, Keeps::TouchedArea);
+    const int writes = int(rng() % 4);
+    for (int k = 0; k < writes; ++k) {
+      // Boxes may reach past every edge; the write stays inside the box.
+      const int bx = int(rng() % unsigned(w + 40)) - 20, by = int(rng() % unsigned(h + 40)) - 20;
+      const int bw = 1 + int(rng() % 90), bh = 1 + int(rng() % 90);
+      touched->keepBeforeWrite(bitmap, {bx, by, bw, bh});
+      const bool same = rng() % 3 == 0;
+      for (int y = std::max(by, 0); y < std::min(by + bh, h); ++y)
+        for (int x = std::max(bx, 0); x < std::min(bx + bw, w); ++x)
+          if (same || (x + y) % 3 != 0)
+            qbtest::setSamples(*bitmap->fullImage, x, y,
+                               same ? qbtest::samplesAt(*bitmap->fullImage, x, y)
+                                    : qbtest::Samples{int(rng() % 3), 7, 9, 255});
+    }
+    bitmap->updateContentBounds();
+    const bool changed = !qbtest::sameImage(*bitmap->fullImage, start);
+    EXPECT_EQ(touched->changesNothing(), !changed);
+    whole->finish();
+    touched->finish();
+    if (changed) {
+      ASSERT_NE(touched->image, nullptr);
+      EXPECT_EQ(touched->x, whole->x);
+      EXPECT_EQ(touched->y, whole->y);
+      EXPECT_TRUE(qbtest::sameImage(*touched->image, *whole->image));
+    } else {
+      EXPECT_EQ(touched->image, nullptr);
+    }
+    delete whole;
+    delete touched;
+  }
+}
+
+// An undo while a stroke is pending on the same frame: the stroke's step
+// keeps what the undo overwrote too, so undoing the stroke gives back the
+// frame as the stroke found it, as a whole-frame copy would.
+TEST(LayerImageUndo, AnUndoDuringAPendingEditIsKept) {
+  PixelDoc p;
+  auto* earlier = new UndoCommandDocumentLayerImage(p.layer, &p.doc);
+  p.paint(0, {10, 10, 30, 30}, {1, 1, 1, 255});
+  p.doc.history.addCommand(earlier);
+  const std::string atPress = dumpDocument(p.doc);
+
+  auto* stroke = new UndoCommandDocumentLayerImage(p.layer, &p.doc, Keeps::TouchedArea);
+  p.doc.pendingImageUndo = stroke;
+  // In another tile than the earlier edit's pixels.
+  stroke->keepBeforeWrite(p.frame(0), {70, 70, 10, 10});
+  p.paint(0, {70, 70, 79, 79}, {2, 2, 2, 255});
+  ASSERT_TRUE(p.doc.history.undo());  // clears (10, 10)-(30, 30) mid-stroke
+  p.doc.pendingImageUndo = nullptr;
+  p.doc.history.addCommand(stroke);
+  EXPECT_EQ(stroke->x, 10);
+  EXPECT_EQ(stroke->y, 10);
+  ASSERT_TRUE(p.doc.history.undo());
+  EXPECT_TRUE(sameDump(atPress, dumpDocument(p.doc)));
 }
 
 TEST(LayerImageUndo, UndoRestoresPixelsBoundsLayerAndFrame) {

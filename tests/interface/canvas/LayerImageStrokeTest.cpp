@@ -154,6 +154,34 @@ TEST(LayerImageStroke, BeginHandsOverThePendingStepFirst) {
   EXPECT_NE(s.doc.pendingImageUndo, nullptr);
 }
 
+TEST(LayerImageStroke, AStepKeepingTheTouchedAreaIsRecordedOnlyForAChange) {
+  using Keeps = UndoCommandDocumentLayerImage::Keeps;
+  StrokeDoc s;
+  // Handed over unchanged by the next press: deleted, not recorded.
+  beginLayerImageUndo(&s.doc, Keeps::TouchedArea);
+  keepLayerImageBeforeWrite(&s.doc, s.frame(), {0, 0, 64, 48});
+  beginLayerImageUndo(&s.doc, Keeps::TouchedArea);
+  EXPECT_EQ(s.doc.history.undoList.count, 0);
+  EXPECT_EQ(s.doc.history.changeCount, 0);
+  // A write it was told of: recorded, as the rectangle it changed.
+  s.frame()->rebuildFullImage();
+  keepLayerImageBeforeWrite(&s.doc, s.frame(), {8, 8, 10, 10});
+  s.setPixel(12, 9, {1, 2, 3, 255});
+  recordLayerImageUndo(&s.doc);
+  EXPECT_EQ(s.doc.pendingImageUndo, nullptr);
+  ASSERT_EQ(s.doc.history.undoList.count, 1);
+  const auto* step = static_cast<const UndoCommandDocumentLayerImage*>(s.doc.history.undoList[0]);
+  ASSERT_NE(step->image, nullptr);
+  EXPECT_EQ(step->x, 12);
+  EXPECT_EQ(step->y, 9);
+  EXPECT_EQ(step->image->width, 1);
+  EXPECT_EQ(step->image->height, 1);
+  // Nothing pending: nothing happens.
+  recordLayerImageUndo(&s.doc);
+  recordLayerImageUndo(nullptr);
+  EXPECT_EQ(s.doc.history.undoList.count, 1);
+}
+
 TEST(ToolMessage, EmptyButtonListBecomesOK) {
   std::vector<std::string> seen;
   ToolMessageSink previous = setToolMessageSink(

@@ -552,23 +552,181 @@ TEST(qtPaintToolTest, RefusalsOnRelease) {
       EXPECT_EQ(s.messages, std::vector<std::string>{kTexts[c.text]});
       EXPECT_EQ(s.at(15, 15), kClear);
     }
-    // Only a bitmap layer records a step (a no-op one when refused).
-    const bool bitmap = c.text < 0 || c.text == 2 || std::string(c.name) == "reference";
-    EXPECT_EQ(s.doc.history.undoList.count, steps + (bitmap ? 1 : 0));
+    // Only the stroke that painted records a step: a refused one wrote no
+    // pixel.
+    EXPECT_EQ(s.doc.history.undoList.count, steps + (c.text < 0 ? 1 : 0));
+    EXPECT_EQ(s.doc.pendingImageUndo, nullptr);
   }
-  // A refused stroke on a hidden layer undoes to the same pixels.
-  PaintScene s;
-  s.layer->frames[0].visible = false;
-  const std::string before = dumpDocument(s.doc);
-  s.stroke(QPointF(10, 10), QPointF(20, 20));
-  EXPECT_EQ(s.doc.history.undoList.count, 1);
-  ASSERT_TRUE(s.doc.history.undo());
-  EXPECT_TRUE(sameDump(before, dumpDocument(s.doc)));
   // A release with no press still checks.
   PaintScene t;
   t.doc.setCurrentLayer(&t.doc.master);
   EXPECT_TRUE(t.release(QPointF(5, 5)));
   EXPECT_EQ(t.messages, std::vector<std::string>{kTexts[1]});
+}
+
+// A stroke that leaves every pixel as it was is no change: the undo and
+// redo lists and the count of changes stay as they were.
+TEST(qtPaintToolTest, AStrokeThatChangesNothingRecordsNothing) {
+  struct Case {
+    const char* name;
+    int mode;
+    Samples fill;
+    std::function<void(PaintScene&)> stroke;
+    bool hidden = false;
+  };
+  const Case cases[] = {
+      {"a click outside the document", PAINT_TOOL_BRUSH, kClear,
+       [](PaintScene& s) {
+         s.press(QPointF(-40, -30));
+         s.release(QPointF(-40, -30));
+       }},
+      {"a drag repainting pixels with their own colour", PAINT_TOOL_BRUSH, kRed,
+       [](PaintScene& s) {
+         s.press(QPointF(10, 10));
+         s.move(QPointF(30, 20));
+         s.move(QPointF(-5, 15));
+         s.release(QPointF(-5, 15));
+       }},
+      {"an eraser over transparent pixels", PAINT_TOOL_ERASE, kClear,
+       [](PaintScene& s) { s.stroke(QPointF(10, 10), QPointF(50, 30)); }},
+      {"a fill with the colour there", PAINT_TOOL_FILL, kRed,
+       [](PaintScene& s) { s.stroke(QPointF(20, 20), QPointF(20, 20)); }},
+      {"a stroke on a hidden layer", PAINT_TOOL_BRUSH, kClear,
+       [](PaintScene& s) { s.stroke(QPointF(10, 10), QPointF(30, 20)); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaintScene s(64, 48, c.mode, c.fill);
+    EXPECT_EQ(s.doc.history.changeCount, 0);
+    {
+      // The same stroke on a document nobody changed leaves it unchanged.
+      s.layer->frames[0].visible = !c.hidden;
+      c.stroke(s);
+      EXPECT_EQ(s.doc.history.undoList.count, 0);
+      EXPECT_EQ(s.doc.history.changeCount, 0);
+      s.layer->frames[0].visible = true;
+    }
+    // Two strokes in another colour, the second undone: one step to undo,
+    // one to redo.
+    const int mode = s.tool.mode;
+    s.tool.setMode(PAINT_TOOL_BRUSH);
+    currentPaintColor = LxRGBColor(0, 0, 255, 255);
+    s.stroke(QPointF(5, 40), QPointF(5, 40));
+    s.stroke(QPointF(58, 5), QPointF(58, 5));
+    ASSERT_TRUE(s.doc.history.undo());
+    s.tool.setMode(mode);
+    currentPaintColor = LxRGBColor(255, 0, 0, 255);
+    UndoCommand* toUndo = s.doc.history.undoList[0];
+    UndoCommand* toRedo = s.doc.history.redoList[0];
+    const int changes = s.doc.history.changeCount;
+    s.layer->frames[0].visible = !c.hidden;
+    const std::string before = dumpDocument(s.doc);
+
+    c.stroke(s);
+    EXPECT_TRUE(sameDump(before, dumpDocument(s.doc)));
+    ASSERT_EQ(s.doc.history.undoList.count, 1);
+    ASSERT_EQ(s.doc.history.redoList.count, 1);
+    EXPECT_EQ(s.doc.history.undoList[0], toUndo);
+    EXPECT_EQ(s.doc.history.redoList[0], toRedo);
+    EXPECT_EQ(s.doc.history.changeCount, changes);
+    EXPECT_EQ(s.doc.pendingImageUndo, nullptr);
+  }
+}
+
+namespace {
+
+// The frame's pixels and stored bounds at one point of a history.
+struct FrameState {
+  IntImage pixels;
+  std::vector<int> bounds;
+};
+
+FrameState stateOf(PaintScene& s) { return {s.pixels(), storedBounds(*s.frame())}; }
+
+::testing::AssertionResult sameState(PaintScene& s, const FrameState& want) {
+  if (!sameImage(s.pixels(), want.pixels))
+    return ::testing::AssertionFailure() << "pixels differ";
+  if (storedBounds(*s.frame()) != want.bounds)
+    return ::testing::AssertionFailure() << "bounds differ";
+  if (storedBounds(*s.frame()) != scannedBounds(*s.frame()))
+    return ::testing::AssertionFailure() << "bounds are not a scan's";
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Random strokes of every paint tool (painting, masked, erasing, filling,
+// pencil lines, across the edges, tiled, with clear colours, and strokes
+// that change nothing) mixed with undos and redos in random order: after
+// each action the frame holds the bytes and bounds of the full copy taken
+// when the history last stood there, and a stroke records a step exactly
+// when it changed a pixel.
+TEST(qtPaintToolTest, RandomStrokesUndoAndRedoToFullCopies) {
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    // 150 x 100: tiles of the undo step that are whole, cut at the right and
+    // cut at the bottom.
+    PaintScene s(150, 100);
+    for (int y = 20; y < 70; ++y)
+      for (int x = 30; x < 110; ++x)
+        setSamples(s.pixels(), x, y, {x % 7 * 30, 40, 90, (x + y) % 5 == 0 ? 128 : 255});
+    s.frame()->updateContentBounds();
+    std::vector<FrameState> states = {stateOf(s)};
+    size_t at = 0;
+    for (int action = 0; action < 40; ++action) {
+      SCOPED_TRACE(action);
+      // Undos before the history's cap of 20 steps drops the oldest.
+      const unsigned choice = at >= 18 ? 0 : rng() % 8;
+      if (choice == 0 && at > 0) {
+        ASSERT_TRUE(s.doc.history.undo());
+        --at;
+      } else if (choice == 1 && at + 1 < states.size()) {
+        ASSERT_TRUE(s.doc.history.redo());
+        ++at;
+      } else {
+        const int modes[] = {PAINT_TOOL_BRUSH, PAINT_TOOL_MASKED_BRUSH, PAINT_TOOL_PENCIL,
+                             PAINT_TOOL_FILL, PAINT_TOOL_ERASE};
+        s.tool.setMode(modes[rng() % 5]);
+        s.tool.setBrushRadius(1.0f + float(rng() % 14));
+        tileMode = int32_t(rng() % 4);
+        const Qt::KeyboardModifiers choices[] = {Qt::NoModifier, Qt::NoModifier,
+                                                 Qt::ControlModifier,
+                                                 Qt::ShiftModifier | Qt::AltModifier,
+                                                 Qt::ShiftModifier | Qt::ControlModifier};
+        const Qt::KeyboardModifiers m = choices[rng() % 5];
+        const float colours[][4] = {{255, 0, 0, 255}, {0, 40, 90, 255}, {200, 100, 50, 0}};
+        const float* colour = colours[rng() % 3];
+        currentPaintColor = LxRGBColor(colour[0], colour[1], colour[2], colour[3]);
+        auto point = [&] {
+          // One in six strokes stays far outside the document.
+          return QPointF(float(rng() % 210) - 30.0f, float(rng() % 160) - 30.0f);
+        };
+        const bool outside = rng() % 6 == 0;
+        const QPointF start = outside ? QPointF(-80, -80) : point();
+        const int count = s.doc.history.undoList.count;
+        s.press(start, m);
+        const int moves = outside ? 0 : int(rng() % 4);
+        for (int k = 0; k < moves; ++k) s.move(point(), m);
+        s.release(start);
+        const bool recorded = s.doc.history.undoList.count == count + 1;
+        if (!recorded) {
+          ASSERT_EQ(s.doc.history.undoList.count, count);
+          // No step: nothing changed, and the redo steps are still there.
+          ASSERT_TRUE(sameState(s, states[at]));
+          continue;
+        }
+        ASSERT_FALSE(sameImage(s.pixels(), states[at].pixels)) << "a step for no change";
+        states.resize(at + 1);
+        states.push_back(stateOf(s));
+        ++at;
+        ASSERT_EQ(s.doc.history.redoList.count, 0);
+      }
+      ASSERT_TRUE(sameState(s, states[at]));
+      ASSERT_EQ(size_t(s.doc.history.undoList.count), at);
+      ASSERT_EQ(size_t(s.doc.history.redoList.count), states.size() - 1 - at);
+    }
+  }
 }
 
 // After every move of scripted strokes the stored bounds are what a full
