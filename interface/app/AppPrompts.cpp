@@ -25,8 +25,9 @@ std::string AppPrompts::openFile(QWidget* parent, const std::string& caption,
 
 GrowString AppPrompts::saveFile(QWidget* parent, const GrowString& caption,
                                 const GrowString& startPath, const GrowString& extension,
-                                const QString& filter) {
-  return saveFileDialog(parent, caption, startPath, extension, filter);
+                                const QString& filter,
+                                const std::vector<std::string>& knownExtensions) {
+  return saveFileDialog(parent, caption, startPath, extension, filter, knownExtensions);
 }
 
 int AppPrompts::okCancel(const std::string& title, QWidget* content, QWidget* parent,

@@ -34,7 +34,8 @@ class AppPrompts {
   // saveFileDialog: the chosen path, empty on cancel.
   virtual GrowString saveFile(QWidget* parent, const GrowString& caption,
                               const GrowString& startPath, const GrowString& extension,
-                              const QString& filter = QString());
+                              const QString& filter = QString(),
+                              const std::vector<std::string>& knownExtensions = {});
   // runOkCancelDialog: 1 for OK, 0 for Cancel.
   virtual int okCancel(const std::string& title, QWidget* content, QWidget* parent,
                        bool frameless);

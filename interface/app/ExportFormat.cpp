@@ -1,5 +1,9 @@
 #include "interface/app/ExportFormat.h"
 
+#include <algorithm>
+
+#include "interface/app/FileTypeLists.h"
+
 namespace {
 
 ExportFormat row(const char* extension, const char* displayName, bool animated, bool spriteSheet,
@@ -36,4 +40,19 @@ ExportFormat exportFormatAt(int index) {
   buildExportFormatTable(table);
   if (index < 0 || index >= table.count) index = 0;
   return table[index];
+}
+
+std::vector<std::string> exportNameExtensions() {
+  std::vector<std::string> out;
+  const auto take = [&out](const GrowString& extension) {
+    const std::string text = extension.getCString();
+    if (std::find(out.begin(), out.end(), text) == out.end()) out.push_back(text);
+  };
+  GrowArray<ExportFormat> table;
+  buildExportFormatTable(table);
+  for (int i = 0; i < table.count; ++i) take(table[i].extension);
+  for (const GrowArray<GrowString>& list : {getImageExtensions(), getSvgExtensions()}) {
+    for (int i = 0; i < list.count; ++i) take(list[i]);
+  }
+  return out;
 }

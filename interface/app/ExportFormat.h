@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/LxMediaSaver.h"
 #include "std_core/GrowArray.h"
 #include "std_core/GrowString.h"
@@ -32,3 +35,9 @@ void buildExportFormatTable(GrowArray<ExportFormat>& out);
 
 // The row at index of a fresh table; the first row for an index outside it.
 ExportFormat exportFormatAt(int index);
+
+// The extensions a typed export name may end in that name another format
+// (lower case, each once): those of the table and of the image types the
+// window opens. The export's save dialog replaces such an extension by the
+// chosen row's.
+std::vector<std::string> exportNameExtensions();

@@ -88,8 +88,10 @@ void qtMainAppWindow::exportDocument(bool selectedOnly) {
   const GrowString proposed =
       preferences.getString(GrowString("LastExportDirectory"), GrowString(), false) +
       exportFileName.getWithoutExtension() + "." + job.format.extension;
-  const GrowString path =
-      prompts->saveFile(this, GrowString("Save Image"), proposed, job.format.extension);
+  // The typed name is made to match the chosen format.
+  const GrowString path = prompts->saveFile(this, GrowString("Save Image"), proposed,
+                                            job.format.extension, QString(),
+                                            exportNameExtensions());
   if (path.getCString()[0] == '\0') return;
   job.path = path.getCString();
 

@@ -18,5 +18,6 @@ extern int32_t tileMode;
 // The tools' paint colour, four floats on 0..255; opaque black until the
 // main window reads the preference.
 extern LxRGBColor currentPaintColor;
-// The main window's pop-up colour chooser; null until it sets it.
+// The main window's docked colour chooser; null until it sets it. The
+// area-select tool shows the colour of a same-colour selection in it.
 extern qtColorChooser* mainColorChooser;

@@ -13,11 +13,13 @@
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
 #include "document/undo/UndoCommandDocumentLayerImage.h"
+#include "interface/canvas/CanvasGlobals.h"
 #include "interface/canvas/LayerImageStroke.h"
 #include "interface/canvas/SameColorRegion.h"
 #include "interface/canvas/SelectedPixels.h"
 #include "interface/canvas/SelectionMask.h"
 #include "interface/widgets/StyleSheets.h"
+#include "interface/widgets/qtColorChooser.h"
 #include "std_core/ContentBounds.h"
 #include "std_core/StoreSample.h"
 
@@ -468,6 +470,12 @@ void qtAreaSelectTool::selectSameColor(AppDocument* document, int32_t x, int32_t
     markContiguousColor(gridImage, cx, cy, seed, pixelMask, fillStack);
   else
     markMatchingColor(gridImage, seed, pixelMask);
+  // The main chooser shows the colour found, opaque; silently, so that the
+  // paint colour stays as it is.
+  if (mainColorChooser) {
+    mainColorChooser->setColor(
+        LxRGBColor{float(seed[0]), float(seed[1]), float(seed[2]), 255.0f}, false);
+  }
   selectMask(pixelMask, mode, static_cast<float>(1.0 / snapFactor));
 }
 

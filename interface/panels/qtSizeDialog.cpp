@@ -171,6 +171,13 @@ void qtSizeDialog::chooseProjectKind(bool dynamicRes) {
   dynamicButton->deleteLater();
   standardButton = nullptr;
   dynamicButton = nullptr;
+  // A push button of a dialog makes itself the default while it has the
+  // focus and gives OK the default back when it loses it, which the choice
+  // button, deleted while focused, never does. OK is made the default again
+  // here, and the focus goes to the width field, ready for a size and Enter.
+  okButton->setDefault(true);
+  widthField->setFocus(Qt::OtherFocusReason);
+  widthField->selectAll();
   layoutWidgets();
 }
 

@@ -2,12 +2,14 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <cstdio>
 
 #include "interface/widgets/StyleSheets.h"
+#include "platform/ImageCodecs.h"
 #include "std_core/StringFunctions.h"
 
 namespace {
@@ -15,6 +17,38 @@ namespace {
 QString fromUtf8(const GrowString& s) { return QString::fromUtf8(s.getCString()); }
 
 GrowString toGrowString(const QString& s) { return GrowString(s.toUtf8().constData()); }
+
+// Qt's save dialog, which makes the typed name match the file's format when
+// it is accepted, before it looks for a file of that name to ask about.
+class FormatNameFileDialog : public QFileDialog {
+ public:
+  FormatNameFileDialog(QWidget* parent, const QString& caption, const QString& directory,
+                       const QString& filter, const QString& extension,
+                       const std::vector<std::string>& knownExtensions)
+      : QFileDialog(parent, caption, directory, filter),
+        extension(extension),
+        knownExtensions(knownExtensions) {}
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    // A typed folder is entered, not renamed.
+    if (!knownExtensions.empty() && !files.isEmpty() && !QFileInfo(files.first()).isDir()) {
+      const QString named = qb::nameForFormat(files.first(), extension, knownExtensions);
+      if (named != files.first()) {
+        // selectFile leaves the name field alone while it has the focus.
+        QWidget* typing = focusWidget();
+        if (typing) typing->clearFocus();
+        selectFile(named);
+        if (typing) typing->setFocus(Qt::OtherFocusReason);
+      }
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  QString extension;
+  std::vector<std::string> knownExtensions;
+};
 
 }  // namespace
 
@@ -57,9 +91,11 @@ std::string openFileDialog(QWidget* parent, const std::string& caption, const st
 }
 
 GrowString saveFileDialog(QWidget* parent, const GrowString& caption, const GrowString& startPath,
-                          const GrowString& extension, const QString& filter) {
-  QFileDialog dialog(parent, fromUtf8(caption), fromUtf8(startPath),
-                     filter.isEmpty() ? qb::saveFileFilter(extension) : filter);
+                          const GrowString& extension, const QString& filter,
+                          const std::vector<std::string>& knownExtensions) {
+  FormatNameFileDialog dialog(parent, fromUtf8(caption), fromUtf8(startPath),
+                              filter.isEmpty() ? qb::saveFileFilter(extension) : filter,
+                              fromUtf8(extension), knownExtensions);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   // Qt's dialog on Linux keeps a bare name bare; the suffix is added before
@@ -98,6 +134,24 @@ QString openFileFilter(const std::vector<std::string>& extensionLists) {
 QString saveFileFilter(const GrowString& extension) {
   const QString ext = fromUtf8(extension);
   return ext + QStringLiteral(" files (*.") + ext + QStringLiteral(")");
+}
+
+QString nameForFormat(const QString& path, const QString& extension,
+                      const std::vector<std::string>& knownExtensions) {
+  const int nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+  const int dot = path.lastIndexOf(QLatin1Char('.'));
+  if (dot < nameStart) return path + QLatin1Char('.') + extension;
+  const QString typed = path.mid(dot + 1).toLower();
+  const QString wanted = extension.toLower();
+  if (typed.isEmpty()) return path + extension;
+  if (typed == wanted) return path;
+  const ImageFileType type = imageTypeForExtension(wanted.toStdString());
+  if (type != ImageFileType::Unknown && imageTypeForExtension(typed.toStdString()) == type)
+    return path;
+  for (const std::string& known : knownExtensions) {
+    if (typed == QString::fromStdString(known)) return path.left(dot + 1) + extension;
+  }
+  return path + QLatin1Char('.') + extension;
 }
 
 }  // namespace qb

@@ -34,10 +34,14 @@ std::string openFileDialog(QWidget* parent, const std::string& caption, const st
 // folder or a proposed file path), with one filter: `filter`, or when empty
 // saveFileFilter(extension). A name typed without an extension gets
 // "." + extension before the dialog asks about overwriting ("Art" becomes
-// "Art.qbf"); a name with an extension of its own keeps it. Returns the path
-// (UTF-8), empty on cancel, and logs the choice to the console.
+// "Art.qbf"). A name with an extension of its own keeps it, unless
+// `knownExtensions` lists the extensions of other formats: the name is then
+// made to match the format as qb::nameForFormat says, also before the
+// overwrite question, and shown so in the dialog. Returns the path (UTF-8),
+// empty on cancel, and logs the choice to the console.
 GrowString saveFileDialog(QWidget* parent, const GrowString& caption, const GrowString& startPath,
-                          const GrowString& extension, const QString& filter = QString());
+                          const GrowString& extension, const QString& filter = QString(),
+                          const std::vector<std::string>& knownExtensions = {});
 
 // `text` (UTF-8) with the characters that rich text treats as markup (<, >, &, ")
 // replaced by entities.
@@ -51,5 +55,15 @@ QString openFileFilter(const std::vector<std::string>& extensionLists);
 
 // The filter of saveFileDialog: extension + " files (*." + extension + ")".
 QString saveFileFilter(const GrowString& extension);
+
+// The path of a file of `extension` saved under the typed `path`, whose
+// folder part is never changed. The file name keeps its extension when that
+// is `extension` or another spelling of the same image type ("jpeg" for
+// "jpg", "tif" for "tiff"), compared without regard to case; an extension
+// listed in `knownExtensions` (lower case) is replaced by `extension`; any
+// other name, with no extension or one the program does not know, gets
+// "." + extension appended ("art." becomes "art.png", not "art..png").
+QString nameForFormat(const QString& path, const QString& extension,
+                      const std::vector<std::string>& knownExtensions);
 
 }  // namespace qb

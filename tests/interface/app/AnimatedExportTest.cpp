@@ -408,6 +408,47 @@ TEST_F(AnimatedExportTest, OddMovieSizeStaysPlayable) {
   }
 }
 
+// Players read H.264 in 4:2:0, which holds even sizes only: the three H.264
+// rows write a 33 x 17 document as 34 x 18, the added column and row
+// repeating the last ones; ProRes 4444 ("MOV Video + Alpha") keeps 33 x 17.
+// Each movie is decoded by libavcodec at the size a player shows.
+TEST_F(AnimatedExportTest, OddSizesAreEvenInH264AndExactInProRes) {
+  const Samples red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  addDocument(33, 17, 2, [&](int f) {
+    IntImage image = filledImage(33, 17, RGBA, D8, frameColour(f));
+    for (int y = 0; y < 16; ++y) setSamples(image, 32, y, red);
+    for (int x = 0; x < 32; ++x) setSamples(image, x, 16, blue);
+    return image;
+  });
+  const struct {
+    int row;
+    const char* name;
+    int width, height;
+  } cases[] = {{kMovRow, "odd.mov", 34, 18},
+               {kMp4Row, "odd.mp4", 34, 18},
+               {kM4vRow, "odd.m4v", 34, 18},
+               {kMovAlphaRow, "odd-alpha.mov", 33, 17}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runExport(false, {"", "", "1", c.row, true, out.path(c.name), 1});
+    ASSERT_TRUE(messages().empty());
+    const ProbedMovie movie = probeMovie(out.path(c.name));
+    ASSERT_EQ(movie.streams.size(), 1u);
+    EXPECT_EQ(movie.streams[0].width, c.width);
+    EXPECT_EQ(movie.streams[0].height, c.height);
+    const std::vector<IntImage> frames = decodeMovieFrames(out.path(c.name));
+    ASSERT_EQ(frames.size(), 2u);
+    const IntImage& p = frames[1];
+    ASSERT_EQ(p.width, c.width);
+    ASSERT_EQ(p.height, c.height);
+    EXPECT_TRUE(nearColour(movieSample(p, 12, 8), frameColour(1), 12));
+    // The document's last column and row, and the added ones beside them.
+    for (int x = 32; x < c.width; ++x) EXPECT_TRUE(nearColour(movieSample(p, x, 8), red, 40)) << x;
+    for (int y = 16; y < c.height; ++y)
+      EXPECT_TRUE(nearColour(movieSample(p, 12, y), blue, 40)) << y;
+  }
+}
+
 // A movie writer that keeps what it is given.
 class RecordingSaver : public LxMediaSaver {
  public:

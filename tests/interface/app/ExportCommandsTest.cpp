@@ -1,5 +1,12 @@
 // "Export..." and "Export Selected..." driven through the window's handlers
 // with scripted size, loop-count and save dialogs; every file is read back.
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,10 +15,13 @@
 #include <vector>
 
 #include "interface/app/ExportColor.h"
+#include "interface/app/ExportFormat.h"
 #include "std_core/ColorProfileManager.h"
 #include "std_core/MultiData.h"
 #include "support/AllocationMeter.h"
 #include "support/EmbeddedProfiles.h"
+#include "support/ModalDialogs.h"
+#include "support/MovieProbe.h"
 #include "tests/interface/app/ExportFixture.h"
 
 namespace qbtest {
@@ -111,6 +121,100 @@ TEST_F(ExportTest, ProposedPathFollowsTheLastExport) {
 
 // ---------------------------------------------------------------------------
 // Stills and sprite sheets read back
+
+// The name typed in the program's save dialog is made to match the chosen
+// row: an extension of another format is replaced, another spelling of the
+// same image type kept, an unknown or missing one added to. The file is
+// written under that name only, and read back as the type it names.
+TEST_F(ExportTest, TypedNamesAreMadeToMatchTheChosenFormat) {
+  addHalfDocument(8, 4, 2);
+  prompts->realSaveDialogs = true;
+  const struct {
+    int row;
+    const char* typed;
+    const char* written;
+    const char* shown;  // the name field once accepted
+  } cases[] = {
+      {7, "anim.gif", "anim.mov", "anim.mov"},
+      {7, "bare", "bare.mov", "bare"},  // Qt's dialog adds the suffix as it returns
+      {7, "Kept.MOV", "Kept.MOV", "Kept.MOV"},
+      {8, "alpha.m4v", "alpha.mov", "alpha.mov"},
+      {9, "clip.mov", "clip.mp4", "clip.mp4"},
+      {10, "film.mp4", "film.m4v", "film.m4v"},
+      {6, "loop.png", "loop.gif", "loop.gif"},
+      {0, "still.jpeg", "still.png", "still.png"},
+      {1, "sheet.svg", "sheet.png", "sheet.png"},
+      {2, "scan.tif", "scan.tif", "scan.tif"},
+      {4, "photo.jpeg", "photo.jpeg", "photo.jpeg"},
+      {5, "strip.TIFF", "strip.jpg", "strip.jpg"},
+      {0, "level.v2", "level.v2.png", "level.v2.png"},
+      {0, "dot.", "dot.png", "dot.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string typed = out.path(c.typed);
+    const std::string written = out.path(c.written);
+    QString shownOnAccept;
+    whenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      QObject::connect(dialog, &QFileDialog::accepted, [&shownOnAccept, name]() {
+        shownOnAccept = QFileInfo(name->text()).fileName();
+      });
+      name->clear();
+      QTest::keyClicks(name, QString::fromStdString(typed));
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    runExport(false, {"", "", "", c.row, true, "", 1});
+    ASSERT_TRUE(messages().empty());
+    EXPECT_EQ(shownOnAccept.toStdString(), c.shown);
+    EXPECT_TRUE(std::filesystem::exists(written));
+    if (typed != written) EXPECT_FALSE(std::filesystem::exists(typed));
+    const ExportFormat format = exportFormatAt(c.row);
+    if (format.codec != 0) {
+      const ProbedMovie movie = probeMovie(written);
+      ASSERT_TRUE(movie.opened);
+      const std::string ext = format.extension.getCString();
+      if (ext == "mov") EXPECT_EQ(movie.majorBrand, "qt  ");
+      if (ext == "m4v") EXPECT_EQ(movie.majorBrand, "M4V ");
+      if (ext == "mp4") EXPECT_TRUE(isMpeg4Brand(movie.majorBrand)) << movie.majorBrand;
+    } else {
+      // Read by the decoder its extension names, which refuses other bytes.
+      IntImage image;
+      EXPECT_TRUE(loadImageFile(written, &image));
+    }
+  }
+}
+
+// The question about replacing a file is about the file that would be
+// written: typing "keep.gif" for "MOV Video" asks about keep.mov.
+TEST_F(ExportTest, TheReplaceQuestionNamesTheFileOfTheChosenFormat) {
+  addHalfDocument(8, 4, 2);
+  prompts->realSaveDialogs = true;
+  writeFileBytes(out.path("keep.mov"), {1, 2, 3});
+  QString question;
+  whenModal([&](QWidget* modal) {
+    auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->clear();
+    QTest::keyClicks(name, QString::fromStdString(out.path("keep.gif")));
+    whenModal([&question](QWidget* box) {
+      auto* asked = qobject_cast<QMessageBox*>(box);
+      ASSERT_NE(asked, nullptr);
+      question = asked->text();
+      asked->button(QMessageBox::No)->click();
+      whenModal([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    });
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  runExport(false, {"", "", "", 7, true, "", 1});
+  EXPECT_TRUE(question.contains(QStringLiteral("keep.mov"))) << question.toStdString();
+  EXPECT_FALSE(question.contains(QStringLiteral("keep.gif")));
+  EXPECT_EQ(readFileBytes(out.path("keep.mov")), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(std::filesystem::exists(out.path("keep.gif")));
+}
 
 TEST_F(ExportTest, PngOfAnAnimatedDocumentIsTheCurrentFrameAtTheOutputSize) {
   AppDocument* doc = addHalfDocument(8, 4, 8);

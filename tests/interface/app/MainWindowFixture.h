@@ -56,6 +56,8 @@ class ScriptedPrompts : public AppPrompts {
   std::vector<std::string> asked;
   // The starting path of each save dialog, in order.
   std::vector<std::string> saveStartPaths;
+  // Save dialogs are the program's own, answered by the test (whenModal).
+  bool realSaveDialogs = false;
   // Runs on each dialog the window executes, before its scripted answer
   // (a test drives the dialog's widgets here).
   std::function<void(QDialog*)> onExecDialog;
@@ -88,10 +90,13 @@ class ScriptedPrompts : public AppPrompts {
     openFolders.push_back(folder);
     return nextPath();
   }
-  GrowString saveFile(QWidget*, const GrowString& caption, const GrowString& startPath,
-                      const GrowString&, const QString&) override {
+  GrowString saveFile(QWidget* parent, const GrowString& caption, const GrowString& startPath,
+                      const GrowString& extension, const QString& filter,
+                      const std::vector<std::string>& knownExtensions) override {
     asked.push_back(std::string("saveFile: ") + caption.getCString());
     saveStartPaths.push_back(startPath.getCString());
+    if (realSaveDialogs)
+      return AppPrompts::saveFile(parent, caption, startPath, extension, filter, knownExtensions);
     return GrowString(nextPath().c_str());
   }
   int okCancel(const std::string& title, QWidget* content, QWidget*, bool) override {

@@ -40,9 +40,11 @@ class TimeLapsePrompts : public ScriptedPrompts {
  public:
   std::vector<std::string> saveFilters;
   GrowString saveFile(QWidget* parent, const GrowString& caption, const GrowString& startPath,
-                      const GrowString& extension, const QString& filter) override {
+                      const GrowString& extension, const QString& filter,
+                      const std::vector<std::string>& knownExtensions) override {
     saveFilters.push_back(filter.toStdString());
-    return ScriptedPrompts::saveFile(parent, caption, startPath, extension, filter);
+    return ScriptedPrompts::saveFile(parent, caption, startPath, extension, filter,
+                                     knownExtensions);
   }
 };
 

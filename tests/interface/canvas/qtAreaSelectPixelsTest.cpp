@@ -1,4 +1,5 @@
 #include <QMouseEvent>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@
 
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
+#include "interface/canvas/CanvasGlobals.h"
 #include "interface/canvas/qtAreaSelectTool.h"
+#include "interface/widgets/qtColorChooser.h"
 
 namespace {
 
@@ -125,6 +128,55 @@ TEST_F(AreaSelectPixelsTest, TransparentSeedsAndPointsOffTheGridChangeNothing) {
   // (-0.5, y) truncates to column 0, which is transparent here.
   doubleClick(-0.5f, 3.5f);
   EXPECT_EQ(region(), before);
+}
+
+// A same-colour selection shows the seed's colour, opaque, in the main
+// colour chooser without a signal, so the paint colour stays as it was; a
+// selection that finds no seed and the other selections leave it alone.
+TEST_F(AreaSelectPixelsTest, SameColorSelectionShowsTheSeedInTheMainChooserSilently) {
+  qtColorChooser chooser(nullptr);
+  qtColorChooser* const before = mainColorChooser;
+  mainColorChooser = &chooser;
+  const LxRGBColor paintColour = currentPaintColor;
+  const LxRGBColor start{1.0f, 2.0f, 3.0f, 255.0f};
+  chooser.setColor(start, false);
+  QSignalSpy changed(&chooser, &qtColorChooser::colorChanged);
+  QSignalSpy started(&chooser, &qtColorChooser::editingStarted);
+  const auto shown = [&]() {
+    return std::vector<float>{chooser.color.r, chooser.color.g, chooser.color.b, chooser.color.a};
+  };
+
+  const uint8_t halfMagenta[4] = {255, 0, 255, 128};
+  paint(document->currentLayer, 2, 2, 6, 5, halfMagenta);
+  paint(document->currentLayer, 10, 10, 12, 12, kBlue);
+  // Nothing to seed from: transparent, or off the grid.
+  doubleClick(12.5f, 3.5f);
+  tool->selectSameColor(document.get(), 20, 3, false, SELECT_REPLACE, false);
+  EXPECT_EQ(shown(), (std::vector<float>{1, 2, 3, 255}));
+  // The seed as the document renders it, half transparent: shown opaque.
+  IntImage rendered(16, 16, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+  document->renderFrame(&rendered, false, {-1, 0.0f}, nullptr);
+  const uint8_t* seed = rendered.data + rendered.sampleOffset(3, 3);
+  ASSERT_EQ(seed[3], 128);
+  doubleClick(3.5f, 3.5f);
+  EXPECT_TRUE(tool->areaSelection.contains(5.5f, 4.5f));
+  EXPECT_EQ(shown(), (std::vector<float>{float(seed[0]), float(seed[1]), float(seed[2]), 255}));
+  // The context menu's entries do it too.
+  tool->selectSameColor(document.get(), 11, 11, true, SELECT_ADD, false);
+  EXPECT_EQ(shown(), (std::vector<float>{10, 10, 200, 255}));
+  // Filled layer pixels and the inverse do not.
+  chooser.setColor(start, false);
+  tool->selectFilledLayerPixels(document.get());
+  tool->invertSelection(document.get());
+  EXPECT_EQ(shown(), (std::vector<float>{1, 2, 3, 255}));
+
+  EXPECT_EQ(changed.count(), 0);
+  EXPECT_EQ(started.count(), 0);
+  EXPECT_EQ(currentPaintColor.r, paintColour.r);
+  EXPECT_EQ(currentPaintColor.g, paintColour.g);
+  EXPECT_EQ(currentPaintColor.b, paintColour.b);
+  EXPECT_EQ(currentPaintColor.a, paintColour.a);
+  mainColorChooser = before;
 }
 
 TEST_F(AreaSelectPixelsTest, AddAndSubtractKeepTheRegionsHole) {

@@ -281,6 +281,49 @@ TEST(SizeDialog, ReturnAcceptsAndButtonsSitInTheCorner) {
   EXPECT_FALSE(cancelled->isVisible());
 }
 
+// The clicked choice button takes the default while it has the focus and is
+// then deleted: OK must be the default again, for Return and for the
+// keypad's Enter, after either choice and after going "Back" first.
+TEST(SizeDialog, EnterInANewProjectFieldPressesOkAfterTheChoice) {
+  const struct {
+    bool dynamic;
+    bool backFirst;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } cases[] = {
+      {false, false, Qt::Key_Return, Qt::NoModifier},
+      {true, false, Qt::Key_Return, Qt::NoModifier},
+      {false, false, Qt::Key_Enter, Qt::KeypadModifier},
+      {true, false, Qt::Key_Enter, Qt::KeypadModifier},
+      {false, true, Qt::Key_Return, Qt::NoModifier},
+      {true, true, Qt::Key_Enter, Qt::KeypadModifier},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dynamic " << c.dynamic << " back " << c.backFirst
+                                    << " key " << c.key);
+    auto d = openDialog(32, 32, 2, 2048, 10.0f);
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    if (c.backFirst) {
+      choose(d->standardButton);
+      QTest::mouseClick(d->backButton, Qt::LeftButton);
+    }
+    QPointer<QPushButton> chosen(c.dynamic ? d->dynamicButton : d->standardButton);
+    choose(chosen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chosen.isNull(); }));
+    EXPECT_TRUE(d->okButton->isDefault());
+    // The fields take the keyboard at once.
+    EXPECT_EQ(QApplication::focusWidget(), d->widthField);
+    QTest::keyClicks(d->widthField, "48");
+    EXPECT_TRUE(d->isVisible());
+    QTest::keyClick(d->widthField, c.key, c.modifiers);
+    EXPECT_EQ(d->result(), 1);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->getWidth(), 48);
+    EXPECT_EQ(d->dynamic, c.dynamic);
+  }
+}
+
 TEST(SizeDialog, FieldRowWithExtraWidgetsIsCentredAboveTheButtons) {
   auto d = std::make_unique<qtSizeDialog>(nullptr, 64, 48, 0, 0, 2.0f);
   auto* format = new QComboBox(d->fieldArea);

@@ -148,6 +148,28 @@ TEST(FileDialogs, Filters) {
   EXPECT_EQ(qb::saveFileFilter(GrowString("pbpalette")), "pbpalette files (*.pbpalette)");
 }
 
+// What the dialog does with a typed path once it knows other formats'
+// extensions: only the file name counts, never a dotted folder above it.
+TEST(SaveFileName, MatchesTheFormatInTheFileNameOnly) {
+  const std::vector<std::string> known = {"png", "jpg", "jpeg", "gif", "mov"};
+  const struct {
+    const char* typed;
+    const char* extension;
+    const char* expected;
+  } cases[] = {
+      {"/a.b/anim", "mov", "/a.b/anim.mov"},      {"/a.b/anim.GIF", "mov", "/a.b/anim.mov"},
+      {"/a.gif/anim", "png", "/a.gif/anim.png"},  {"/a/anim.tar.gz", "png", "/a/anim.tar.gz.png"},
+      {"/a/.gif", "mov", "/a/.mov"},               {"/a/x.JPG", "jpeg", "/a/x.JPG"},
+      {"/a/x.jpeg", "png", "/a/x.png"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(qb::nameForFormat(QString::fromUtf8(c.typed), QString::fromUtf8(c.extension), known)
+                  .toStdString(),
+              c.expected)
+        << c.typed;
+  }
+}
+
 class FileDialogTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(folder.isValid()); }
