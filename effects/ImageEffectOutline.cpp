@@ -7,6 +7,7 @@
 #include "effects/ColorMatch.h"
 #include "effects/EffectMath.h"
 #include "platform/ParallelFor.h"
+#include "std_core/DistanceFieldWindow.h"
 
 namespace {
 
@@ -84,6 +85,22 @@ void runPass(const OutlinePass& p) {
   qb::parallelForRows(p.height, [&p](int y) { outlineRow<Style, WithDone>(p, y); });
 }
 
+// Every pixel of the 8-bit RGBA image outside `keep` becomes (0, 0, 0, 0).
+void clearOutside(IntImage& image, const IntImage::Bounds& keep) {
+  if (!image.data) return;
+  const size_t stride = size_t(image.width) * 4;
+  qb::parallelForRows(image.height, [&](int y) {
+    uint8_t* row = image.data + size_t(y) * stride;
+    if (y < keep.y || y >= keep.y + keep.height || keep.width <= 0) {
+      std::memset(row, 0, stride);
+      return;
+    }
+    std::memset(row, 0, size_t(keep.x) * 4);
+    const size_t right = size_t(keep.x + keep.width) * 4;
+    std::memset(row + right, 0, stride - right);
+  });
+}
+
 }  // namespace
 
 ImageEffectOutline::ImageEffectOutline(bool enabled) : ImageEffect(enabled) {
@@ -115,6 +132,32 @@ void ImageEffectOutline::applyEffectInternal(IntImage* image, const EffectApplyP
   const bool interior = style == INTERIOR_TINT || style == INTERIOR_COLOR;
   if (interior) std::reverse(colors.begin(), colors.end());
   const bool withDone = interior && colors.size() >= 2;
+
+  // A pass changes only pixels next to what is filled: the outer styles reach
+  // one pixel further out with each pass, the interior ones stay on the
+  // content. The passes run on the content's bounds grown by the number of
+  // passes (outer) or by one pixel (interior), clipped to the layer: every
+  // pixel a pass can change lies inside, and the neighbours the crop hides
+  // count for none of them (beyond the outer styles' last ring nothing is
+  // filled; the interior styles never outline the transparent border). Outside
+  // the crop the layer keeps its pixels, or with "Outline Only" takes the
+  // result's, transparent black.
+  const IntImage::Bounds area =
+      wholeImageWindows()
+          ? IntImage::Bounds{0, 0, image->width, image->height}
+          : grownWithin(image->getContentBounds(),
+                            interior ? 1 : static_cast<int64_t>(colors.size()), image->width,
+                            image->height);
+  if (outlineOnly) clearOutside(*image, area);
+  if (area.width <= 0 || area.height <= 0) return;
+  const bool whole = area.width == image->width && area.height == image->height;
+  IntImage crop;
+  if (!whole) {
+    crop.create(area.width, area.height, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
+    image->copyRegionTo(crop, area.x, area.y);
+  }
+  IntImage* const layer = image;
+  image = whole ? layer : &crop;
 
   const int w = image->width;
   const int h = image->height;
@@ -178,4 +221,5 @@ void ImageEffectOutline::applyEffectInternal(IntImage* image, const EffectApplyP
       image->drawImage(result, 0, 0, 0);
     }
   }
+  if (!whole) layer->paste(crop, area.x, area.y);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-// How many WholeImageDistanceFields live.
+// How many WholeImageWindows live.
 std::atomic<int> wholeImageScopes{0};
 
 // Coverage of rows y0 to y1 - 1: the columns and rows of pixels whose last
@@ -44,18 +44,17 @@ RowsCoverage coverRows(const IntImage& img, int threshold, int y0, int y1) {
   return c;
 }
 
-// `b` grown by `by` pixels on every side and clipped to the image.
-IntImage::Bounds grownWithin(const IntImage::Bounds& b, int64_t by, const IntImage& img) {
-  by = std::min<int64_t>(std::max<int64_t>(by, 0), int64_t(img.width) + img.height);
+}  // namespace
+
+IntImage::Bounds grownWithin(const IntImage::Bounds& b, int64_t by, int width, int height) {
+  by = std::min<int64_t>(std::max<int64_t>(by, 0), int64_t(width) + height);
   const int64_t x0 = std::max<int64_t>(int64_t(b.x) - by, 0);
   const int64_t y0 = std::max<int64_t>(int64_t(b.y) - by, 0);
-  const int64_t x1 = std::min<int64_t>(int64_t(b.x) + b.width + by, img.width);
-  const int64_t y1 = std::min<int64_t>(int64_t(b.y) + b.height + by, img.height);
+  const int64_t x1 = std::min<int64_t>(int64_t(b.x) + b.width + by, width);
+  const int64_t y1 = std::min<int64_t>(int64_t(b.y) + b.height + by, height);
   if (x1 <= x0 || y1 <= y0) return {};
   return {int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
 }
-
-}  // namespace
 
 ThresholdCoverage thresholdCoverage(const IntImage& image, int threshold) {
   QB_ASSERT(image.getPixelFormat() == IntImage::INT_IMG_RGBA ||
@@ -95,15 +94,18 @@ void calculateDistanceFieldWindow(const IntImage& image, const ThresholdCoverage
   const float big = distanceFieldBig(image);
   out.outside = invertField ? 0.0f : big;
   out.window = {};
-  if (image.data && wholeImageScopes.load() > 0) {
+  if (image.data && wholeImageWindows()) {
     out.window = {0, 0, image.width, image.height};
   } else if (image.data && coverage.anyReaching()) {
-    out.window = grownWithin(coverage.reaching, invertField ? 1 : reach, image);
+    out.window =
+        grownWithin(coverage.reaching, invertField ? 1 : reach, image.width, image.height);
   }
   out.field.resize(size_t(out.window.width) * size_t(out.window.height));
   distanceFieldOfRect(image, out.window, invertField, alphaThreshold, big, out.field.data());
 }
 
-WholeImageDistanceFields::WholeImageDistanceFields() { ++wholeImageScopes; }
+WholeImageWindows::WholeImageWindows() { ++wholeImageScopes; }
 
-WholeImageDistanceFields::~WholeImageDistanceFields() { --wholeImageScopes; }
+WholeImageWindows::~WholeImageWindows() { --wholeImageScopes; }
+
+bool wholeImageWindows() { return wholeImageScopes.load() > 0; }

@@ -10,6 +10,10 @@
 // a shadow of a small sprite on a large layer needs the field around the
 // sprite, not over the whole layer.
 
+// `b` grown by `by` pixels on every side (a negative `by` counts as 0) and
+// clipped to a width x height image; all zero when nothing is left.
+IntImage::Bounds grownWithin(const IntImage::Bounds& b, int64_t by, int width, int height);
+
 // Where the pixels of an RGBA or MONO image stand against a threshold on their
 // alpha (grey) sample: the smallest rectangle holding every pixel whose sample
 // reaches it (all zero when none does), and whether any pixel falls below it.
@@ -61,13 +65,17 @@ void calculateDistanceFieldWindow(const IntImage& image, const ThresholdCoverage
                                   bool invertField, int alphaThreshold, int64_t reach,
                                   DistanceFieldWindow& out);
 
-// While one of these lives, calculateDistanceFieldWindow takes the whole image
-// as its window (the field of calculateDistanceField): the windows are checked
-// against the whole-image field with it.
-class WholeImageDistanceFields {
+// While one of these lives, the work that an effect keeps to the part of a
+// layer around its content covers the whole image instead:
+// calculateDistanceFieldWindow takes the whole image as its window (the field
+// of calculateDistanceField) and the Outline effect runs its passes over the
+// whole layer. The windows are checked against the whole image with it.
+class WholeImageWindows {
  public:
-  WholeImageDistanceFields();
-  ~WholeImageDistanceFields();
-  WholeImageDistanceFields(const WholeImageDistanceFields&) = delete;
-  WholeImageDistanceFields& operator=(const WholeImageDistanceFields&) = delete;
+  WholeImageWindows();
+  ~WholeImageWindows();
+  WholeImageWindows(const WholeImageWindows&) = delete;
+  WholeImageWindows& operator=(const WholeImageWindows&) = delete;
 };
+// Whether a WholeImageWindows lives.
+bool wholeImageWindows();

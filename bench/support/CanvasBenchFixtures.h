@@ -6,10 +6,12 @@
 #include <QImage>
 
 #include <memory>
+#include <vector>
 
 #include "bench/WidgetBenchApplication.h"
 #include "bench/support/RenderDocumentFixtures.h"
 #include "document/AppDocument.h"
+#include "effects/ImageEffectShadow.h"
 #include "interface/canvas/DisplayConversion.h"
 #include "interface/canvas/qtCanvasWindow.h"
 #include "std_core/ColorProfileManager.h"
@@ -28,6 +30,36 @@ inline AppDocument* spriteDocument(int side) {
     doc = render::makeDocument(side, side, render::plainSpecs(side, kSpriteLayers, side / 2));
     doc->pixelPreview = false;
     doc->setCurrentLayer(doc->master.children[kSpriteLayers / 2]);
+  }
+  return doc.get();
+}
+
+// The documents of the grid and effect benchmarks: at 4096 10 layers of
+// sprites of half the side, at 8192 50 layers of 1024 sprites, in blend modes
+// that cycle through the twelve, with a 256 x 256 sprite on top (with a Drop
+// Shadow when `shadow` is set, at its defaults), pixel preview on at the
+// document's own size, the layer
+// in the middle current. One document per side and effect, kept for the run.
+inline AppDocument* mixedDocument(int side, bool shadow) {
+  static std::unique_ptr<AppDocument> docs[4];
+  std::unique_ptr<AppDocument>& doc = docs[(side == 8192 ? 2 : 0) + (shadow ? 1 : 0)];
+  if (!doc) {
+    const int layers = side == 8192 ? 50 : kSpriteLayers;
+    std::vector<render::LayerSpec> specs =
+        render::plainSpecs(side, layers, side == 8192 ? 1024 : side / 2);
+    for (size_t i = 0; i < specs.size(); ++i) specs[i].mode = int(i * 5 % 12);
+    render::LayerSpec sprite;
+    sprite.w = sprite.h = 256;
+    sprite.x = side / 3;
+    sprite.y = side / 5;
+    specs.push_back(sprite);
+    doc = render::makeDocument(side, side, specs);
+    // Pixelized at full size: the preview shows every document pixel, and
+    // the grid has a line between every two.
+    doc->pixelWidth = doc->pixelHeight = side;
+    doc->pixelPreview = true;
+    if (shadow) doc->master.children[layers]->effects.add(new ImageEffectShadow(true));
+    doc->setCurrentLayer(doc->master.children[layers / 2]);
   }
   return doc.get();
 }

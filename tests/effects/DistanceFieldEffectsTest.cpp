@@ -5,6 +5,7 @@
 
 #include "effects/ImageEffectGlow.h"
 #include "effects/ImageEffectGroundShadow.h"
+#include "effects/ImageEffectOutline.h"
 #include "effects/ImageEffectShadow.h"
 #include "std_core/DistanceFieldWindow.h"
 #include "support/EffectTestRecord.h"
@@ -21,7 +22,7 @@ void expectSameAsWholeLayer(Effect& effect, const IntImage& layer) {
   const IntImage windowed = appliedAtFrame0(effect, layer);
   IntImage whole;
   {
-    WholeImageDistanceFields everywhere;
+    WholeImageWindows everywhere;
     whole = appliedAtFrame0(effect, layer);
   }
   ASSERT_TRUE(sameImage(whole, windowed));
@@ -78,6 +79,29 @@ TEST(DistanceFieldEffects, GroundShadowMatchesTheWholeLayer) {
     ground.getParamPointerAtFrame("offsety", 0)->setDoubleVal(unit(rng));
     SCOPED_TRACE(::testing::Message() << "round " << round);
     expectSameAsWholeLayer(ground, randomLayer(rng));
+  }
+}
+
+// The outline's passes run on the content grown by their reach: the same
+// bytes as over the whole layer, for every style, one to four colours (some
+// translucent), with and without "Outline Only", on layers whose transparent
+// pixels carry colour bytes.
+TEST(DistanceFieldEffects, OutlineMatchesTheWholeLayer) {
+  std::mt19937 rng(14);
+  for (int round = 0; round < 48; ++round) {
+    ImageEffectOutline outline(true);
+    std::vector<DoubleColor> colours;
+    for (int k = 1 + int(rng() % 4); k > 0; --k)
+      colours.push_back(DoubleColor(unit(rng), unit(rng), unit(rng), k % 2 ? 1.0 : unit(rng)));
+    outline.getParamPointerAtFrame("colors", 0)->setColorListValColors(colours);
+    outline.getParamPointerAtFrame("style", 0)->setChoiceValIndex(round % 4);
+    outline.getParamPointerAtFrame("outlineonly", 0)->setBoolVal(round / 4 % 2 == 1);
+    IntImage layer = randomLayer(rng);
+    for (int y = 0; y < layer.height; ++y)
+      for (int x = 0; x < layer.width; ++x)
+        if (samplesAt(layer, x, y)[3] == 0) setSamples(layer, x, y, {7, 8, 9, 0});
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    expectSameAsWholeLayer(outline, layer);
   }
 }
 

@@ -18,6 +18,10 @@
 //     Target: at most 1.2x at 2048.
 //   BM_CopyToQImage8 against BM_Memcpy8 (the same bytes): at most 1.5x at
 //     2048 on 2 threads.
+//   BM_CanvasShadowRedraw: a redraw nobody declared of the 4096 mixed
+//     document, whose top layer is a 256 x 256 sprite on a 4096 x 4096 layer;
+//     Arg shadow 1 with a Drop Shadow (defaults) on that layer, 0 without
+//     (the anchor). Target: at most 1.5x the anchor.
 // oneTBB before Qt: Qt defines emit as a macro.
 #include "bench/support/EffectBenchFixtures.h"
 
@@ -210,6 +214,14 @@ void BM_Memcpy8(benchmark::State& state) {
   }
 }
 
+void BM_CanvasShadowRedraw(benchmark::State& state) {
+  AppDocument* doc = qbbench::canvas::mixedDocument(4096, state.range(1) != 0);
+  CanvasOver over(doc);
+  BenchThreads threads(state);
+  threads.run([&] { over.canvas->updateDisplay(false, nullptr); });
+  for (auto _ : state) threads.run([&] { over.canvas->updateDisplay(false, nullptr); });
+}
+
 void sizeArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"threads", "side"});
   for (int side : {2048, 4096})
@@ -228,3 +240,9 @@ BENCHMARK(BM_BlockConversion)->Apply(sizeArgs);
 BENCHMARK(BM_WholeConversion)->Apply(sizeArgs);
 BENCHMARK(BM_CopyToQImage8)->Apply(sizeArgs);
 BENCHMARK(BM_Memcpy8)->Apply(sizeArgs);
+BENCHMARK(BM_CanvasShadowRedraw)->Apply([](auto* b) {
+  b->ArgNames({"threads", "shadow"});
+  for (int t : {1, 2})
+    for (int shadow : {0, 1}) b->Args({t, shadow});
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+});

@@ -9,7 +9,18 @@
 //   BM_CanvasPaintTiled: a 4 x 4 document at one view pixel per copy, tiled
 //     both ways, against BM_CanvasPaintUntiled. Target: at most 2x.
 //   BM_CanvasPaintGrid2048: a 2048-line grid (no target).
+// The brush through the canvas on the mixed documents (4096 with 10 layers,
+// 8192 with 50: blend modes, a Drop Shadow sprite, pixel preview on):
+//   BM_PaintGridDab: each dab of strokes of a press, 100 moves and a release,
+//     from the move handler until the canvas has drawn the rectangle it asked
+//     to repaint into a 1920 x 1080 image. Args: threads, side, radius
+//     (document pixels), fit (0: 100 %, 1: fitted), grid (1: the program's
+//     default, "DrawGrids" on at spacing 1; 0: off, the anchor). Counters
+//     median_ms and p99_ms per dab. Target: with the grid, median at most
+//     1.5x the same stroke without it and p99 under 8.3 ms.
 #include "bench/support/EffectBenchFixtures.h"
+// oneTBB before Qt: Qt defines emit as a macro.
+#include "bench/support/PaintRigFixtures.h"
 
 #include <QImage>
 #include <QPainter>
@@ -108,8 +119,81 @@ void BM_CanvasPaintGrid2048(benchmark::State& state) {
   for (auto _ : state) painted.paint(QRect(0, 0, kWidth, kHeight));
 }
 
+void BM_PaintGridDab(benchmark::State& state) {
+  const int side = int(state.range(1));
+  const float radius = float(state.range(2));
+  const bool fitted = state.range(3) != 0;
+  qbbench::canvas::PaintRig rig(qbbench::canvas::mixedDocument(side, true), 1920, 1080);
+  qtCanvasWindow* canvas = rig.over.canvas.get();
+  canvas->drawGrids = state.range(4) != 0;
+  gridLineSpacing = 1;
+  gridLineAlpha = 0.5f;
+  float cx, cy, half;
+  rig.content(&cx, &cy, &half);
+  if (!fitted) {
+    // One view pixel a document pixel, the content's centre in the middle.
+    ViewCamera& camera = canvas->camera;
+    camera.fitted = false;
+    camera.viewMatrix = MatrixOld();
+    camera.viewMatrix.m[12] = 960.0f - cx;
+    camera.viewMatrix.m[13] = 540.0f - cy;
+    rig.view = camera.viewMatrix;
+  }
+  rig.tool->setBrushRadius(radius * rig.view.m[0]);
+  QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  qbbench::BenchThreads threads(state);
+  int move = 0;
+  // A stroke of 100 moves back and forth along a diagonal through the
+  // content's centre, 6 document pixels a move.
+  auto point = [&] {
+    const int k = move % 100;
+    const float t = float(k < 50 ? k : 100 - k) * 6.0f - 150.0f;
+    return rig.widget(cx + t, cy + t * 0.5f);
+  };
+  threads.run([&] {
+    canvas->updateDisplay(true, nullptr);
+    rig.send(QEvent::MouseButtonPress, point(), Qt::LeftButton);
+  });
+  qbbench::canvas::MoveTimes times;
+  for (auto _ : state) {
+    ++move;
+    const QPointF at = point();
+    times.time(state, [&] {
+      threads.run([&] {
+        rig.send(QEvent::MouseMove, at, Qt::LeftButton);
+        const QRect shown = canvas->lastUpdateRect;
+        if (!shown.isEmpty()) {
+          QPainter painter(&screen);
+          canvas->render(&painter, shown.topLeft(), QRegion(shown));
+        }
+      });
+    });
+    if (move % 100 == 0) {
+      state.PauseTiming();
+      threads.run([&] {
+        rig.send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+        rig.send(QEvent::MouseButtonPress, point(), Qt::LeftButton);
+      });
+      state.ResumeTiming();
+    }
+  }
+  threads.run([&] { rig.send(QEvent::MouseButtonRelease, point(), Qt::NoButton); });
+  times.report(state, &rig);
+  benchmark::DoNotOptimize(screen.constBits());
+}
+
+void gridDabArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"threads", "side", "radius", "fit", "grid"});
+  for (int side : {4096, 8192})
+    for (int radius : {2, 64})
+      for (int fit : {0, 1})
+        for (int grid : {0, 1}) b->Args({2, side, radius, fit, grid});
+  b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
+}
+
 }  // namespace
 
+BENCHMARK(BM_PaintGridDab)->Apply(gridDabArgs);
 BENCHMARK(BM_CanvasPaintFull)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PainterReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasPaintSmall)->Unit(benchmark::kMillisecond)->UseRealTime();
