@@ -11,12 +11,9 @@
 //     rectangle the canvas asked to repaint, has drawn it into a 1920 x 1080
 //     image; the press with its image step. Target: each <= 0.4 x the update.
 //     The presses repeat 40 positions, so once they repeat a dab changes
-//     nothing and its step keeps a whole frame copy: the history fills with
-//     them and every press needs a fresh frame buffer, which the document's
-//     pool prepares off the press's path. The presses follow each other at
-//     machine pace (far faster than a hand), so a preparation may still be
-//     running: "unready_share" is the share of presses that found no warm
-//     frame buffer ready (new memory, or one claimed mid-preparation).
+//     nothing and records no step. The image step keeps only the tiles the
+//     dab reaches, so "unready_share" (the share of presses whose step found
+//     no warm frame-size buffer in the document's pool) stays 0.
 //   BM_PaintPressDabPaced (2048): the same presses a tenth of a second apart
 //     (untimed), the quickest a hand clicks: what a user's presses meet.
 //     120 presses, so the presses that fill the history are always a sixth.
@@ -36,6 +33,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -43,6 +43,7 @@
 #include "bench/support/PaintRigFixtures.h"
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
+#include "effects/ImageEffectShadow.h"
 #include "interface/canvas/CanvasGlobals.h"
 #include "interface/canvas/qtPaintTool.h"
 #include "interface/canvas/qtLayerPointerTool.h"
@@ -154,6 +155,95 @@ void BM_PaintPressDabPaced(benchmark::State& state) {
   dabToScreen(state, true, std::chrono::milliseconds(100));
 }
 
+// The document of the stroke press and release benchmark: 10 sprite layers
+// of half the side in mixed blend modes, one with a Drop Shadow, the middle
+// one current, pixel preview on at the document's own pixelized size; one
+// per side, kept for the whole run.
+AppDocument* strokeDocument(int side) {
+  static std::map<int, std::unique_ptr<AppDocument>> docs;
+  std::unique_ptr<AppDocument>& doc = docs[side];
+  if (!doc) {
+    std::vector<qbbench::render::LayerSpec> specs =
+        qbbench::render::plainSpecs(side, qbbench::canvas::kSpriteLayers, side / 2);
+    const int modes[qbbench::canvas::kSpriteLayers] = {0, 5, 0, 1, 2, 0, 6, 0, 8, 4};
+    for (size_t i = 0; i < specs.size(); ++i) specs[i].mode = modes[i];
+    doc = qbbench::render::makeDocument(side, side, specs);
+    doc->master.children[2]->effects.add(new ImageEffectShadow(true));
+    doc->pixelPreview = true;
+    doc->setCurrentLayer(doc->master.children[qbbench::canvas::kSpriteLayers / 2]);
+  }
+  return doc.get();
+}
+
+// Args: threads, side. Each iteration is one stroke with the brush through
+// the canvas: a press, 100 moves of about 8 document pixels (radius 20)
+// across the current layer's content, a release; the press and the release
+// are timed (the iteration's time is their sum), the moves are not.
+// Counters, medians over the strokes: "press_ms", "release_ms"; beside them
+// two anchors of the same run: "move_ms", a move of the same strokes, and
+// "frame_copy_ms", a copy of the whole frame (what an undo step copying the
+// frame costs at that size). Target: press and release each under 2 ms at
+// both sides, not growing with the document. Run with
+// --benchmark_filter=BM_PaintStrokePressRelease.
+void BM_PaintStrokePressRelease(benchmark::State& state) {
+  PaintRig rig(strokeDocument(int(state.range(1))), 1600, 1000);
+  rig.setRadius(20.0f);
+  float cx, cy, half;
+  rig.content(&cx, &cy, &half);  // half >= 800: the strokes stay on the sprite
+  BenchThreads threads(state);
+  threads.run([&] { rig.over.canvas->updateDisplay(true, nullptr); });
+  MoveTimes press, release, move, copy;
+  auto timed = [&](MoveTimes& into, auto&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    threads.run(f);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    into.ms.push_back(seconds * 1000.0);
+    return seconds;
+  };
+  int stroke = 0;
+  for (auto _ : state) {
+    // Strokes in turn along four diagonals, each colour in turn, so that
+    // every stroke changes pixels.
+    const float dx = (stroke & 1) ? 8.0f : -8.0f, dy = (stroke & 2) ? 8.0f : -8.0f;
+    currentPaintColor = (stroke % 3 == 0)   ? LxRGBColor(250, 40, 90, 255)
+                        : (stroke % 3 == 1) ? LxRGBColor(20, 200, 90, 255)
+                                            : LxRGBColor(30, 60, 220, 255);
+    ++stroke;
+    double seconds = timed(press, [&] {
+      rig.send(QEvent::MouseButtonPress, rig.widget(cx, cy), Qt::LeftButton);
+    });
+    QPointF at = rig.widget(cx, cy);
+    for (int k = 1; k <= 100; ++k) {
+      at = rig.widget(cx + dx * float(k), cy + dy * float(k));
+      timed(move, [&] { rig.send(QEvent::MouseMove, at, Qt::LeftButton); });
+    }
+    seconds += timed(release, [&] { rig.send(QEvent::MouseButtonRelease, at, Qt::NoButton); });
+    state.SetIterationTime(seconds);
+  }
+  // The anchor copy: the current layer's frame into a buffer of its size,
+  // warm after the first.
+  auto* frame =
+      static_cast<FrameImageDataBitmap*>(rig.doc->currentLayer->frameImageInForce(-1));
+  frame->rebuildFullImage(&rig.doc->imageBuffers);
+  IntImage into(frame->fullImage->width, frame->fullImage->height, IntImage::INT_IMG_RGBA,
+                IntImage::INT_IMG_8);
+  const size_t bytes = size_t(into.width) * size_t(into.height) * 4;
+  for (int k = 0; k < 8; ++k)
+    timed(copy, [&] { std::memcpy(into.data, frame->fullImage->data, bytes); });
+  benchmark::DoNotOptimize(into.data);
+  auto median = [](std::vector<double>& ms) {
+    std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
+    return ms[ms.size() / 2];
+  };
+  if (press.ms.empty()) return;
+  state.counters["press_ms"] = median(press.ms);
+  state.counters["release_ms"] = median(release.ms);
+  state.counters["move_ms"] = median(move.ms);
+  state.counters["frame_copy_ms"] = median(copy.ms);
+  state.counters["undo_steps"] = double(rig.doc->history.undoList.count);
+}
+
 void BM_PaintFirstHover(benchmark::State& state) {
   PaintRig rig(spriteDocument(int(state.range(1))), 1600, 1000);
   rig.setRadius(32.0f);
@@ -214,5 +304,12 @@ BENCHMARK(BM_PaintStrokeMove)->Apply([](auto* b) { args(b, {4096}); });
 BENCHMARK(BM_PaintHoverDab)->Apply([](auto* b) { args(b, {2048}); });
 BENCHMARK(BM_PaintPressDab)->Apply([](auto* b) { args(b, {2048, 4096}); });
 BENCHMARK(BM_PaintPressDabPaced)->Apply([](auto* b) { args(b, {2048}); })->Iterations(120);
+BENCHMARK(BM_PaintStrokePressRelease)
+    ->ArgNames({"threads", "side"})
+    ->Args({2, 4096})
+    ->Args({2, 8192})
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_PaintFirstHover)->Apply([](auto* b) { args(b, {4096}); });
 BENCHMARK(BM_PaintWorstTiledMove)->Apply([](auto* b) { args(b, {4096}); });
