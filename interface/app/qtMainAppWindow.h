@@ -191,6 +191,11 @@ class qtMainAppWindow : public QMainWindow {
 
   // "New Window": starts this program again, detached, without arguments.
   void newWindow();
+  // "Quit": the window is closed by the program, not the window system,
+  // which asks about unsaved changes once (closeEvent); when it closes, the
+  // other windows are closed and the event loop ends with 0. A Cancel leaves
+  // every window as it was.
+  void quitProgram();
 
   // Opening.
   // The unsaved-changes question: 0 stop ("Cancel", or "Save" that saved

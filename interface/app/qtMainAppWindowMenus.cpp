@@ -133,6 +133,9 @@ void qtMainAppWindow::buildMenus() {
   file->addSeparator();
   entry(file, "Start/Stop Time-Lapse Recording", &W::toggleTimeLapseRecording);
   entry(file, "Time-Lapse Recording Settings...", &W::timeLapseRecordingSettings);
+  // What the application menu offers elsewhere.
+  file->addSeparator();
+  entry(file, "Quit", &W::quitProgram, keys("Ctrl+q"));
 
   // Edit.
   QMenu* edit = bar->addMenu(QStringLiteral("Edit"));

@@ -2,6 +2,7 @@
 // written at exit), saving, the recent-files menu and the keyboard shortcut
 // overrides.
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -62,6 +63,13 @@ void qtMainAppWindow::closeEvent(QCloseEvent* event) {
   } else {
     event->ignore();
   }
+}
+
+void qtMainAppWindow::quitProgram() {
+  // The main window first: the question comes before any other window goes.
+  if (!close()) return;
+  QApplication::closeAllWindows();
+  QCoreApplication::quit();
 }
 
 void qtMainAppWindow::writeWindowPreferences() {

@@ -136,6 +136,8 @@ TEST_F(MenuTableTest, AnEmptySettingsFileGivesTheWholeTable) {
       "File > ---",
       "File > Start/Stop Time-Lapse Recording |  | -",
       "File > Time-Lapse Recording Settings... |  | -",
+      "File > ---",
+      "File > Quit | Ctrl+Q | -",
       "Edit",
       "Edit > Undo | Ctrl+Z | -",
       "Edit > Redo | Ctrl+Shift+Z | -",

@@ -3,6 +3,7 @@
 // the same data folder), saving, templates, failed saves and the recent
 // files.
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QMenuBar>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 #include "interface/app/RecentFiles.h"
 #include "interface/app/qtMainAppWindow.h"
 #include "interface/canvas/qtCanvasWindow.h"
+#include "interface/panels/qtAnimationPreviewWindow.h"
 #include "interface/panels/qtLayersWindow.h"
 #include "interface/panels/qtShortcutsDialog.h"
 #include "interface/panels/qtSizeDialog.h"
@@ -573,6 +576,82 @@ TEST_F(WindowLifetimeTest, AQuitAnsweredDontSaveAsksOnceAndTheNextCloseIsRefused
   EXPECT_FALSE(window->close());
   EXPECT_FALSE(window->closeGuard);
   EXPECT_EQ(prompts->asked.size(), 2u);
+}
+
+// "Quit" (Ctrl+Q), typed on the active window: the main window closes as a
+// quitting application closes it, asking about unsaved changes once, and the
+// event loop ends with 0. Cancel leaves the window and the preview as they
+// were. The shortcut is a command of the shortcut table like the others.
+class QuitTest : public SavingWindowTest {
+ protected:
+  void buildActive(bool changed) {
+    build();
+    if (changed) {
+      AppDocument* document = window->documents->addNewDocument(8, 8);
+      document->addNewBitmapLayer(false);
+      window->refreshAllPanels();
+    }
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+  void typeQuit() {
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : window.get(), Qt::Key_Q, Qt::ControlModifier);
+  }
+  // Ctrl+Q inside the event loop; its exit code, or -1 when it did not end.
+  int quitInEventLoop() {
+    QTimer::singleShot(0, [this]() { typeQuit(); });
+    bool timedOut = false;
+    QTimer::singleShot(20000, [&timedOut]() {
+      timedOut = true;
+      QCoreApplication::exit(-1);
+    });
+    const int result = QApplication::exec();
+    return timedOut ? -1 : result;
+  }
+};
+
+TEST_F(QuitTest, WithoutChangesTheLoopEndsWithZeroAndNothingIsAsked) {
+  buildActive(false);
+  EXPECT_EQ(quitInEventLoop(), 0);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(prompts->asked.empty());
+}
+
+TEST_F(QuitTest, CancelKeepsEveryWindowAndDontSaveEndsTheLoopAfterOneQuestion) {
+  buildActive(true);
+  window->showPreviewWindow();
+  ASSERT_NE(window->previewWindow, nullptr);
+  ASSERT_TRUE(window->previewWindow->isVisible());
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+  prompts->buttonAnswers = {0};  // Cancel
+  typeQuit();
+  EXPECT_EQ(prompts->asked, std::vector<std::string>{kUnsavedQuestion});
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_NE(window->previewWindow, nullptr);
+  EXPECT_TRUE(window->previewWindow->isVisible());
+  EXPECT_FALSE(window->closeGuard);
+  EXPECT_EQ(window->documents->count, 1);
+
+  prompts->asked.clear();
+  prompts->buttonAnswers = {1};  // Don't Save
+  EXPECT_EQ(quitInEventLoop(), 0);
+  EXPECT_EQ(prompts->asked, std::vector<std::string>{kUnsavedQuestion});
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(window->previewWindow == nullptr || !window->previewWindow->isVisible());
+}
+
+TEST_F(QuitTest, QuitTakesPartInTheShortcutTable) {
+  writePreferences(
+      "<shortcutOverrides type=\"string array\"><Item>Quit|-!-|Ctrl+Alt+Q</Item>"
+      "</shortcutOverrides>\n");
+  build();
+  ASSERT_EQ(window->shortcutActionMap.count("Quit"), 1u);
+  EXPECT_EQ(window->defaultShortcutMap.at("Quit"), QKeySequence(QStringLiteral("Ctrl+Q")));
+  EXPECT_EQ(window->shortcutActionMap.at("Quit")->shortcut(),
+            QKeySequence(QStringLiteral("Ctrl+Alt+Q")));
 }
 
 // A newcomer's first project: made, drawn on, saved, and after a restart
