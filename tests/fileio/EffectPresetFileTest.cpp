@@ -206,8 +206,9 @@ TEST(EffectPresetFileTest, PicturesAreHeldWithinTheBudgetOncePerEffectThatKeepsO
   ASSERT_TRUE(writeEffectPresetArchive({document}, pack, path));
 
   const uint64_t picture = 512 * 512 * 4;
-  // Room beside the pictures kept for what one read holds while it decodes.
-  const uint64_t decoding = uint64_t(256) << 10;
+  // Room beside the pictures kept for what one read holds while it decodes
+  // (the file's bytes and the room of its first blocks, 256 KiB).
+  const uint64_t decoding = uint64_t(512) << 10;
   struct Case {
     const char* what;
     uint64_t budget;
