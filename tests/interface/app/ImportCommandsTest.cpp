@@ -73,6 +73,21 @@ class ImportCommandsTest : public qbtest::MainWindowTest {
       }
     };
   }
+  // Answers the next size dialog with OK, noting what it proposed, after
+  // typing width and height into it when given.
+  void acceptSizeDialog(const char* width = nullptr, const char* height = nullptr) {
+    prompts->buttonAnswers.push_back(1);
+    prompts->onExecDialog = [this, width, height](QDialog* dialog) {
+      auto* size = dynamic_cast<qtSizeDialog*>(dialog);
+      ASSERT_NE(size, nullptr);
+      proposedWidth = size->getWidth();
+      proposedHeight = size->getHeight();
+      dialogMode = size->mode;
+      if (width != nullptr) size->widthField->setText(width);
+      if (height != nullptr) size->heightField->setText(height);
+    };
+  }
+  int proposedWidth = 0, proposedHeight = 0, dialogMode = -1;
   std::vector<std::string> formRows;
   std::vector<bool> formRowsHidden;
   std::vector<std::vector<int32_t>> formLimits;
@@ -83,22 +98,12 @@ TEST_F(ImportCommandsTest, SvgBecomesANewDocumentSizedInTheDialog) {
   build();
   window->exportFileName = "kept.png";
   const std::string path = writeFile("three.svg", kThreeShapes);
-  int proposedWidth = 0, proposedHeight = 0, mode = -1;
-  prompts->buttonAnswers.push_back(1);
-  prompts->onExecDialog = [&](QDialog* dialog) {
-    auto* size = dynamic_cast<qtSizeDialog*>(dialog);
-    ASSERT_NE(size, nullptr);
-    proposedWidth = size->getWidth();
-    proposedHeight = size->getHeight();
-    mode = size->mode;
-    size->widthField->setText("200");
-    size->heightField->setText("200");
-  };
+  acceptSizeDialog("200", "200");
   window->docFromPath(path.c_str(), false);
 
   EXPECT_EQ(proposedWidth, 100);
   EXPECT_EQ(proposedHeight, 50);
-  EXPECT_EQ(mode, 4);
+  EXPECT_EQ(dialogMode, 4);
   ASSERT_EQ(window->documents->count, 1);
   AppDocument* document = current();
   ASSERT_NE(document, nullptr);
@@ -231,14 +236,7 @@ TEST_F(ImportCommandsTest, AWidePictureProposesOnePixelOfHeightAndImports) {
   const std::string path = writeFile(
       "strip.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"3\">"
                    "<rect width=\"1000\" height=\"3\"/></svg>");
-  int proposedWidth = 0, proposedHeight = 0;
-  prompts->buttonAnswers.push_back(1);
-  prompts->onExecDialog = [&](QDialog* dialog) {
-    auto* size = dynamic_cast<qtSizeDialog*>(dialog);
-    ASSERT_NE(size, nullptr);
-    proposedWidth = size->getWidth();
-    proposedHeight = size->getHeight();
-  };
+  acceptSizeDialog();
   window->docFromPath(path.c_str(), false);
   EXPECT_EQ(proposedWidth, 256);
   EXPECT_EQ(proposedHeight, 1);
@@ -291,13 +289,7 @@ TEST_F(ImportCommandsTest, RefusedSvgImportsSayWhyAndChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(*c.path + (c.import ? " imported" : " opened"));
     prompts->asked.clear();
-    if (c.width != nullptr) prompts->buttonAnswers.push_back(1);
-    prompts->onExecDialog = [&c](QDialog* dialog) {
-      auto* size = dynamic_cast<qtSizeDialog*>(dialog);
-      ASSERT_NE(size, nullptr);
-      size->widthField->setText(c.width);
-      size->heightField->setText(c.height);
-    };
+    if (c.width != nullptr) acceptSizeDialog(c.width, c.height);
     window->docFromSvgPath(c.path->c_str(), c.import);
     EXPECT_EQ(prompts->asked, c.asked);
     ASSERT_EQ(window->documents->count, 1);
