@@ -98,6 +98,14 @@ bool isXmlSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+void trimXmlSpace(std::string& text) {
+  size_t first = 0;
+  while (first < text.size() && isXmlSpace(text[first])) ++first;
+  size_t last = text.size();
+  while (last > first && isXmlSpace(text[last - 1])) --last;
+  text = text.substr(first, last - first);
+}
+
 bool readFileText(const std::string& path, std::string& contents) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
@@ -231,6 +239,12 @@ void parseInto(XmlNode& root, const std::string& in) {
         open.size() >= static_cast<size_t>(XmlNode::kMaxDepth)) {
       if (!selfClosing) ++discardedDepth;
       continue;
+    }
+    if (current != &root && current->children.empty()) {
+      // The current element was read as a leaf, its text exactly as it stood.
+      // Once it has children the writer puts that text on a line of its own,
+      // where it is read trimmed: trim it now, so that it reads back the same.
+      trimXmlSpace(current->text);
     }
     current->children.emplace_back(tagName, std::string());
     XmlNode* element = &current->children.back();

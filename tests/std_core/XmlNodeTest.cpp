@@ -229,9 +229,12 @@ TEST_F(XmlFileTest, EveryReadTreeSurvivesASaveAndReload) {
     EXPECT_EQ(describe(second), describe(first)) << "input: " << input;
     EXPECT_EQ(readText("twice.xml"), readText("once.xml")) << "input: " << input;
   };
-  // The two inputs that lost data before.
+  // Inputs that lost data before: a blank text read as a leaf's, whose element
+  // then gets children ("</>" closes nothing), came back empty.
   roundTrip("< !--note/>\n<Width type=\"int\">640</Width>\n<Height type=\"int\">480</Height>\n");
   roundTrip("<a b\"=\"1\" c=\"2\"/>");
+  roundTrip("<a>\n</>\n<b>x</b></a>");
+  roundTrip("<a> padded </>\n<b>x</b></a>");
   // Random documents built from the dialect's own pieces.
   const char* pieces[] = {"<", ">", "/", "!", "--", "?", "=", "\"", " ", "\t", "\n", "\r", "a",
                           "b", "x=\"1\"", "&lt;", "&amp;", "&quot;", "&", "<a>", "</a>", "<!--",
