@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "document/AppDocument.h"
+#include "document/FrameRateRange.h"
 #include "document/LayerTree.h"
 #include "document/undo/UndoCommandAnimationChange.h"
 #include "effects/EffectMath.h"
@@ -894,7 +895,8 @@ void qtAnimationTimeline::framesPerSecondChanged() {
   const float value = framesPerSecondRow->fields[0]->text().toFloat(&number);
   // "inf" and "nan" read as numbers; neither is a rate.
   if (!number || !std::isfinite(value) || !(value > 0.0f)) return;
-  document->framesPerSecond = std::max(value, 0.01f);
+  // Held to the rates a project file keeps, so a saved document opens with it.
+  document->framesPerSecond = clampedFramesPerSecond(value);
 }
 
 void qtAnimationTimeline::customStartEndChanged(int index) {

@@ -96,7 +96,9 @@ TEST_F(PlaybackSettingsTest, EditsWriteTheDocumentDirectly) {
   EXPECT_EQ(doc.animationStyle, 2);
   const std::vector<std::pair<const char*, float>> rates = {
       {"0", 4.0f}, {"-3", 4.0f}, {"abc", 4.0f}, {"inf", 4.0f}, {"nan", 4.0f},
-      {"0.001", 0.01f}, {"12", 12.0f}};
+      {"0.001", 0.01f}, {"12", 12.0f}, {"1000", 1000.0f},
+      // Above what a project file keeps: held there, so a save and reopen keeps it.
+      {"5000", 1000.0f}};
   for (const auto& [text, rate] : rates) {
     doc.framesPerSecond = 4.0f;
     enter(field(timeline->framesPerSecondRow, 0), text);
