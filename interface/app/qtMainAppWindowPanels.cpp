@@ -55,6 +55,11 @@ int canvasToolForControl(int id) {
 }  // namespace
 
 void qtMainAppWindow::layoutPanels() {
+  // Before the first show the container still has its unshown size (a
+  // project opened at start lays out while the window is hidden); the
+  // dividers would squeeze the panels to their minima there, and the panels
+  // keep their sizes. The show's resize lays everything out.
+  if (!isVisible()) return;
   PanelLayoutInput in;
   in.container = panelContainer->size();
   in.toolsBarHeight = toolsBarHeight;

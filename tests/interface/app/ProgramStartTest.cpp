@@ -5,14 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "document/AppDocument.h"
+#include "fileio/DocumentFile.h"
 #include "interface/app/ProgramStart.h"
 #include "interface/app/qtCustomApplication.h"
 #include "interface/app/qtMainAppWindow.h"
 #include "interface/app/MainWindowFixture.h"
+#include "interface/canvas/qtCanvasWindow.h"
+#include "interface/panels/qtAnimationTimeline.h"
+#include "interface/panels/qtLayersWindow.h"
+#include "interface/widgets/qtColorChooser.h"
+#include "support/RichDocument.h"
 
 namespace {
 
@@ -96,6 +104,43 @@ TEST_F(FileOpenQueueTest, StartingTheWindowTakesTheQueueAndLaterRequestsGoStraig
 
   sendFileOpen("/tmp/later.png");
   EXPECT_EQ(application()->pendingOpenPaths.count, 0);
+}
+
+// Where the panels stand once the window is up: column width, layers
+// height, timeline height.
+std::vector<int> panelSizes(const qtMainAppWindow& window) {
+  return {window.colorChooser->width(), window.layersWindow->height(),
+          window.timeline->height(), window.canvas->width()};
+}
+
+TEST_F(FileOpenQueueTest, AFileOpenedAtStartKeepsThePanelsTheirSizes) {
+  // A project with a palette: taking its palette lays the panels out while
+  // the window is not shown yet.
+  qbtest::TempFolder files;
+  const std::string path = files.path("Art.qbf");
+  {
+    AppDocument document(64, 32);
+    document.addLayer(qbtest::bitmapLayer("A", 1), GrowString(""));
+    document.palette.add(LxRGBColor(200, 10, 10, 255));
+    const std::string work = files.path("work/");
+    std::filesystem::create_directories(work);
+    ASSERT_TRUE(writeDocumentFile(&document, work, path, false));
+  }
+  window = std::make_unique<qtMainAppWindow>(std::make_unique<qbtest::ScriptedPrompts>());
+  startWindow(application(), *window);
+  QCoreApplication::processEvents();
+  const std::vector<int> withoutFile = panelSizes(*window);
+  window.reset();
+  application()->window = nullptr;
+
+  sendFileOpen(QString::fromStdString(path));
+  window = std::make_unique<qtMainAppWindow>(std::make_unique<qbtest::ScriptedPrompts>());
+  startWindow(application(), *window);
+  QCoreApplication::processEvents();
+  ASSERT_NE(window->documents->currentDocument(), nullptr);
+  EXPECT_EQ(window->colorChooser->palette.count, 1);
+  EXPECT_EQ(panelSizes(*window), withoutFile);
+  EXPECT_EQ(window->colorChooser->width(), 270);
 }
 
 // Run as a child of the next test, with file arguments after Qt's options.
