@@ -75,7 +75,7 @@ void ColorProfileManager::setColorProfile(int id) {
 
   if (workingToDisplay8 && displayToWorking8 && workingToDisplay16 && displayToWorking16) {
     valid = true;
-    serial = nextTransformSerial++;
+    serial = newColorTransformSerial();
   } else {
     deleteTransforms();
   }
@@ -122,21 +122,25 @@ void convertRgbaRow16(uint16_t* row, int width, cmsHTRANSFORM transform) {
   for (int x = 0; x < width; ++x) std::memcpy(row + 4 * x, packed + 3 * x, 3 * sizeof(uint16_t));
 }
 
-void convertImage(IntImage& image, cmsHTRANSFORM transform8, cmsHTRANSFORM transform16,
-                  uint64_t memoOwner) {
+}  // namespace
+
+uint64_t newColorTransformSerial() { return nextTransformSerial++; }
+
+void convertImageThrough(IntImage& image, cmsHTRANSFORM transform8, cmsHTRANSFORM transform16,
+                         uint64_t memoOwner) {
   // Grey images have one sample per pixel: there is no RGB row to convert.
   const int format = image.getPixelFormat();
   if (format != IntImage::INT_IMG_RGB && format != IntImage::INT_IMG_RGBA) return;
   if (!image.data) return;
   const int width = image.width, height = image.height;
   const int channels = image.channels;
-  if (image.getBitDepth() == IntImage::INT_IMG_8) {
+  if (image.getBitDepth() == IntImage::INT_IMG_8 && transform8) {
     uint8_t* pixels = image.data;
     qb::parallelForRows(height, [&](int y) {
       convertRow8(pixels + size_t(y) * size_t(width) * size_t(channels), width, channels,
                   transform8, memoOwner);
     });
-  } else if (image.getBitDepth() == IntImage::INT_IMG_16) {
+  } else if (image.getBitDepth() == IntImage::INT_IMG_16 && transform16) {
     uint16_t* pixels = image.data16();
     qb::parallelForRows(height, [&](int y) {
       uint16_t* row = pixels + size_t(y) * size_t(width) * size_t(channels);
@@ -148,17 +152,16 @@ void convertImage(IntImage& image, cmsHTRANSFORM transform8, cmsHTRANSFORM trans
   }
 }
 
-}  // namespace
-
 void convertImageToDisplay(IntImage& image, const ColorProfileManager& manager) {
   if (manager.profileId == 0 || manager.profileId == 2 || !manager.valid) return;
-  convertImage(image, manager.workingToDisplay8, manager.workingToDisplay16, manager.serial * 2);
+  convertImageThrough(image, manager.workingToDisplay8, manager.workingToDisplay16,
+                      manager.serial * 2);
 }
 
 void convertImageFromDisplay(IntImage& image, const ColorProfileManager& manager) {
   if (manager.profileId == 0 || manager.profileId == 2 || !manager.valid) return;
-  convertImage(image, manager.displayToWorking8, manager.displayToWorking16,
-               manager.serial * 2 + 1);
+  convertImageThrough(image, manager.displayToWorking8, manager.displayToWorking16,
+                      manager.serial * 2 + 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -62,6 +62,19 @@ class ColorProfileManager {
 void convertImageToDisplay(IntImage& image, const ColorProfileManager& manager);
 void convertImageFromDisplay(IntImage& image, const ColorProfileManager& manager);
 
+// Converts an RGB or RGBA image in place: 8-bit images through transform8,
+// 16-bit ones through transform16 (three samples a pixel, same depth in and
+// out); a null transform leaves images of its depth. memoOwner names
+// transform8 for the per-thread memo of converted colours: an id no other
+// transform ever had (see newColorTransformSerial). Grey images and alpha are
+// never touched. Rows in parallel. The conversions above use it.
+void convertImageThrough(IntImage& image, cmsHTRANSFORM transform8, cmsHTRANSFORM transform16,
+                         uint64_t memoOwner);
+
+// A number never given before in the process, shared by every built
+// transform: twice it, and twice it plus one, are free memo owners.
+uint64_t newColorTransformSerial();
+
 // The ICC profile of the main display's colour space, read afresh on each
 // call. Where the display has none (Wayland sessions, the offscreen platform,
 // untagged screens) the built-in sRGB profile stands in for it, as is the

@@ -1,5 +1,7 @@
 #include "interface/app/ExportColor.h"
 
+#include "std_core/ColorProfileManager.h"
+#include "std_core/ColorTransformCache.h"
 #include "std_core/IntImage.h"
 
 std::vector<uint8_t> iccProfileForColorSpace(int colorSpaceId) {
@@ -18,13 +20,29 @@ std::vector<uint8_t> prepareStillForExport(IntImage& sheet, int scheme) {
 }
 
 ExportColorConversion::ExportColorConversion(int toDisplayFrom, int fromDisplayTo) {
-  if (toDisplayFrom != 0) toDisplay_ = std::make_unique<const ColorProfileManager>(toDisplayFrom);
-  if (fromDisplayTo != 0) fromDisplay_ = std::make_unique<const ColorProfileManager>(fromDisplayTo);
+  // Ids without a built-in profile convert nothing, as ColorProfileManager.
+  const std::vector<uint8_t> from = iccProfileForColorSpace(toDisplayFrom);
+  if (!from.empty()) steps_.push_back({from, getDisplayProfileData()});
+  const std::vector<uint8_t> to = iccProfileForColorSpace(fromDisplayTo);
+  if (!to.empty()) steps_.push_back({getDisplayProfileData(), to});
 }
 
 void ExportColorConversion::apply(IntImage& frame) const {
-  if (toDisplay_) convertImageToDisplay(frame, *toDisplay_);
-  if (fromDisplay_) convertImageFromDisplay(frame, *fromDisplay_);
+  // Grey images have no RGB to convert; other depths are left too.
+  const int format = frame.getPixelFormat();
+  if (format != IntImage::INT_IMG_RGB && format != IntImage::INT_IMG_RGBA) return;
+  const int depth = frame.getBitDepth();
+  if (depth != IntImage::INT_IMG_8 && depth != IntImage::INT_IMG_16) return;
+  const bool wide = depth == IntImage::INT_IMG_16;
+  for (const Step& step : steps_) {
+    // A pair Little CMS cannot join leaves the step out, as a manager that is
+    // not valid converts nothing.
+    const std::shared_ptr<const SharedColorTransform> transform =
+        sharedColorTransform(step.fromIcc, step.toIcc, wide);
+    if (!transform) continue;
+    convertImageThrough(frame, wide ? nullptr : transform->handle(),
+                        wide ? transform->handle() : nullptr, transform->serial() * 2);
+  }
 }
 
 ExportColorConversion gifExportConversion(int scheme, int convertToSrgb) {

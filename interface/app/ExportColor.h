@@ -1,10 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
-
-#include "std_core/ColorProfileManager.h"
 
 class IntImage;
 
@@ -28,20 +25,29 @@ int stillExportColorSpace(int scheme);
 std::vector<uint8_t> prepareStillForExport(IntImage& sheet, int scheme);
 
 // How the frames of an animation are converted, set up once per export:
-// first from a profile to the display (convertImageToDisplay), then from the
-// display to a profile (convertImageFromDisplay); either step may be absent
-// (colour-space id 0). Only the managers of the steps present are built:
-// each costs a profile pair and its transforms.
+// first from a profile to the display (as convertImageToDisplay does), then
+// from the display to a profile (as convertImageFromDisplay does); either
+// step may be absent (colour-space id 0). Each present step reads the
+// display's profile once, here; its Little CMS transform, for the depth of
+// the image converted, is taken from the shared ones
+// (std_core/ColorTransformCache.h) when first applied, so only the
+// transforms actually used are ever built, and an export after the first
+// builds none. apply may run on several threads at once.
 class ExportColorConversion {
  public:
   ExportColorConversion(int toDisplayFrom, int fromDisplayTo);
-  // Both steps, in that order; nothing when neither is present.
+  // Both steps, in that order; nothing when neither is present. Each step
+  // changes the red, green and blue of every pixel as a function of those
+  // three alone, alpha kept (so converting commutes with copying pixels).
   void apply(IntImage& frame) const;
-  bool converts() const { return toDisplay_ || fromDisplay_; }
+  bool converts() const { return !steps_.empty(); }
 
  private:
-  std::unique_ptr<const ColorProfileManager> toDisplay_;
-  std::unique_ptr<const ColorProfileManager> fromDisplay_;
+  struct Step {
+    std::vector<uint8_t> fromIcc;
+    std::vector<uint8_t> toIcc;
+  };
+  std::vector<Step> steps_;
 };
 
 // A GIF frame, when GIFs are converted to sRGB on export (convertToSrgb not

@@ -1,5 +1,7 @@
 #include "interface/app/GifExport.h"
 
+#include <cstdint>
+
 #include "document/AppDocument.h"
 #include "fileio/GifWriter.h"
 #include "interface/app/ProgressDisplay.h"
@@ -18,10 +20,7 @@ ExportOutcome writeGifExport(const ExportJob& job, ProgressDisplay* progress) {
       gifExportConversion(job.colorScheme, job.convertGifsToSrgb);
   IntImage output(job.outputWidth, job.outputHeight, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
   for (const int f : job.frames) {
-    // Transparency stays: nothing is flattened.
-    const IntImage* frame = &prepareExportFrame(job, f, false, work);
-    output.copyScaledFrom(*frame);
-    conversion.apply(output);
+    prepareGifFrame(job, f, conversion, work, output);
     if (!gifWriterWriteFrame(writer, output.data, output.width, output.height, delay)) {
       return ExportOutcome::Failed;
     }
@@ -30,4 +29,20 @@ ExportOutcome writeGifExport(const ExportJob& job, ProgressDisplay* progress) {
   if (!gifWriterClose(writer)) return ExportOutcome::Failed;
   advanceProgress(progress);
   return ExportOutcome::Written;
+}
+
+void prepareGifFrame(const ExportJob& job, int frame, const ExportColorConversion& conversion,
+                     ExportFrameWork& work, IntImage& output) {
+  // Transparency stays: nothing is flattened.
+  IntImage& prepared = prepareExportFrame(job, frame, false, work);
+  // The conversion maps each pixel's colour alone and the scaling (nearest
+  // sample, same layout) only copies whole pixels, so either order gives the
+  // same bytes: convert at the smaller of the two sizes.
+  if (int64_t(prepared.width) * prepared.height <= int64_t(output.width) * output.height) {
+    conversion.apply(prepared);
+    output.copyScaledFrom(prepared);
+  } else {
+    output.copyScaledFrom(prepared);
+    conversion.apply(output);
+  }
 }

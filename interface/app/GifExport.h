@@ -2,6 +2,7 @@
 
 #include "interface/app/ExportJob.h"
 
+class ExportColorConversion;
 class ProgressDisplay;
 
 // Writes the job's frames as an animated GIF of the output size with the
@@ -18,3 +19,9 @@ class ProgressDisplay;
 // stops the export. A cancelled or failed export leaves any older file as it
 // was. The job must have passed exportRefusal.
 ExportOutcome writeGifExport(const ExportJob& job, ProgressDisplay* progress);
+
+// Frame f as writeGifExport hands it to the writer, into output (RGBA 8-bit
+// of the job's output size): prepared (not flattened) in work, scaled and
+// converted.
+void prepareGifFrame(const ExportJob& job, int frame, const ExportColorConversion& conversion,
+                     ExportFrameWork& work, IntImage& output);

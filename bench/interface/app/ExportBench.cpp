@@ -23,6 +23,7 @@
 #include "interface/app/MovieExport.h"
 #include "interface/app/StillImageExport.h"
 #include "fileio/GifWriter.h"
+#include "std_core/ColorTransformCache.h"
 #include "std_core/ImageFile.h"
 
 // A "PNG Sprite Sheet" export of 16 frames of a 4-layer document pixelized
@@ -48,7 +49,9 @@
 // frames (each written beforehand as a one-frame GIF) into one animation;
 // where gifsicle is not installed that anchor is skipped and the anchor is
 // BM_ExportGif64WriterAlone, gifWriterOpen, gifWriterWriteFrame and
-// gifWriterClose alone on the same 64 prepared frames. Filter:
+// gifWriterClose alone on the same 64 prepared frames. The colour transforms
+// an export builds are shared by later ones; BM_ExportGif64Cold is the same
+// export building its own, as the first of a process does. Filter:
 //   --benchmark_filter=ExportGif64
 
 namespace {
@@ -207,6 +210,36 @@ BENCHMARK(BM_ExportGif64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ExportGif64WriterAlone(benchmark::State& state) { timeGifWriterAlone(state, gif64Export()); }
 BENCHMARK(BM_ExportGif64WriterAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// BM_ExportGif64 as the first export of a process: the colour transforms
+// exports share are dropped before each one, so each builds what it uses.
+void BM_ExportGif64Cold(benchmark::State& state) {
+  AnimationExport& e = gif64Export();
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 2);
+  for (auto _ : state) {
+    dropSharedColorTransforms();
+    if (writeGifExport(e.job, nullptr) != ExportOutcome::Written)
+      state.SkipWithError("export failed");
+  }
+}
+BENCHMARK(BM_ExportGif64Cold)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The preparation share of BM_ExportGif64 alone: its 64 frames made as the
+// export hands them to the writer (rendered, scaled, converted), on 2 threads.
+void BM_ExportGif64Preparation(benchmark::State& state) {
+  AnimationExport& e = gif64Export();
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 2);
+  for (auto _ : state) {
+    const ExportColorConversion conversion =
+        gifExportConversion(e.job.colorScheme, e.job.convertGifsToSrgb);
+    ExportFrameWork work;
+    IntImage output(e.job.outputWidth, e.job.outputHeight, IntImage::INT_IMG_RGBA,
+                    IntImage::INT_IMG_8);
+    for (const int f : e.job.frames) prepareGifFrame(e.job, f, conversion, work, output);
+    benchmark::DoNotOptimize(output.data);
+  }
+}
+BENCHMARK(BM_ExportGif64Preparation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The program's path, or empty when it is not on the PATH.
 std::string programOnPath(const char* name) {

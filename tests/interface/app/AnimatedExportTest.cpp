@@ -257,6 +257,114 @@ TEST_F(AnimatedExportTest, GifBytesFollowTheSchemeWithOnlyTheProfilesItNeeds) {
   }
 }
 
+// 64-bit FNV-1a of some bytes, chained through `hash`.
+uint64_t fnv1a(const uint8_t* bytes, size_t count, uint64_t hash = 14695981039346656037ull) {
+  for (size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  return hash;
+}
+uint64_t fnv1a(const std::vector<uint8_t>& bytes, uint64_t hash = 14695981039346656037ull) {
+  return fnv1a(bytes.data(), bytes.size(), hash);
+}
+uint64_t pixelDigest(const IntImage& image, uint64_t hash) {
+  return fnv1a(image.data,
+               size_t(image.width) * size_t(image.height) * size_t(image.channels) *
+                   (image.bitDepth == D16 ? 2 : 1),
+               hash);
+}
+
+// Many colours, every kind of alpha, from a fixed formula (no library
+// generator) so the pictures are the same everywhere.
+IntImage formulaImage(int w, int h, int depth, unsigned seed) {
+  IntImage image(w, h, RGBA, depth);
+  uint32_t state = 2463534242u + seed * 977u;
+  const int full = depth == D16 ? 65535 : 255;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Samples s;
+      for (int k = 0; k < 4; ++k) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        s.push_back(int(state % uint32_t(full + 1)));
+      }
+      if (s[3] % 4 == 0) s[3] = 0;
+      else if (s[3] % 4 == 1) s[3] = full;
+      setSamples(image, x, y, s);
+    }
+  return image;
+}
+
+// The exported colours of every scheme, frozen: the digests below were made
+// by the export as it was before its preparation was reworked (the frames
+// scaled, then converted by ColorProfileManager pairs built for each export),
+// on the built-in sRGB display (the offscreen platform's stand-in) and on a
+// BT.709 display. GIFs of both conversion settings, enlarged, shrunk and
+// cropped, read back (under 256 colours a frame, so the GIF holds exactly the
+// frames the writer was given, whatever encoder wrote them); still sheets of
+// 8 and 16 bits with their profiles; movie frames.
+TEST_F(AnimatedExportTest, ExportedBytesOfEverySchemeStayAsFrozen) {
+  AppDocument* doc = addDocument(
+      11, 9, 3, [](int f) { return formulaImage(11, 9, D8, unsigned(f) + 1); });
+  const struct {
+    bool bt709Display;
+    int scheme;
+    uint64_t gif, still, movie;
+  } cases[] = {
+      {false, 0, 0x3bc29f329349c985ull, 0xc65f25251e2b879dull, 0x32986a643d161189ull},
+      {false, 1, 0x3bc29f329349c985ull, 0xddb8c07357aba849ull, 0x32986a643d161189ull},
+      {false, 2, 0x3bc29f329349c985ull, 0xddb8c07357aba849ull, 0x32986a643d161189ull},
+      {false, 3, 0xe7fb754a80c3c458ull, 0x6e08e25d48f96fe1ull, 0x1a557ceae56064bbull},
+      {false, 4, 0x3bc29f329349c985ull, 0xe74317048e4debf7ull, 0x32986a643d161189ull},
+      {true, 0, 0x814ad7c0bd6c1ed3ull, 0xc65f25251e2b879dull, 0x32986a643d161189ull},
+      {true, 1, 0x3bc29f329349c985ull, 0xddb8c07357aba849ull, 0xc2c11dbdb05b996eull},
+      {true, 2, 0x814ad7c0bd6c1ed3ull, 0x83bdc0b48eec7675ull, 0x32986a643d161189ull},
+      {true, 3, 0x6201cf587041c29dull, 0x6e08e25d48f96fe1ull, 0x9e8e4bcd2b50f9a3ull},
+      {true, 4, 0x814ad7c0bd6c1ed3ull, 0x92333c2a3c0e2e50ull, 0x32986a643d161189ull},
+  };
+  const struct {
+    int width, height;
+    bool crop;
+  } gifSizes[] = {{22, 18, false}, {7, 5, false}, {12, 8, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("scheme " + std::to_string(c.scheme) + (c.bt709Display ? " BT.709" : " sRGB"));
+    if (c.bt709Display) {
+      const std::vector<uint8_t> display = getBT709ProfileData();
+      qb::setDisplayProfileProvider([display] { return display; });
+    } else {
+      qb::setDisplayProfileProvider({});
+    }
+    uint64_t gif = fnv1a({});
+    for (const int convert : {0, 1})
+      for (const auto& size : gifSizes) {
+        ExportJob job;
+        job.document = doc;
+        job.format = exportFormatAt(kGifRow);
+        job.path = out.path("frozen.gif");
+        job.outputWidth = size.width;
+        job.outputHeight = size.height;
+        job.hasCrop = size.crop;
+        job.crop = {2, 1, 6, 4};
+        job.frames = {2, 0, 1, 1};
+        job.colorScheme = c.scheme;
+        job.convertGifsToSrgb = convert;
+        ASSERT_EQ(writeGifExport(job, nullptr), ExportOutcome::Written);
+        for (const IntImage& frame : decodeGif(job.path).frames) gif = pixelDigest(frame, gif);
+      }
+    uint64_t still = fnv1a({});
+    for (const int depth : {D8, D16}) {
+      IntImage sheet = formulaImage(13, 6, depth, 7);
+      still = fnv1a(prepareStillForExport(sheet, c.scheme), still);
+      still = pixelDigest(sheet, still);
+    }
+    IntImage frame = formulaImage(13, 6, D8, 9);
+    movieExportConversion(c.scheme).apply(frame);
+    const uint64_t movie = pixelDigest(frame, fnv1a({}));
+    EXPECT_EQ(gif, c.gif);
+    EXPECT_EQ(still, c.still);
+    EXPECT_EQ(movie, c.movie);
+  }
+}
+
 TEST_F(AnimatedExportTest, GifFailuresRenderNothingAndCancelKeepsTheOldFile) {
   addSolidDocument(4, 4, 10);
   runExport(false, {"", "", "1", kGifRow, true, out.path("missing/a.gif")});
