@@ -16,12 +16,10 @@ class GifLzwEncoder {
   void encode(const uint8_t* indices, int64_t count, std::vector<uint8_t>& out);
 
  private:
-  void clearTree();
-
-  // The code tree: children_[code x 256 + index] is the code for code's string
-  // followed by index, 0 for none.
-  std::vector<uint16_t> children_;
-  // Slots of children_ set since the last clear, so a clear resets only them.
-  std::vector<uint32_t> setSlots_;
+  // The code table as an open-addressed hash set of 8192 slots (32 KB, so it
+  // stays in the first-level cache; at most 3838 strings are added between
+  // clears, less than half full). A slot holds key x 4096 + code, where key
+  // is prefix code x 256 + index plus one, so 0 marks an empty slot.
+  std::vector<uint32_t> slots_;
   std::vector<uint8_t> packed_;
 };
