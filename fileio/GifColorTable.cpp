@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "platform/ParallelFor.h"
 
@@ -170,8 +171,68 @@ void gifNearestPaletteIndex(const GifColorTable& table, int r, int g, int b, int
   }
 }
 
-void gifMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channel,
-                        int64_t neededCenter) {
+namespace {
+
+// Lanes of eight pixels for the wide moves (see medianPartitionWide): for a
+// byte of swapped lanes, compressLanes gives the swapped lanes packed to the
+// front, and expandLanes, for each swapped lane, its rank among them.
+struct WideLaneTables {
+  alignas(32) int32_t compressLanes[256][8];
+  alignas(32) int32_t expandLanes[256][8];
+  WideLaneTables() {
+    for (int m = 0; m < 256; ++m) {
+      int rank = 0;
+      for (int lane = 0; lane < 8; ++lane) {
+        compressLanes[m][lane] = 0;
+        expandLanes[m][lane] = 0;
+      }
+      for (int lane = 0; lane < 8; ++lane) {
+        if (m & (1 << lane)) {
+          compressLanes[m][rank] = lane;
+          expandLanes[m][lane] = rank++;
+        }
+      }
+    }
+  }
+};
+const WideLaneTables kWideLanes;
+
+// The swaps of 64 pixels at base by the bits of take when the queue of kept
+// pixels before base is at least 64 long, so the store positions never reach
+// the block: each swapped pixel (the k-th) trades places with the pixel k
+// after the store position. Eight pixels at a time: the swapped ones packed
+// to the store position, and the queue's front spread to where they were.
+// Returns the new store position.
+__attribute__((target("avx2,popcnt"))) int64_t swapBlockWide(uint8_t* pixels, int64_t base,
+                                                             int64_t storeAt, uint64_t take) {
+  const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int chunk = 0; chunk < 8; ++chunk, take >>= 8) {
+    const int m = int(take & 0xFF);
+    if (m == 0) continue;
+    const int t = __builtin_popcount(unsigned(m));
+    __m256i* blockAt = reinterpret_cast<__m256i*>(pixels + (base + chunk * 8) * 4);
+    __m256i* storeTo = reinterpret_cast<__m256i*>(pixels + storeAt * 4);
+    const __m256i block = _mm256_loadu_si256(blockAt);
+    const __m256i queue = _mm256_loadu_si256(storeTo);
+    const __m256i packed = _mm256_permutevar8x32_epi32(
+        block, _mm256_load_si256(reinterpret_cast<const __m256i*>(kWideLanes.compressLanes[m])));
+    const __m256i spread = _mm256_permutevar8x32_epi32(
+        queue, _mm256_load_si256(reinterpret_cast<const __m256i*>(kWideLanes.expandLanes[m])));
+    const __m256i swapped =
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(m), laneBits), laneBits);
+    const __m256i front = _mm256_cmpgt_epi32(_mm256_set1_epi32(t), lanes);
+    _mm256_storeu_si256(blockAt, _mm256_blendv_epi8(block, spread, swapped));
+    _mm256_storeu_si256(storeTo, _mm256_blendv_epi8(queue, packed, front));
+    storeAt += t;
+  }
+  return storeAt;
+}
+
+template <bool Wide>
+__attribute__((always_inline)) inline void medianPartitionBody(uint8_t* pixels, int64_t left,
+                                                               int64_t right, int channel,
+                                                               int64_t neededCenter) {
   auto load = [pixels](int64_t i) {
     uint32_t word;
     std::memcpy(&word, pixels + i * 4, 4);
@@ -228,6 +289,10 @@ void gifMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channe
       // moves, and with a queue no longer than the run the run is moved as a
       // block, not pixel by pixel.
       uint64_t take = below | (equal & before);
+      if (Wide && n == 64 && base - storeAt >= 64) {
+        storeAt = swapBlockWide(pixels, base, storeAt, take);
+        continue;
+      }
       if (__builtin_popcountll(take) < 40) {
         // Mostly short runs: pixel by pixel.
         for (; take != 0; take &= take - 1) {
@@ -273,6 +338,31 @@ void gifMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channe
     } else {
       return;
     }
+  }
+}
+
+// The partition with the wide moves and the popcount instruction, for
+// processors that have them.
+__attribute__((target("avx2,popcnt"))) void medianPartitionWide(uint8_t* pixels, int64_t left,
+                                                                int64_t right, int channel,
+                                                                int64_t neededCenter) {
+  medianPartitionBody<true>(pixels, left, right, channel, neededCenter);
+}
+
+bool haveWideMoves() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}
+
+}  // namespace
+
+void gifMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channel,
+                        int64_t neededCenter) {
+  static const bool wide = haveWideMoves();
+  if (wide) {
+    medianPartitionWide(pixels, left, right, channel, neededCenter);
+  } else {
+    medianPartitionBody<false>(pixels, left, right, channel, neededCenter);
   }
 }
 
