@@ -198,35 +198,49 @@ struct WideLaneTables {
 const WideLaneTables kWideLanes;
 
 // The swaps of 64 pixels at base by the bits of take when the queue of kept
-// pixels before base is at least 64 long, so the store positions never reach
-// the block: each swapped pixel (the k-th) trades places with the pixel k
-// after the store position. Eight pixels at a time: the swapped ones packed
-// to the store position, and the queue's front spread to where they were.
-// Returns the new store position.
+// pixels before base is at least kWideQueue long, so the store positions
+// never reach the block: the k-th swapped pixel trades places with the pixel
+// k after the store position. Eight pixels at a time, the queue's front is
+// spread to where the swapped pixels were; then the swapped pixels, packed,
+// are written over the queue's front. All reads come before the writes to
+// the store positions: a read of a part of a store just made would wait for
+// it to reach the cache. Returns the new store position.
+constexpr int64_t kWideQueue = 72;
+
 __attribute__((target("avx2,popcnt"))) int64_t swapBlockWide(uint8_t* pixels, int64_t base,
                                                              int64_t storeAt, uint64_t take) {
   const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  for (int chunk = 0; chunk < 8; ++chunk, take >>= 8) {
-    const int m = int(take & 0xFF);
+  uint32_t* front = reinterpret_cast<uint32_t*>(pixels + storeAt * 4);
+  __m256i packed[8];
+  int counts[8];
+  int taken = 0;
+  for (int chunk = 0; chunk < 8; ++chunk) {
+    const int m = int((take >> (chunk * 8)) & 0xFF);
+    counts[chunk] = __builtin_popcount(unsigned(m));
     if (m == 0) continue;
-    const int t = __builtin_popcount(unsigned(m));
     __m256i* blockAt = reinterpret_cast<__m256i*>(pixels + (base + chunk * 8) * 4);
-    __m256i* storeTo = reinterpret_cast<__m256i*>(pixels + storeAt * 4);
     const __m256i block = _mm256_loadu_si256(blockAt);
-    const __m256i queue = _mm256_loadu_si256(storeTo);
-    const __m256i packed = _mm256_permutevar8x32_epi32(
+    const __m256i queue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(front + taken));
+    packed[chunk] = _mm256_permutevar8x32_epi32(
         block, _mm256_load_si256(reinterpret_cast<const __m256i*>(kWideLanes.compressLanes[m])));
     const __m256i spread = _mm256_permutevar8x32_epi32(
         queue, _mm256_load_si256(reinterpret_cast<const __m256i*>(kWideLanes.expandLanes[m])));
     const __m256i swapped =
         _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(m), laneBits), laneBits);
-    const __m256i front = _mm256_cmpgt_epi32(_mm256_set1_epi32(t), lanes);
     _mm256_storeu_si256(blockAt, _mm256_blendv_epi8(block, spread, swapped));
-    _mm256_storeu_si256(storeTo, _mm256_blendv_epi8(queue, packed, front));
-    storeAt += t;
+    taken += counts[chunk];
   }
-  return storeAt;
+  // Each packed store's unused lanes are covered by the next one; those of
+  // the last are put back from the queue.
+  const __m256i rest = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(front + taken));
+  int at = 0;
+  for (int chunk = 0; chunk < 8; ++chunk) {
+    if (counts[chunk] == 0) continue;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(front + at), packed[chunk]);
+    at += counts[chunk];
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(front + taken), rest);
+  return storeAt + taken;
 }
 
 template <bool Wide>
@@ -289,7 +303,7 @@ __attribute__((always_inline)) inline void medianPartitionBody(uint8_t* pixels, 
       // moves, and with a queue no longer than the run the run is moved as a
       // block, not pixel by pixel.
       uint64_t take = below | (equal & before);
-      if (Wide && n == 64 && base - storeAt >= 64) {
+      if (Wide && n == 64 && base - storeAt >= kWideQueue) {
         storeAt = swapBlockWide(pixels, base, storeAt, take);
         continue;
       }
