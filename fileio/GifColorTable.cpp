@@ -79,6 +79,60 @@ PivotBits compareSixteen(const uint8_t* pixels, __m128i shift, __m128i pivotLane
   return {uint32_t(_mm_movemask_epi8(below)), uint32_t(_mm_movemask_epi8(equal))};
 }
 
+// The sums of the R, G and B bytes of count pixels, added to sum. Four pixels
+// at a time: masking all but one channel's byte of each pixel and summing the
+// 16 bytes' absolute differences from 0 gives that channel's sum in two
+// 64-bit halves.
+void channelSums(const uint8_t* pixels, int64_t count, int64_t sum[3]) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i totals[3] = {zero, zero, zero};
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
+    for (int c = 0; c < 3; ++c) {
+      const __m128i mask = _mm_set1_epi32(0xFF << (8 * c));
+      totals[c] = _mm_add_epi64(totals[c], _mm_sad_epu8(_mm_and_si128(v, mask), zero));
+    }
+  }
+  for (int c = 0; c < 3; ++c) {
+    alignas(16) int64_t halves[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(halves), totals[c]);
+    sum[c] += halves[0] + halves[1];
+  }
+  for (; i < count; ++i)
+    for (int c = 0; c < 3; ++c) sum[c] += pixels[i * 4 + c];
+}
+
+// Lowers low and raises high to the smallest and largest R, G and B bytes of
+// count pixels, four pixels at a time.
+void channelBounds(const uint8_t* pixels, int64_t count, uint8_t low[3], uint8_t high[3]) {
+  __m128i least = _mm_set1_epi8(-1);
+  __m128i most = _mm_setzero_si128();
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
+    least = _mm_min_epu8(least, v);
+    most = _mm_max_epu8(most, v);
+  }
+  alignas(16) uint8_t lows[16];
+  alignas(16) uint8_t highs[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lows), least);
+  _mm_store_si128(reinterpret_cast<__m128i*>(highs), most);
+  for (int k = 0; k < 4; ++k) {
+    for (int c = 0; c < 3; ++c) {
+      low[c] = std::min(low[c], lows[k * 4 + c]);
+      high[c] = std::max(high[c], highs[k * 4 + c]);
+    }
+  }
+  for (; i < count; ++i) {
+    const uint8_t* p = pixels + i * 4;
+    for (int c = 0; c < 3; ++c) {
+      low[c] = std::min(low[c], p[c]);
+      high[c] = std::max(high[c], p[c]);
+    }
+  }
+}
+
 }  // namespace
 
 void GifColorTable::reset() {
@@ -197,6 +251,30 @@ struct WideLaneTables {
 };
 const WideLaneTables kWideLanes;
 
+// compareSixteen for 32 pixels with AVX2. The channel bytes are cut to bytes
+// by two packing steps that work within each 128-bit half, which leaves
+// four-pixel groups in the order 0 2 4 6 1 3 5 7; one permute puts them back.
+__attribute__((target("avx2,popcnt"))) PivotBits compareThirtyTwoWide(const uint8_t* pixels,
+                                                                     int channel,
+                                                                     uint32_t pivot) {
+  const __m128i shift = _mm_cvtsi32_si128(channel * 8);
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  __m256i words[4];
+  for (int k = 0; k < 4; ++k) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + k * 32));
+    words[k] = _mm256_and_si256(_mm256_srl_epi32(w, shift), low);
+  }
+  const __m256i bytes = _mm256_permutevar8x32_epi32(
+      _mm256_packus_epi16(_mm256_packs_epi32(words[0], words[1]),
+                          _mm256_packs_epi32(words[2], words[3])),
+      _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  const __m256i pivotBytes = _mm256_set1_epi8(char(pivot));
+  // Unsigned bytes: v >= pivot exactly when max(v, pivot) is v.
+  const __m256i notBelow = _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, pivotBytes), bytes);
+  const __m256i equal = _mm256_cmpeq_epi8(bytes, pivotBytes);
+  return {~uint32_t(_mm256_movemask_epi8(notBelow)), uint32_t(_mm256_movemask_epi8(equal))};
+}
+
 // The swaps of 64 pixels at base by the bits of take when the queue of kept
 // pixels before base is at least kWideQueue long, so the store positions
 // never reach the block: the k-th swapped pixel trades places with the pixel
@@ -279,6 +357,13 @@ __attribute__((always_inline)) inline void medianPartitionBody(uint8_t* pixels, 
       uint64_t below = 0;
       uint64_t equal = 0;
       int j = 0;
+      if (Wide && n == 64) {
+        const PivotBits first = compareThirtyTwoWide(pixels + base * 4, channel, pivot);
+        const PivotBits second = compareThirtyTwoWide(pixels + (base + 32) * 4, channel, pivot);
+        below = uint64_t(first.below) | (uint64_t(second.below) << 32);
+        equal = uint64_t(first.equal) | (uint64_t(second.equal) << 32);
+        j = 64;
+      }
       for (; j + 16 <= n; j += 16) {
         const PivotBits bits = compareSixteen(pixels + (base + j) * 4, shift, pivotLanes);
         below |= uint64_t(bits.below) << j;
@@ -386,8 +471,7 @@ void gifSplitPaletteRange(uint8_t* pixels, int64_t count, int firstEntry, int la
   if (lastEntry == firstEntry + 1) {
     // The rounded mean of the pixels: (sum + count / 2) / count per channel.
     int64_t sum[3] = {0, 0, 0};
-    for (int64_t i = 0; i < count; ++i)
-      for (int c = 0; c < 3; ++c) sum[c] += pixels[i * 4 + c];
+    channelSums(pixels, count, sum);
     table.red[firstEntry] = uint8_t((sum[0] + count / 2) / count);
     table.green[firstEntry] = uint8_t((sum[1] + count / 2) / count);
     table.blue[firstEntry] = uint8_t((sum[2] + count / 2) / count);
@@ -396,13 +480,7 @@ void gifSplitPaletteRange(uint8_t* pixels, int64_t count, int firstEntry, int la
 
   uint8_t low[3] = {255, 255, 255};
   uint8_t high[3] = {0, 0, 0};
-  for (int64_t i = 0; i < count; ++i) {
-    const uint8_t* p = pixels + i * 4;
-    for (int c = 0; c < 3; ++c) {
-      low[c] = std::min(low[c], p[c]);
-      high[c] = std::max(high[c], p[c]);
-    }
-  }
+  channelBounds(pixels, count, low, high);
   const int rangeR = high[0] - low[0];
   const int rangeG = high[1] - low[1];
   const int rangeB = high[2] - low[2];

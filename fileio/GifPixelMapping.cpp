@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,12 @@ int cellOf(const uint8_t* pixel) {
   return ((pixel[0] >> kCellShift) * kCellsPerChannel + (pixel[1] >> kCellShift)) *
              kCellsPerChannel +
          (pixel[2] >> kCellShift);
+}
+
+uint32_t loadPixel(const uint8_t* pixel) {
+  uint32_t word;
+  std::memcpy(&word, pixel, 4);
+  return word;
 }
 
 int channelOf(const GifColorTable& table, int node) { return std::min<int>(table.splitChannel[node], 2); }
@@ -226,13 +233,20 @@ void gifMapPixels(const uint8_t* image, int width, int height, const GifColorTab
     qb::parallelForRows(height, [&](int y) {
       const uint8_t* p = rowPixels(y);
       uint8_t* out = indices + size_t(y) * size_t(width);
+      uint32_t last = 0;
+      uint8_t lastIndex = 0;
       for (int x = 0; x < width; ++x, p += 4) {
-        out[x] = p[3] == 0 ? 0 : NearestCache::lookup(stamp, p, [&] {
-          int bestIndex = 0;
-          int bestDiff = 1000000;
-          gifNearestPaletteIndex(table, p[0], p[1], p[2], bestIndex, bestDiff, 1);
-          return uint8_t(bestIndex);
-        });
+        const uint32_t word = loadPixel(p);
+        if (word != last) {
+          last = word;
+          lastIndex = p[3] == 0 ? 0 : NearestCache::lookup(stamp, p, [&] {
+            int bestIndex = 0;
+            int bestDiff = 1000000;
+            gifNearestPaletteIndex(table, p[0], p[1], p[2], bestIndex, bestDiff, 1);
+            return uint8_t(bestIndex);
+          });
+        }
+        out[x] = lastIndex;
       }
     });
     return;
@@ -242,8 +256,13 @@ void gifMapPixels(const uint8_t* image, int width, int height, const GifColorTab
   std::unique_ptr<std::atomic<uint8_t>[]> used(new std::atomic<uint8_t>[kCellCount]());
   qb::parallelForRows(height, [&](int y) {
     const uint8_t* p = rowPixels(y);
-    for (int x = 0; x < width; ++x, p += 4)
+    uint32_t last = 0;  // a transparent pixel marks nothing
+    for (int x = 0; x < width; ++x, p += 4) {
+      const uint32_t word = loadPixel(p);
+      if (word == last) continue;
+      last = word;
       if (p[3] != 0) used[size_t(cellOf(p))].store(1, std::memory_order_relaxed);
+    }
   });
   std::vector<int> slotOfCell(kCellCount, -1);
   std::vector<int> usedCells;
@@ -288,14 +307,18 @@ void gifMapPixels(const uint8_t* image, int width, int height, const GifColorTab
   qb::parallelForRows(height, [&](int y) {
     const uint8_t* p = rowPixels(y);
     uint8_t* out = indices + size_t(y) * size_t(width);
+    // A pixel equal to the one before it (alpha too) gets the same index.
+    uint32_t last = 0;
+    uint8_t lastIndex = 0;
     for (int x = 0; x < width; ++x, p += 4) {
-      if (p[3] == 0) {
-        out[x] = 0;
-        continue;
+      const uint32_t word = loadPixel(p);
+      if (word != last) {
+        last = word;
+        lastIndex = p[3] == 0 ? 0 : NearestCache::lookup(stamp, p, [&] {
+          return uint8_t(nearestInLanes(table, scratch, slotOfCell[size_t(cellOf(p))], p));
+        });
       }
-      out[x] = NearestCache::lookup(stamp, p, [&] {
-        return uint8_t(nearestInLanes(table, scratch, slotOfCell[size_t(cellOf(p))], p));
-      });
+      out[x] = lastIndex;
     }
   });
 }
