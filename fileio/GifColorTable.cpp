@@ -276,14 +276,15 @@ __attribute__((target("avx2,popcnt"))) PivotBits compareThirtyTwoWide(const uint
 }
 
 // The swaps of 64 pixels at base by the bits of take when the queue of kept
-// pixels before base is at least kWideQueue long, so the store positions
-// never reach the block: the k-th swapped pixel trades places with the pixel
-// k after the store position. Eight pixels at a time, the queue's front is
+// pixels before base is longer than the swaps by at least kWideSlack, so the
+// store positions never reach the block: the k-th swapped pixel trades places
+// with the pixel k after the store position. Eight pixels at a time, the queue's front is
 // spread to where the swapped pixels were; then the swapped pixels, packed,
 // are written over the queue's front. All reads come before the writes to
 // the store positions: a read of a part of a store just made would wait for
 // it to reach the cache. Returns the new store position.
-constexpr int64_t kWideQueue = 72;
+// Eight more pixels than the swaps are read and written back behind them.
+constexpr int64_t kWideSlack = 8;
 
 __attribute__((target("avx2,popcnt"))) int64_t swapBlockWide(uint8_t* pixels, int64_t base,
                                                              int64_t storeAt, uint64_t take) {
@@ -388,7 +389,7 @@ __attribute__((always_inline)) inline void medianPartitionBody(uint8_t* pixels, 
       // moves, and with a queue no longer than the run the run is moved as a
       // block, not pixel by pixel.
       uint64_t take = below | (equal & before);
-      if (Wide && n == 64 && base - storeAt >= kWideQueue) {
+      if (Wide && n == 64 && base - storeAt >= __builtin_popcountll(take) + kWideSlack) {
         storeAt = swapBlockWide(pixels, base, storeAt, take);
         continue;
       }
