@@ -322,6 +322,18 @@ __attribute__((target("avx2,popcnt"))) int64_t swapBlockWide(uint8_t* pixels, in
   return storeAt + taken;
 }
 
+// The set bits of x. Without the popcount instruction the builtin is a call
+// into the compiler's library; adding bit counts in ever wider fields costs
+// less.
+template <bool Instruction>
+__attribute__((always_inline)) inline int bitCount(uint64_t x) {
+  if (Instruction) return __builtin_popcountll(x);
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return int((x * 0x0101010101010101ull) >> 56);
+}
+
 template <bool Wide>
 __attribute__((always_inline)) inline void medianPartitionBody(uint8_t* pixels, int64_t left,
                                                                int64_t right, int channel,
@@ -379,7 +391,7 @@ __attribute__((always_inline)) inline void medianPartitionBody(uint8_t* pixels, 
       uint64_t before = equal;
       for (int step = 1; step < 64; step *= 2) before ^= before << step;
       before ^= equal ^ equalParity;
-      equalParity ^= 0 - uint64_t(__builtin_popcountll(equal) & 1);
+      equalParity ^= 0 - uint64_t(bitCount<Wide>(equal) & 1);
       // The swaps go by runs of consecutive swapped pixels. The pixels kept
       // since the store position form a queue: each swap sends the pixel at
       // the store position (the queue's front) to i (its back) and the
@@ -389,11 +401,11 @@ __attribute__((always_inline)) inline void medianPartitionBody(uint8_t* pixels, 
       // moves, and with a queue no longer than the run the run is moved as a
       // block, not pixel by pixel.
       uint64_t take = below | (equal & before);
-      if (Wide && n == 64 && base - storeAt >= __builtin_popcountll(take) + kWideSlack) {
+      if (Wide && n == 64 && base - storeAt >= bitCount<Wide>(take) + kWideSlack) {
         storeAt = swapBlockWide(pixels, base, storeAt, take);
         continue;
       }
-      if (__builtin_popcountll(take) < 40) {
+      if (bitCount<Wide>(take) < 40) {
         // Mostly short runs: pixel by pixel.
         for (; take != 0; take &= take - 1) {
           const int64_t i = base + __builtin_ctzll(take);
@@ -462,8 +474,13 @@ void gifMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channe
   if (wide) {
     medianPartitionWide(pixels, left, right, channel, neededCenter);
   } else {
-    medianPartitionBody<false>(pixels, left, right, channel, neededCenter);
+    gifMedianPartitionBaseline(pixels, left, right, channel, neededCenter);
   }
+}
+
+void gifMedianPartitionBaseline(uint8_t* pixels, int64_t left, int64_t right, int channel,
+                                int64_t neededCenter) {
+  medianPartitionBody<false>(pixels, left, right, channel, neededCenter);
 }
 
 void gifSplitPaletteRange(uint8_t* pixels, int64_t count, int firstEntry, int lastEntry,

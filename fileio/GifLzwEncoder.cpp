@@ -10,7 +10,7 @@ constexpr int kEndCode = 257;
 constexpr int kLastCode = 4095;
 constexpr int kInitialCodeSize = 9;
 
-constexpr uint32_t kSlotBits = 13;
+constexpr uint32_t kSlotBits = 15;
 constexpr uint32_t kSlotMask = (uint32_t(1) << kSlotBits) - 1;
 
 // Packs codes least significant bit first into a buffer sized beforehand.
@@ -48,13 +48,22 @@ uint32_t firstSlot(uint32_t key) { return (key * 2654435761u) >> (32 - kSlotBits
 
 }  // namespace
 
-GifLzwEncoder::GifLzwEncoder() : slots_(size_t(1) << kSlotBits, 0) {}
+GifLzwEncoder::GifLzwEncoder() : slots_(size_t(1) << kSlotBits, 0) {
+  setSlots_.reserve(kLastCode + 1);
+}
+
+void GifLzwEncoder::clearTable() {
+  for (uint32_t slot : setSlots_) slots_[slot] = 0;
+  setSlots_.clear();
+}
 
 void GifLzwEncoder::encode(const uint8_t* indices, int64_t count, std::vector<uint8_t>& out) {
   // Every index starts at most one code of at most 12 bits; add the clear
   // codes (one per 3838 codes at most) and the three closing codes.
   const size_t maxCodes = size_t(count) + size_t(count) / 3838 + 8;
-  packed_.resize(maxCodes * 12 / 8 + 16);
+  // Grown only: the bytes are all written before they are read.
+  const size_t bound = maxCodes * 12 / 8 + 16;
+  if (packed_.size() < bound) packed_.resize(bound);
   BitPacker packer(packed_.data());
   int codeSize = kInitialCodeSize;
   int highest = kEndCode;
@@ -81,11 +90,12 @@ void GifLzwEncoder::encode(const uint8_t* indices, int64_t count, std::vector<ui
     packer.put(uint32_t(current), codeSize);
     ++highest;
     slots[slot] = (key << 12) | uint32_t(highest);
+    setSlots_.push_back(slot);
     if (highest >= (1 << codeSize)) ++codeSize;
     if (highest == kLastCode) {
       // Restart the dictionary before a reader's table would run full.
       packer.put(kClearCode, codeSize);
-      std::fill(slots_.begin(), slots_.end(), 0u);
+      clearTable();
       codeSize = kInitialCodeSize;
       highest = kEndCode;
     }
@@ -102,13 +112,13 @@ void GifLzwEncoder::encode(const uint8_t* indices, int64_t count, std::vector<ui
   }
   packer.put(kClearCode, codeSize);
   packer.put(kEndCode, kInitialCodeSize);
-  packed_.resize(packer.flush());
-  std::fill(slots_.begin(), slots_.end(), 0u);
+  const size_t packedSize = packer.flush();
+  clearTable();
 
   // Sub-blocks of at most 255 bytes, each behind its size byte.
-  out.reserve(out.size() + packed_.size() + packed_.size() / 255 + 2);
-  for (size_t start = 0; start < packed_.size(); start += 255) {
-    const size_t length = std::min<size_t>(255, packed_.size() - start);
+  out.reserve(out.size() + packedSize + packedSize / 255 + 2);
+  for (size_t start = 0; start < packedSize; start += 255) {
+    const size_t length = std::min<size_t>(255, packedSize - start);
     out.push_back(uint8_t(length));
     out.insert(out.end(), packed_.begin() + std::ptrdiff_t(start),
                packed_.begin() + std::ptrdiff_t(start + length));

@@ -16,10 +16,14 @@ class GifLzwEncoder {
   void encode(const uint8_t* indices, int64_t count, std::vector<uint8_t>& out);
 
  private:
-  // The code table as an open-addressed hash set of 8192 slots (32 KB, so it
-  // stays in the first-level cache; at most 3838 strings are added between
-  // clears, less than half full). A slot holds key x 4096 + code, where key
-  // is prefix code x 256 + index plus one, so 0 marks an empty slot.
+  void clearTable();
+
+  // The code table as an open-addressed hash set of 32768 slots (128 KB; at
+  // most 3838 strings are added between clears, so probes stay short). A slot
+  // holds key x 4096 + code, where key is prefix code x 256 + index; codes
+  // start at 258, so 0 marks an empty slot.
   std::vector<uint32_t> slots_;
+  // Slots set since the last clear, so a clear resets only them.
+  std::vector<uint32_t> setSlots_;
   std::vector<uint8_t> packed_;
 };

@@ -43,6 +43,13 @@ int cellOf(const uint8_t* pixel) {
          (pixel[2] >> kCellShift);
 }
 
+// Scratch buffers only grow: shrinking and growing again would clear the
+// regrown part for every frame, while every element used is written first.
+template <typename T>
+void growTo(std::vector<T>& buffer, size_t size) {
+  if (buffer.size() < size) buffer.resize(size);
+}
+
 uint32_t loadPixel(const uint8_t* pixel) {
   uint32_t word;
   std::memcpy(&word, pixel, 4);
@@ -274,22 +281,22 @@ void gifMapPixels(const uint8_t* image, int width, int height, const GifColorTab
   }
   std::vector<uint8_t>& candidates = scratch.candidates;
   std::vector<int>& candidateCount = scratch.candidateCounts;
-  candidates.resize(usedCells.size() * 256);
-  candidateCount.resize(usedCells.size());
+  growTo(candidates, usedCells.size() * 256);
+  growTo(candidateCount, usedCells.size());
   qb::parallelForRows(int(usedCells.size()), [&](int slot) {
     candidateCount[size_t(slot)] =
         cellCandidates(table, usedCells[size_t(slot)], candidates.data() + size_t(slot) * 256);
   });
   int total = 0;
-  scratch.laneStart.resize(usedCells.size());
+  growTo(scratch.laneStart, usedCells.size());
   for (size_t slot = 0; slot < usedCells.size(); ++slot) {
     scratch.laneStart[slot] = total;
     total += (candidateCount[slot] + 7) / 8 * 8;
   }
-  scratch.laneRed.resize(size_t(total));
-  scratch.laneGreen.resize(size_t(total));
-  scratch.laneBlue.resize(size_t(total));
-  scratch.laneEntry.resize(size_t(total));
+  growTo(scratch.laneRed, size_t(total));
+  growTo(scratch.laneGreen, size_t(total));
+  growTo(scratch.laneBlue, size_t(total));
+  growTo(scratch.laneEntry, size_t(total));
   qb::parallelForRows(int(usedCells.size()), [&](int slot) {
     const size_t at = size_t(scratch.laneStart[size_t(slot)]);
     const int count = candidateCount[size_t(slot)];
