@@ -278,12 +278,14 @@ __attribute__((target("avx2,popcnt"))) PivotBits compareThirtyTwoWide(const uint
 // The swaps of 64 pixels at base by the bits of take when the queue of kept
 // pixels before base is longer than the swaps by at least kWideSlack, so the
 // store positions never reach the block: the k-th swapped pixel trades places
-// with the pixel k after the store position. Eight pixels at a time, the queue's front is
-// spread to where the swapped pixels were; then the swapped pixels, packed,
-// are written over the queue's front. All reads come before the writes to
-// the store positions: a read of a part of a store just made would wait for
-// it to reach the cache. Returns the new store position.
-// Eight more pixels than the swaps are read and written back behind them.
+// with the pixel k after the store position. Eight pixels at a time, the
+// queue's front is spread to where the swapped pixels were; then the swapped
+// pixels, packed, are written over the queue's front. All reads come before
+// the writes to the store positions: a read of a part of a store just made
+// would wait for it to reach the cache. Returns the new store position.
+//
+// The packed writes are eight pixels wide, so up to eight pixels behind the
+// swapped ones are read beforehand and written back.
 constexpr int64_t kWideSlack = 8;
 
 __attribute__((target("avx2,popcnt"))) int64_t swapBlockWide(uint8_t* pixels, int64_t base,
