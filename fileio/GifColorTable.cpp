@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "platform/ParallelFor.h"
 
@@ -76,6 +77,60 @@ PivotBits compareSixteen(const uint8_t* pixels, __m128i shift, __m128i pivotLane
   const __m128i equal = _mm_packs_epi16(_mm_cmpeq_epi16(first, pivotLanes),
                                         _mm_cmpeq_epi16(second, pivotLanes));
   return {uint32_t(_mm_movemask_epi8(below)), uint32_t(_mm_movemask_epi8(equal))};
+}
+
+// The sums of the R, G and B bytes of count pixels, added to sum. Four pixels
+// at a time: masking all but one channel's byte of each pixel and summing the
+// 16 bytes' absolute differences from 0 gives that channel's sum in two
+// 64-bit halves.
+void channelSums(const uint8_t* pixels, int64_t count, int64_t sum[3]) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i totals[3] = {zero, zero, zero};
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
+    for (int c = 0; c < 3; ++c) {
+      const __m128i mask = _mm_set1_epi32(0xFF << (8 * c));
+      totals[c] = _mm_add_epi64(totals[c], _mm_sad_epu8(_mm_and_si128(v, mask), zero));
+    }
+  }
+  for (int c = 0; c < 3; ++c) {
+    alignas(16) int64_t halves[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(halves), totals[c]);
+    sum[c] += halves[0] + halves[1];
+  }
+  for (; i < count; ++i)
+    for (int c = 0; c < 3; ++c) sum[c] += pixels[i * 4 + c];
+}
+
+// Lowers low and raises high to the smallest and largest R, G and B bytes of
+// count pixels, four pixels at a time.
+void channelBounds(const uint8_t* pixels, int64_t count, uint8_t low[3], uint8_t high[3]) {
+  __m128i least = _mm_set1_epi8(-1);
+  __m128i most = _mm_setzero_si128();
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
+    least = _mm_min_epu8(least, v);
+    most = _mm_max_epu8(most, v);
+  }
+  alignas(16) uint8_t lows[16];
+  alignas(16) uint8_t highs[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lows), least);
+  _mm_store_si128(reinterpret_cast<__m128i*>(highs), most);
+  for (int k = 0; k < 4; ++k) {
+    for (int c = 0; c < 3; ++c) {
+      low[c] = std::min(low[c], lows[k * 4 + c]);
+      high[c] = std::max(high[c], highs[k * 4 + c]);
+    }
+  }
+  for (; i < count; ++i) {
+    const uint8_t* p = pixels + i * 4;
+    for (int c = 0; c < 3; ++c) {
+      low[c] = std::min(low[c], p[c]);
+      high[c] = std::max(high[c], p[c]);
+    }
+  }
 }
 
 }  // namespace
@@ -170,8 +225,121 @@ void gifNearestPaletteIndex(const GifColorTable& table, int r, int g, int b, int
   }
 }
 
-void gifMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channel,
-                        int64_t neededCenter) {
+namespace {
+
+// Lanes of eight pixels for the wide moves (see medianPartitionWide): for a
+// byte of swapped lanes, compressLanes gives the swapped lanes packed to the
+// front, and expandLanes, for each swapped lane, its rank among them.
+struct WideLaneTables {
+  alignas(32) int32_t compressLanes[256][8];
+  alignas(32) int32_t expandLanes[256][8];
+  WideLaneTables() {
+    for (int m = 0; m < 256; ++m) {
+      int rank = 0;
+      for (int lane = 0; lane < 8; ++lane) {
+        compressLanes[m][lane] = 0;
+        expandLanes[m][lane] = 0;
+      }
+      for (int lane = 0; lane < 8; ++lane) {
+        if (m & (1 << lane)) {
+          compressLanes[m][rank] = lane;
+          expandLanes[m][lane] = rank++;
+        }
+      }
+    }
+  }
+};
+const WideLaneTables kWideLanes;
+
+// compareSixteen for 32 pixels with AVX2. The channel bytes are cut to bytes
+// by two packing steps that work within each 128-bit half, which leaves
+// four-pixel groups in the order 0 2 4 6 1 3 5 7; one permute puts them back.
+__attribute__((target("avx2,popcnt"))) PivotBits compareThirtyTwoWide(const uint8_t* pixels,
+                                                                     int channel,
+                                                                     uint32_t pivot) {
+  const __m128i shift = _mm_cvtsi32_si128(channel * 8);
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  __m256i words[4];
+  for (int k = 0; k < 4; ++k) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + k * 32));
+    words[k] = _mm256_and_si256(_mm256_srl_epi32(w, shift), low);
+  }
+  const __m256i bytes = _mm256_permutevar8x32_epi32(
+      _mm256_packus_epi16(_mm256_packs_epi32(words[0], words[1]),
+                          _mm256_packs_epi32(words[2], words[3])),
+      _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  const __m256i pivotBytes = _mm256_set1_epi8(char(pivot));
+  // Unsigned bytes: v >= pivot exactly when max(v, pivot) is v.
+  const __m256i notBelow = _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, pivotBytes), bytes);
+  const __m256i equal = _mm256_cmpeq_epi8(bytes, pivotBytes);
+  return {~uint32_t(_mm256_movemask_epi8(notBelow)), uint32_t(_mm256_movemask_epi8(equal))};
+}
+
+// The swaps of 64 pixels at base by the bits of take when the queue of kept
+// pixels before base is longer than the swaps by at least kWideSlack, so the
+// store positions never reach the block: the k-th swapped pixel trades places
+// with the pixel k after the store position. Eight pixels at a time, the
+// queue's front is spread to where the swapped pixels were; then the swapped
+// pixels, packed, are written over the queue's front. All reads come before
+// the writes to the store positions: a read of a part of a store just made
+// would wait for it to reach the cache. Returns the new store position.
+//
+// The packed writes are eight pixels wide, so up to eight pixels behind the
+// swapped ones are read beforehand and written back.
+constexpr int64_t kWideSlack = 8;
+
+__attribute__((target("avx2,popcnt"))) int64_t swapBlockWide(uint8_t* pixels, int64_t base,
+                                                             int64_t storeAt, uint64_t take) {
+  const __m256i laneBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  uint32_t* front = reinterpret_cast<uint32_t*>(pixels + storeAt * 4);
+  __m256i packed[8];
+  int counts[8];
+  int taken = 0;
+  for (int chunk = 0; chunk < 8; ++chunk) {
+    const int m = int((take >> (chunk * 8)) & 0xFF);
+    counts[chunk] = __builtin_popcount(unsigned(m));
+    if (m == 0) continue;
+    __m256i* blockAt = reinterpret_cast<__m256i*>(pixels + (base + chunk * 8) * 4);
+    const __m256i block = _mm256_loadu_si256(blockAt);
+    const __m256i queue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(front + taken));
+    packed[chunk] = _mm256_permutevar8x32_epi32(
+        block, _mm256_load_si256(reinterpret_cast<const __m256i*>(kWideLanes.compressLanes[m])));
+    const __m256i spread = _mm256_permutevar8x32_epi32(
+        queue, _mm256_load_si256(reinterpret_cast<const __m256i*>(kWideLanes.expandLanes[m])));
+    const __m256i swapped =
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(m), laneBits), laneBits);
+    _mm256_storeu_si256(blockAt, _mm256_blendv_epi8(block, spread, swapped));
+    taken += counts[chunk];
+  }
+  // Each packed store's unused lanes are covered by the next one; those of
+  // the last are put back from the queue.
+  const __m256i rest = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(front + taken));
+  int at = 0;
+  for (int chunk = 0; chunk < 8; ++chunk) {
+    if (counts[chunk] == 0) continue;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(front + at), packed[chunk]);
+    at += counts[chunk];
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(front + taken), rest);
+  return storeAt + taken;
+}
+
+// The set bits of x. Without the popcount instruction the builtin is a call
+// into the compiler's library; adding bit counts in ever wider fields costs
+// less.
+template <bool Instruction>
+__attribute__((always_inline)) inline int bitCount(uint64_t x) {
+  if (Instruction) return __builtin_popcountll(x);
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return int((x * 0x0101010101010101ull) >> 56);
+}
+
+template <bool Wide>
+__attribute__((always_inline)) inline void medianPartitionBody(uint8_t* pixels, int64_t left,
+                                                               int64_t right, int channel,
+                                                               int64_t neededCenter) {
   auto load = [pixels](int64_t i) {
     uint32_t word;
     std::memcpy(&word, pixels + i * 4, 4);
@@ -204,6 +372,13 @@ void gifMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channe
       uint64_t below = 0;
       uint64_t equal = 0;
       int j = 0;
+      if (Wide && n == 64) {
+        const PivotBits first = compareThirtyTwoWide(pixels + base * 4, channel, pivot);
+        const PivotBits second = compareThirtyTwoWide(pixels + (base + 32) * 4, channel, pivot);
+        below = uint64_t(first.below) | (uint64_t(second.below) << 32);
+        equal = uint64_t(first.equal) | (uint64_t(second.equal) << 32);
+        j = 64;
+      }
       for (; j + 16 <= n; j += 16) {
         const PivotBits bits = compareSixteen(pixels + (base + j) * 4, shift, pivotLanes);
         below |= uint64_t(bits.below) << j;
@@ -218,7 +393,7 @@ void gifMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channe
       uint64_t before = equal;
       for (int step = 1; step < 64; step *= 2) before ^= before << step;
       before ^= equal ^ equalParity;
-      equalParity ^= 0 - uint64_t(__builtin_popcountll(equal) & 1);
+      equalParity ^= 0 - uint64_t(bitCount<Wide>(equal) & 1);
       // The swaps go by runs of consecutive swapped pixels. The pixels kept
       // since the store position form a queue: each swap sends the pixel at
       // the store position (the queue's front) to i (its back) and the
@@ -228,7 +403,11 @@ void gifMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channe
       // moves, and with a queue no longer than the run the run is moved as a
       // block, not pixel by pixel.
       uint64_t take = below | (equal & before);
-      if (__builtin_popcountll(take) < 40) {
+      if (Wide && n == 64 && base - storeAt >= bitCount<Wide>(take) + kWideSlack) {
+        storeAt = swapBlockWide(pixels, base, storeAt, take);
+        continue;
+      }
+      if (bitCount<Wide>(take) < 40) {
         // Mostly short runs: pixel by pixel.
         for (; take != 0; take &= take - 1) {
           const int64_t i = base + __builtin_ctzll(take);
@@ -276,14 +455,43 @@ void gifMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channe
   }
 }
 
+// The partition with the wide moves and the popcount instruction, for
+// processors that have them.
+__attribute__((target("avx2,popcnt"))) void medianPartitionWide(uint8_t* pixels, int64_t left,
+                                                                int64_t right, int channel,
+                                                                int64_t neededCenter) {
+  medianPartitionBody<true>(pixels, left, right, channel, neededCenter);
+}
+
+bool haveWideMoves() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}
+
+}  // namespace
+
+void gifMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channel,
+                        int64_t neededCenter) {
+  static const bool wide = haveWideMoves();
+  if (wide) {
+    medianPartitionWide(pixels, left, right, channel, neededCenter);
+  } else {
+    gifMedianPartitionBaseline(pixels, left, right, channel, neededCenter);
+  }
+}
+
+void gifMedianPartitionBaseline(uint8_t* pixels, int64_t left, int64_t right, int channel,
+                                int64_t neededCenter) {
+  medianPartitionBody<false>(pixels, left, right, channel, neededCenter);
+}
+
 void gifSplitPaletteRange(uint8_t* pixels, int64_t count, int firstEntry, int lastEntry,
                           int splitEntry, int splitDistance, int node, GifColorTable& table) {
   if (count <= 0 || lastEntry <= firstEntry) return;
   if (lastEntry == firstEntry + 1) {
     // The rounded mean of the pixels: (sum + count / 2) / count per channel.
     int64_t sum[3] = {0, 0, 0};
-    for (int64_t i = 0; i < count; ++i)
-      for (int c = 0; c < 3; ++c) sum[c] += pixels[i * 4 + c];
+    channelSums(pixels, count, sum);
     table.red[firstEntry] = uint8_t((sum[0] + count / 2) / count);
     table.green[firstEntry] = uint8_t((sum[1] + count / 2) / count);
     table.blue[firstEntry] = uint8_t((sum[2] + count / 2) / count);
@@ -292,13 +500,7 @@ void gifSplitPaletteRange(uint8_t* pixels, int64_t count, int firstEntry, int la
 
   uint8_t low[3] = {255, 255, 255};
   uint8_t high[3] = {0, 0, 0};
-  for (int64_t i = 0; i < count; ++i) {
-    const uint8_t* p = pixels + i * 4;
-    for (int c = 0; c < 3; ++c) {
-      low[c] = std::min(low[c], p[c]);
-      high[c] = std::max(high[c], p[c]);
-    }
-  }
+  channelBounds(pixels, count, low, high);
   const int rangeR = high[0] - low[0];
   const int rangeG = high[1] - low[1];
   const int rangeB = high[2] - low[2];

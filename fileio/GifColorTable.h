@@ -44,8 +44,13 @@ void gifNearestPaletteIndex(const GifColorTable& table, int r, int g, int b, int
 
 // Reorders pixels[left, right) (4 bytes each) so that the pixel at neededCenter
 // has every pixel below it in channel on its left and none above it on its right.
+// Where the processor has AVX2 the pixels are compared and moved in wider
+// steps, with the same result.
 void gifMedianPartition(uint8_t* pixels, int64_t left, int64_t right, int channel,
                         int64_t neededCenter);
+// The same with SSE2 alone, as on processors without AVX2.
+void gifMedianPartitionBaseline(uint8_t* pixels, int64_t left, int64_t right, int channel,
+                                int64_t neededCenter);
 
 // Builds palette entries [firstEntry, lastEntry) from count pixels at tree node
 // node by median cuts: the first part of the pixels goes to the entries below

@@ -10,49 +10,65 @@ constexpr int kEndCode = 257;
 constexpr int kLastCode = 4095;
 constexpr int kInitialCodeSize = 9;
 
-// Packs codes least significant bit first.
+constexpr uint32_t kSlotBits = 15;
+constexpr uint32_t kSlotMask = (uint32_t(1) << kSlotBits) - 1;
+
+// Packs codes least significant bit first into a buffer sized beforehand.
 class BitPacker {
  public:
-  explicit BitPacker(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  explicit BitPacker(uint8_t* bytes) : start_(bytes), next_(bytes) {}
   void put(uint32_t code, int size) {
     bits_ |= uint64_t(code) << count_;
     count_ += size;
-    while (count_ >= 8) {
-      bytes_.push_back(uint8_t(bits_));
-      bits_ >>= 8;
-      count_ -= 8;
+    if (count_ >= 32) {
+      for (int k = 0; k < 4; ++k) next_[k] = uint8_t(bits_ >> (8 * k));
+      next_ += 4;
+      bits_ >>= 32;
+      count_ -= 32;
     }
   }
-  // Completes a partial last byte with zero bits.
-  void flush() {
-    if (count_ > 0) bytes_.push_back(uint8_t(bits_));
+  // Completes a partial last byte with zero bits; returns the bytes written.
+  size_t flush() {
+    for (; count_ > 0; count_ -= 8, bits_ >>= 8) *next_++ = uint8_t(bits_);
     bits_ = 0;
     count_ = 0;
+    return size_t(next_ - start_);
   }
 
  private:
-  std::vector<uint8_t>& bytes_;
+  uint8_t* start_;
+  uint8_t* next_;
   uint64_t bits_ = 0;
   int count_ = 0;
 };
 
+// The slot to start probing at for a key (prefix code x 256 + index, below
+// 2^20).
+uint32_t firstSlot(uint32_t key) { return (key * 2654435761u) >> (32 - kSlotBits); }
+
 }  // namespace
 
-GifLzwEncoder::GifLzwEncoder() : children_(size_t(kLastCode + 1) * 256, 0) {
+GifLzwEncoder::GifLzwEncoder() : slots_(size_t(1) << kSlotBits, 0) {
   setSlots_.reserve(kLastCode + 1);
 }
 
-void GifLzwEncoder::clearTree() {
-  for (uint32_t slot : setSlots_) children_[slot] = 0;
+void GifLzwEncoder::clearTable() {
+  for (uint32_t slot : setSlots_) slots_[slot] = 0;
   setSlots_.clear();
 }
 
 void GifLzwEncoder::encode(const uint8_t* indices, int64_t count, std::vector<uint8_t>& out) {
-  packed_.clear();
-  BitPacker packer(packed_);
+  // Every index starts at most one code of at most 12 bits; add the clear
+  // codes (one per 3838 codes at most) and the three closing codes.
+  const size_t maxCodes = size_t(count) + size_t(count) / 3838 + 8;
+  // Grown only: the bytes are all written before they are read.
+  const size_t bound = maxCodes * 12 / 8 + 16;
+  if (packed_.size() < bound) packed_.resize(bound);
+  BitPacker packer(packed_.data());
   int codeSize = kInitialCodeSize;
   int highest = kEndCode;
   packer.put(kClearCode, codeSize);
+  uint32_t* slots = slots_.data();
 
   int current = -1;
   for (int64_t i = 0; i < count; ++i) {
@@ -61,21 +77,25 @@ void GifLzwEncoder::encode(const uint8_t* indices, int64_t count, std::vector<ui
       current = index;
       continue;
     }
-    const uint32_t slot = uint32_t(current) * 256 + uint32_t(index);
-    const uint16_t child = children_[slot];
-    if (child != 0) {
-      current = child;
+    // The string current + index: its code when the table has it, else the
+    // empty slot where it goes.
+    const uint32_t key = uint32_t(current) * 256 + uint32_t(index);
+    uint32_t slot = firstSlot(key);
+    uint32_t entry;
+    while ((entry = slots[slot]) != 0 && (entry >> 12) != key) slot = (slot + 1) & kSlotMask;
+    if (entry != 0) {
+      current = int(entry & 0xFFF);
       continue;
     }
     packer.put(uint32_t(current), codeSize);
     ++highest;
-    children_[slot] = uint16_t(highest);
+    slots[slot] = (key << 12) | uint32_t(highest);
     setSlots_.push_back(slot);
     if (highest >= (1 << codeSize)) ++codeSize;
     if (highest == kLastCode) {
       // Restart the dictionary before a reader's table would run full.
       packer.put(kClearCode, codeSize);
-      clearTree();
+      clearTable();
       codeSize = kInitialCodeSize;
       highest = kEndCode;
     }
@@ -92,13 +112,13 @@ void GifLzwEncoder::encode(const uint8_t* indices, int64_t count, std::vector<ui
   }
   packer.put(kClearCode, codeSize);
   packer.put(kEndCode, kInitialCodeSize);
-  packer.flush();
-  clearTree();
+  const size_t packedSize = packer.flush();
+  clearTable();
 
   // Sub-blocks of at most 255 bytes, each behind its size byte.
-  out.reserve(out.size() + packed_.size() + packed_.size() / 255 + 2);
-  for (size_t start = 0; start < packed_.size(); start += 255) {
-    const size_t length = std::min<size_t>(255, packed_.size() - start);
+  out.reserve(out.size() + packedSize + packedSize / 255 + 2);
+  for (size_t start = 0; start < packedSize; start += 255) {
+    const size_t length = std::min<size_t>(255, packedSize - start);
     out.push_back(uint8_t(length));
     out.insert(out.end(), packed_.begin() + std::ptrdiff_t(start),
                packed_.begin() + std::ptrdiff_t(start + length));

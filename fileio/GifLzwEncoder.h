@@ -16,12 +16,14 @@ class GifLzwEncoder {
   void encode(const uint8_t* indices, int64_t count, std::vector<uint8_t>& out);
 
  private:
-  void clearTree();
+  void clearTable();
 
-  // The code tree: children_[code x 256 + index] is the code for code's string
-  // followed by index, 0 for none.
-  std::vector<uint16_t> children_;
-  // Slots of children_ set since the last clear, so a clear resets only them.
+  // The code table as an open-addressed hash set of 32768 slots (128 KB; at
+  // most 3838 strings are added between clears, so probes stay short). A slot
+  // holds key x 4096 + code, where key is prefix code x 256 + index; codes
+  // start at 258, so 0 marks an empty slot.
+  std::vector<uint32_t> slots_;
+  // Slots set since the last clear, so a clear resets only them.
   std::vector<uint32_t> setSlots_;
   std::vector<uint8_t> packed_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,19 @@ int cellOf(const uint8_t* pixel) {
   return ((pixel[0] >> kCellShift) * kCellsPerChannel + (pixel[1] >> kCellShift)) *
              kCellsPerChannel +
          (pixel[2] >> kCellShift);
+}
+
+// Scratch buffers only grow: shrinking and growing again would clear the
+// regrown part for every frame, while every element used is written first.
+template <typename T>
+void growTo(std::vector<T>& buffer, size_t size) {
+  if (buffer.size() < size) buffer.resize(size);
+}
+
+uint32_t loadPixel(const uint8_t* pixel) {
+  uint32_t word;
+  std::memcpy(&word, pixel, 4);
+  return word;
 }
 
 int channelOf(const GifColorTable& table, int node) { return std::min<int>(table.splitChannel[node], 2); }
@@ -226,13 +240,20 @@ void gifMapPixels(const uint8_t* image, int width, int height, const GifColorTab
     qb::parallelForRows(height, [&](int y) {
       const uint8_t* p = rowPixels(y);
       uint8_t* out = indices + size_t(y) * size_t(width);
+      uint32_t last = 0;
+      uint8_t lastIndex = 0;
       for (int x = 0; x < width; ++x, p += 4) {
-        out[x] = p[3] == 0 ? 0 : NearestCache::lookup(stamp, p, [&] {
-          int bestIndex = 0;
-          int bestDiff = 1000000;
-          gifNearestPaletteIndex(table, p[0], p[1], p[2], bestIndex, bestDiff, 1);
-          return uint8_t(bestIndex);
-        });
+        const uint32_t word = loadPixel(p);
+        if (word != last) {
+          last = word;
+          lastIndex = p[3] == 0 ? 0 : NearestCache::lookup(stamp, p, [&] {
+            int bestIndex = 0;
+            int bestDiff = 1000000;
+            gifNearestPaletteIndex(table, p[0], p[1], p[2], bestIndex, bestDiff, 1);
+            return uint8_t(bestIndex);
+          });
+        }
+        out[x] = lastIndex;
       }
     });
     return;
@@ -242,8 +263,13 @@ void gifMapPixels(const uint8_t* image, int width, int height, const GifColorTab
   std::unique_ptr<std::atomic<uint8_t>[]> used(new std::atomic<uint8_t>[kCellCount]());
   qb::parallelForRows(height, [&](int y) {
     const uint8_t* p = rowPixels(y);
-    for (int x = 0; x < width; ++x, p += 4)
+    uint32_t last = 0;  // a transparent pixel marks nothing
+    for (int x = 0; x < width; ++x, p += 4) {
+      const uint32_t word = loadPixel(p);
+      if (word == last) continue;
+      last = word;
       if (p[3] != 0) used[size_t(cellOf(p))].store(1, std::memory_order_relaxed);
+    }
   });
   std::vector<int> slotOfCell(kCellCount, -1);
   std::vector<int> usedCells;
@@ -255,22 +281,22 @@ void gifMapPixels(const uint8_t* image, int width, int height, const GifColorTab
   }
   std::vector<uint8_t>& candidates = scratch.candidates;
   std::vector<int>& candidateCount = scratch.candidateCounts;
-  candidates.resize(usedCells.size() * 256);
-  candidateCount.resize(usedCells.size());
+  growTo(candidates, usedCells.size() * 256);
+  growTo(candidateCount, usedCells.size());
   qb::parallelForRows(int(usedCells.size()), [&](int slot) {
     candidateCount[size_t(slot)] =
         cellCandidates(table, usedCells[size_t(slot)], candidates.data() + size_t(slot) * 256);
   });
   int total = 0;
-  scratch.laneStart.resize(usedCells.size());
+  growTo(scratch.laneStart, usedCells.size());
   for (size_t slot = 0; slot < usedCells.size(); ++slot) {
     scratch.laneStart[slot] = total;
     total += (candidateCount[slot] + 7) / 8 * 8;
   }
-  scratch.laneRed.resize(size_t(total));
-  scratch.laneGreen.resize(size_t(total));
-  scratch.laneBlue.resize(size_t(total));
-  scratch.laneEntry.resize(size_t(total));
+  growTo(scratch.laneRed, size_t(total));
+  growTo(scratch.laneGreen, size_t(total));
+  growTo(scratch.laneBlue, size_t(total));
+  growTo(scratch.laneEntry, size_t(total));
   qb::parallelForRows(int(usedCells.size()), [&](int slot) {
     const size_t at = size_t(scratch.laneStart[size_t(slot)]);
     const int count = candidateCount[size_t(slot)];
@@ -288,14 +314,18 @@ void gifMapPixels(const uint8_t* image, int width, int height, const GifColorTab
   qb::parallelForRows(height, [&](int y) {
     const uint8_t* p = rowPixels(y);
     uint8_t* out = indices + size_t(y) * size_t(width);
+    // A pixel equal to the one before it (alpha too) gets the same index.
+    uint32_t last = 0;
+    uint8_t lastIndex = 0;
     for (int x = 0; x < width; ++x, p += 4) {
-      if (p[3] == 0) {
-        out[x] = 0;
-        continue;
+      const uint32_t word = loadPixel(p);
+      if (word != last) {
+        last = word;
+        lastIndex = p[3] == 0 ? 0 : NearestCache::lookup(stamp, p, [&] {
+          return uint8_t(nearestInLanes(table, scratch, slotOfCell[size_t(cellOf(p))], p));
+        });
       }
-      out[x] = NearestCache::lookup(stamp, p, [&] {
-        return uint8_t(nearestInLanes(table, scratch, slotOfCell[size_t(cellOf(p))], p));
-      });
+      out[x] = lastIndex;
     }
   });
 }

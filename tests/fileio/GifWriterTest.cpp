@@ -381,8 +381,12 @@ TEST(GifColorTable, MedianPartitionMovesPixelsAsThePlainSweep) {
     const int64_t center = left + int64_t(rng() % uint32_t(right - left));
     std::vector<uint8_t> expected = pixels;
     plainMedianPartition(expected.data(), left, right, channel, center);
-    gifMedianPartition(pixels.data(), left, right, channel, center);
-    ASSERT_EQ(pixels, expected) << "trial " << trial;
+    // The processor's own partition and the one for processors without AVX2.
+    for (auto partition : {gifMedianPartition, gifMedianPartitionBaseline}) {
+      std::vector<uint8_t> moved = pixels;
+      partition(moved.data(), left, right, channel, center);
+      ASSERT_EQ(moved, expected) << "trial " << trial;
+    }
   }
 }
 
