@@ -21,10 +21,17 @@ std::vector<uint8_t> prepareStillForExport(IntImage& sheet, int scheme) {
 
 ExportColorConversion::ExportColorConversion(int toDisplayFrom, int fromDisplayTo) {
   // Ids without a built-in profile convert nothing, as ColorProfileManager.
+  // A step between byte-identical profiles is left out too, as the manager
+  // leaves out working and display of one space: through Little CMS it
+  // changes no colour of the built-in profiles (every 8-bit colour checked),
+  // and the default display is the built-in sRGB, whose exports to sRGB then
+  // build no transform at all.
   const std::vector<uint8_t> from = iccProfileForColorSpace(toDisplayFrom);
-  if (!from.empty()) steps_.push_back({from, getDisplayProfileData()});
   const std::vector<uint8_t> to = iccProfileForColorSpace(fromDisplayTo);
-  if (!to.empty()) steps_.push_back({getDisplayProfileData(), to});
+  if (from.empty() && to.empty()) return;
+  const std::vector<uint8_t> display = getDisplayProfileData();
+  if (!from.empty() && from != display) steps_.push_back({from, display});
+  if (!to.empty() && to != display) steps_.push_back({display, to});
 }
 
 void ExportColorConversion::apply(IntImage& frame) const {

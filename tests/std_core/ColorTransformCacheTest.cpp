@@ -95,6 +95,32 @@ TEST_F(SharedColorTransforms, TheLeastRecentlyUsedPairGoesFirst) {
 }
 
 // Damaged or missing profiles give no transform, and nothing is kept of them.
+// Exports leave out a conversion between byte-identical profiles: for the
+// built-in ones Little CMS changes no 8-bit colour there, so leaving it out
+// changes no exported byte.
+TEST_F(SharedColorTransforms, ABuiltInProfileToItselfChangesNoEightBitColour) {
+  for (const std::vector<uint8_t>& icc : {getSRGBProfileData(), getAdobeRGBProfileData()}) {
+    const std::shared_ptr<const SharedColorTransform> transform =
+        sharedColorTransform(icc, icc, false);
+    ASSERT_TRUE(transform);
+    // Every colour once: 4096 x 4096 pixels.
+    IntImage image(4096, 4096, IntImage::INT_IMG_RGB, IntImage::INT_IMG_8);
+    for (uint32_t c = 0; c < (1u << 24); ++c) {
+      uint8_t* p = image.data + size_t(c) * 3;
+      p[0] = uint8_t(c >> 16);
+      p[1] = uint8_t(c >> 8);
+      p[2] = uint8_t(c);
+    }
+    convertImageThrough(image, transform->handle(), nullptr, transform->serial() * 2);
+    uint32_t changed = 0;
+    for (uint32_t c = 0; c < (1u << 24); ++c) {
+      const uint8_t* p = image.data + size_t(c) * 3;
+      changed += p[0] != uint8_t(c >> 16) || p[1] != uint8_t(c >> 8) || p[2] != uint8_t(c);
+    }
+    EXPECT_EQ(changed, 0u);
+  }
+}
+
 TEST_F(SharedColorTransforms, UnreadableProfilesGiveNone) {
   const std::vector<uint8_t> srgb = getSRGBProfileData();
   std::vector<uint8_t> cut(srgb.begin(), srgb.begin() + 200);

@@ -238,7 +238,7 @@ TEST_F(AnimatedExportTest, GifBytesFollowTheSchemeWithOnlyTheProfilesItNeeds) {
     job.path = out.path("exported.gif");
     displayReads = 0;
     ASSERT_EQ(writeGifExport(job, nullptr), ExportOutcome::Written);
-    EXPECT_EQ(displayReads, int(c.toDisplayFrom != 0) + int(c.fromDisplayTo != 0));
+    EXPECT_EQ(displayReads, int(c.toDisplayFrom != 0 || c.fromDisplayTo != 0));
 
     const std::string reference = out.path("reference.gif");
     GifFileWriter writer;
@@ -255,6 +255,21 @@ TEST_F(AnimatedExportTest, GifBytesFollowTheSchemeWithOnlyTheProfilesItNeeds) {
     ASSERT_TRUE(gifWriterClose(writer));
     EXPECT_EQ(readFileBytes(job.path), readFileBytes(reference));
   }
+}
+
+// A step between one profile and itself is left out: on the default display
+// (the built-in sRGB) a GIF brought to sRGB builds no transform.
+TEST_F(AnimatedExportTest, ConversionsFromAProfileToItselfAreLeftOut) {
+  qb::setDisplayProfileProvider({});
+  EXPECT_FALSE(gifExportConversion(0, 1).converts());
+  EXPECT_FALSE(gifExportConversion(4, 1).converts());
+  EXPECT_TRUE(gifExportConversion(3, 1).converts());  // Adobe RGB -> display only
+  EXPECT_FALSE(movieExportConversion(1).converts());
+  const std::vector<uint8_t> adobe = getAdobeRGBProfileData();
+  qb::setDisplayProfileProvider([adobe] { return adobe; });
+  EXPECT_TRUE(gifExportConversion(0, 1).converts());
+  EXPECT_FALSE(movieExportConversion(3).converts());
+  qb::setDisplayProfileProvider({});
 }
 
 // 64-bit FNV-1a of some bytes, chained through `hash`.
