@@ -7,11 +7,15 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fileio/GifReader.h"
+#include "fileio/GifWriter.h"
+#include "support/TempFolder.h"
 
 namespace qbtest {
 
@@ -201,6 +205,20 @@ inline QtDecodedGif decodeWithQt(const Bytes& file) {
     result.frames.push_back(frame.convertToFormat(QImage::Format_RGBA8888));
   }
   return result;
+}
+
+// Writes RGBA frames (anything with width, height and an rgba byte vector)
+// through the GIF writer with one delay and returns the file's bytes.
+template <typename Frames>
+Bytes writeGifFrames(const Frames& frames, int delay) {
+  TempFolder folder;
+  const std::string path = folder.path("out.gif");
+  GifFileWriter writer;
+  EXPECT_TRUE(gifWriterOpen(writer, path, frames.at(0).width, frames.at(0).height, delay));
+  for (const auto& f : frames)
+    EXPECT_TRUE(gifWriterWriteFrame(writer, f.rgba.data(), f.width, f.height, delay));
+  EXPECT_TRUE(gifWriterClose(writer));
+  return readFileBytes(path);
 }
 
 }  // namespace qbtest

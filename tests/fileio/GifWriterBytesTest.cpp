@@ -152,16 +152,7 @@ uint64_t fnv1a(const Bytes& bytes) {
   return h;
 }
 
-Bytes writeFrames(const std::vector<Frame>& frames, int delay) {
-  TempFolder folder;
-  const std::string path = folder.path("out.gif");
-  GifFileWriter writer;
-  EXPECT_TRUE(gifWriterOpen(writer, path, frames.at(0).width, frames.at(0).height, delay));
-  for (const Frame& f : frames)
-    EXPECT_TRUE(gifWriterWriteFrame(writer, f.rgba.data(), f.width, f.height, delay));
-  EXPECT_TRUE(gifWriterClose(writer));
-  return readFileBytes(path);
-}
+Bytes writeFrames(const std::vector<Frame>& frames, int delay) { return writeGifFrames(frames, delay); }
 
 struct Case {
   const char* name;

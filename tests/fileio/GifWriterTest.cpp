@@ -36,17 +36,7 @@ struct Frame {
   }
 };
 
-// Writes the frames with one delay and returns the file's bytes.
-Bytes writeGif(const std::vector<Frame>& frames, int delay) {
-  TempFolder folder;
-  const std::string path = folder.path("out.gif");
-  GifFileWriter writer;
-  EXPECT_TRUE(gifWriterOpen(writer, path, frames.at(0).width, frames.at(0).height, delay));
-  for (const Frame& f : frames)
-    EXPECT_TRUE(gifWriterWriteFrame(writer, f.rgba.data(), f.width, f.height, delay));
-  EXPECT_TRUE(gifWriterClose(writer));
-  return readFileBytes(path);
-}
+Bytes writeGif(const std::vector<Frame>& frames, int delay) { return writeGifFrames(frames, delay); }
 
 bool contains(const Bytes& haystack, const std::string& needle) {
   return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
