@@ -71,7 +71,8 @@ void TouchedTileCopy::keep(const IntImage& image, const IntImage::Bounds& box) {
   for (int32_t row = area.y / kTileSide; row <= (area.y + area.height - 1) / kTileSide; ++row) {
     for (int32_t column = area.x / kTileSide; column <= (area.x + area.width - 1) / kTileSide;
          ++column) {
-      const auto placed = slots_.emplace(int64_t(row) * columns + column, int32_t(tiles_.size()));
+      const auto placed =
+          slots_.try_emplace(int64_t(row) * columns + column, int32_t(tiles_.size()));
       if (!placed.second) continue;
       const IntImage::Bounds t = tileBox(column, row);
       const size_t bytes = size_t(t.width) * size_t(t.height) * pixelBytes_;
