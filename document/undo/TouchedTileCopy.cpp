@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/undo/DifferingSpan.h"
+#include "document/undo/SwapBytes.h"
 #include "platform/ParallelFor.h"
 #include "std_core/BoundsIntersection.h"
 
@@ -30,13 +31,13 @@ IntImage::Bounds TouchedTileCopy::tileBox(int32_t column, int32_t row) const {
   return {x, y, std::min(kTileSide, width_ - x), std::min(kTileSide, height_ - y)};
 }
 
-const uint8_t* TouchedTileCopy::tilePixel(const Tile& tile, int x, int y) const {
+uint8_t* TouchedTileCopy::tilePixel(const Tile& tile, int x, int y) const {
   const IntImage::Bounds box = tileBox(tile.column, tile.row);
   return tile.pixels.get() +
          (size_t(y - box.y) * size_t(box.width) + size_t(x - box.x)) * pixelBytes_;
 }
 
-const uint8_t* TouchedTileCopy::imagePixel(const IntImage& image, int x, int y) const {
+uint8_t* TouchedTileCopy::imagePixel(const IntImage& image, int x, int y) const {
   return image.data + size_t(image.sampleOffset(x, y)) * (pixelBytes_ / size_t(channels_));
 }
 
@@ -47,17 +48,14 @@ bool TouchedTileCopy::fits(const IntImage& image) const {
 }
 
 void TouchedTileCopy::keep(const IntImage& image, const IntImage::Bounds& box) {
-  if (spoilt_ || !image.data) return;
-  if (slots_.empty()) {
+  if (spoilt_ || settled_ || !image.data) return;
+  if (tiles_.empty() && slots_.empty()) {
     width_ = image.width;
     height_ = image.height;
     pixelFormat_ = image.pixelFormat;
     bitDepth_ = image.bitDepth;
     channels_ = image.channels;
     pixelBytes_ = size_t(channels_) * (bitDepth_ == IntImage::INT_IMG_16 ? 2 : 1);
-    columns_ = (width_ + kTileSide - 1) / kTileSide;
-    rows_ = (height_ + kTileSide - 1) / kTileSide;
-    slots_.assign(size_t(columns_) * size_t(rows_), -1);
   } else if (image.width != width_ || image.height != height_ ||
              image.pixelFormat != pixelFormat_ || image.bitDepth != bitDepth_ ||
              image.channels != channels_) {
@@ -68,17 +66,17 @@ void TouchedTileCopy::keep(const IntImage& image, const IntImage::Bounds& box) {
   if (area.width <= 0) return;
 
   // The new tiles are listed (and their memory taken) here, then filled.
+  const int64_t columns = (int64_t(width_) + kTileSide - 1) / kTileSide;
   const size_t first = tiles_.size();
   for (int32_t row = area.y / kTileSide; row <= (area.y + area.height - 1) / kTileSide; ++row) {
     for (int32_t column = area.x / kTileSide; column <= (area.x + area.width - 1) / kTileSide;
          ++column) {
-      int32_t& slot = slots_[size_t(row) * size_t(columns_) + size_t(column)];
-      if (slot >= 0) continue;
+      const auto placed =
+          slots_.try_emplace(int64_t(row) * columns + column, int32_t(tiles_.size()));
+      if (!placed.second) continue;
       const IntImage::Bounds t = tileBox(column, row);
       const size_t bytes = size_t(t.width) * size_t(t.height) * pixelBytes_;
-      std::unique_ptr<uint8_t[]> pixels(new uint8_t[bytes]);
-      tiles_.push_back({column, row, std::move(pixels)});
-      slot = int32_t(tiles_.size() - 1);
+      tiles_.push_back({column, row, std::unique_ptr<uint8_t[]>(new uint8_t[bytes])});
     }
   }
   forEachTile(int(tiles_.size() - first), [&](int k) {
@@ -91,7 +89,9 @@ void TouchedTileCopy::keep(const IntImage& image, const IntImage::Bounds& box) {
   });
 }
 
-IntImage::Bounds TouchedTileCopy::changedBox(const IntImage& image) const {
+IntImage::Bounds TouchedTileCopy::keepChangedOnly(const IntImage& image) {
+  settled_ = true;
+  decltype(slots_)().swap(slots_);  // frees the table's memory too
   // Per tile, the first and last changed column and row (-1: unchanged).
   struct Change {
     int32_t x0 = -1, x1 = -1, y0 = -1, y1 = -1;
@@ -118,8 +118,12 @@ IntImage::Bounds TouchedTileCopy::changedBox(const IntImage& image) const {
     }
   });
   Change all;
-  for (const Change& c : changes) {
-    if (c.y0 < 0) continue;
+  size_t kept = 0;
+  for (size_t k = 0; k < tiles_.size(); ++k) {
+    const Change& c = changes[k];
+    if (c.y0 < 0) continue;  // left as it was: freed below
+    if (kept != k) tiles_[kept] = std::move(tiles_[k]);
+    ++kept;
     if (all.y0 < 0) {
       all = c;
       continue;
@@ -129,36 +133,36 @@ IntImage::Bounds TouchedTileCopy::changedBox(const IntImage& image) const {
     all.y0 = std::min(all.y0, c.y0);
     all.y1 = std::max(all.y1, c.y1);
   }
+  tiles_.resize(kept);
+  tiles_.shrink_to_fit();
   if (all.y0 < 0) return {};
   return {all.x0, all.y0, all.x1 - all.x0 + 1, all.y1 - all.y0 + 1};
 }
 
-void TouchedTileCopy::copyBefore(const IntImage& image, const IntImage::Bounds& box,
-                                 IntImage& out) const {
-  const int32_t firstColumn = box.x / kTileSide;
-  const int32_t lastColumn = (box.x + box.width - 1) / kTileSide;
-  qb::parallelForRows(box.height, [&](int r) {
-    const int32_t y = box.y + r;
-    const size_t rowSlots = size_t(y / kTileSide) * size_t(columns_);
-    uint8_t* to = out.data + size_t(out.sampleOffset(0, r)) * (pixelBytes_ / size_t(channels_));
-    for (int32_t column = firstColumn; column <= lastColumn; ++column) {
-      const int32_t x0 = std::max(box.x, column * kTileSide);
-      const int32_t x1 = std::min(box.x + box.width, (column + 1) * kTileSide);
-      const int32_t slot = slots_[rowSlots + size_t(column)];
-      const uint8_t* from =
-          slot >= 0 ? tilePixel(tiles_[size_t(slot)], x0, y) : imagePixel(image, x0, y);
-      const size_t bytes = size_t(x1 - x0) * pixelBytes_;
-      std::memcpy(to, from, bytes);
-      to += bytes;
-    }
+void TouchedTileCopy::exchange(IntImage& image, const IntImage::Bounds& box) {
+  forEachTile(int(tiles_.size()), [&](int k) {
+    const Tile& tile = tiles_[size_t(k)];
+    const IntImage::Bounds part = qb::intersectBounds(tileBox(tile.column, tile.row), box);
+    if (part.width <= 0) return;
+    const size_t bytes = size_t(part.width) * pixelBytes_;
+    for (int32_t y = part.y; y < part.y + part.height; ++y)
+      swapBytes(imagePixel(image, part.x, y), tilePixel(tile, part.x, y), bytes);
   });
 }
 
+size_t TouchedTileCopy::heldBytes() const {
+  size_t bytes = 0;
+  for (const Tile& tile : tiles_) {
+    const IntImage::Bounds t = tileBox(tile.column, tile.row);
+    bytes += size_t(t.width) * size_t(t.height) * pixelBytes_;
+  }
+  return bytes;
+}
+
 void TouchedTileCopy::clear() {
-  tiles_.clear();
-  tiles_.shrink_to_fit();
-  slots_.clear();
-  slots_.shrink_to_fit();
+  std::vector<Tile>().swap(tiles_);  // frees the lists' memory too
+  decltype(slots_)().swap(slots_);
   spoilt_ = false;
-  width_ = height_ = columns_ = rows_ = 0;
+  settled_ = false;
+  width_ = height_ = 0;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "std_core/IntImage.h"
@@ -16,37 +17,47 @@
 // the image's size.
 //
 // Afterwards every pixel outside the held tiles is as it was (no write went
-// there), so the rectangle of pixels the writes changed is found by
-// comparing the held tiles alone (changedBox), and the pixels of any
-// rectangle before the writes come from the held tiles where they are and
-// from the image elsewhere (copyBefore).
+// there), so the pixels the writes changed are found by comparing the held
+// tiles alone. keepChangedOnly does so once the writes are over: it frees
+// the tiles the writes left as they were and answers the smallest rectangle
+// of changed pixels. The tiles it keeps are then the pixels an undo needs
+// (no second copy): exchange swaps them with the image's pixels inside that
+// rectangle, which turns the image back and leaves in the tiles what it
+// held, for the next exchange (the redo). Pixels of the rectangle outside
+// the kept tiles are the same before and after the writes, so they need no
+// exchange.
 //
 // The first keep fixes the image's shape (size, format, depth); a keep of an
 // image of another shape spoils the copy for good (fits then answers false),
 // as nothing then says which pixels the writes changed.
 //
 // Memory: the held tiles' pixels (at most the image's size, reached only when
-// the writes cover all of it) plus one 32-bit slot per tile.
+// the writes cover all of it) plus one small record per held tile; nothing
+// for the tiles not held, so a stroke costs the same in any image.
 class TouchedTileCopy {
  public:
   static constexpr int kTileSide = 64;
 
   // Before a write into image inside box (image pixels; clipped to the
   // image, so any rectangle will do): copies the tiles meeting it that are
-  // not held. Nothing for an image without pixels.
+  // not held. Nothing for an image without pixels, or once keepChangedOnly
+  // has run (the tiles then hold what an undo needs).
   void keep(const IntImage& image, const IntImage::Bounds& box);
   // Whether tiles are held, not spoilt, of an image of this one's shape.
   bool fits(const IntImage& image) const;
-  // The smallest rectangle holding every pixel of image whose bytes differ
-  // from the held copy; width 0 when none does. image is one `fits` accepts.
-  IntImage::Bounds changedBox(const IntImage& image) const;
-  // Writes the pixels of box (inside image) as they were before the writes
-  // into out at (0, 0): the held copy where a tile is held, image's own
-  // pixels elsewhere. out has box's size and image's format and depth.
-  void copyBefore(const IntImage& image, const IntImage::Bounds& box, IntImage& out) const;
+  // After the writes into image (one `fits` accepts): the smallest
+  // rectangle holding every pixel of image whose bytes differ from the held
+  // copy, width 0 when none does. Only the tiles holding such a pixel stay
+  // held.
+  IntImage::Bounds keepChangedOnly(const IntImage& image);
+  // After keepChangedOnly: exchanges the held tiles' pixels inside box with
+  // image's pixels there. image is one `fits` accepts.
+  void exchange(IntImage& image, const IntImage::Bounds& box);
   // Frees every tile; the next keep fixes the shape again.
   void clear();
   int heldTiles() const { return int(tiles_.size()); }
+  // The bytes of the held tiles' pixels.
+  size_t heldBytes() const;
 
  private:
   struct Tile {
@@ -55,15 +66,18 @@ class TouchedTileCopy {
   };
   // The tile's first pixel and its size in pixels.
   IntImage::Bounds tileBox(int32_t column, int32_t row) const;
-  // Where pixel (x, y) of the image lies in held tile `tile`'s bytes.
-  const uint8_t* tilePixel(const Tile& tile, int x, int y) const;
-  const uint8_t* imagePixel(const IntImage& image, int x, int y) const;
+  // Where pixel (x, y) of the image lies in held tile `tile`'s bytes, and
+  // in the image's.
+  uint8_t* tilePixel(const Tile& tile, int x, int y) const;
+  uint8_t* imagePixel(const IntImage& image, int x, int y) const;
 
   int32_t width_ = 0, height_ = 0;
   int32_t pixelFormat_ = 0, bitDepth_ = 0, channels_ = 0;
   size_t pixelBytes_ = 0;
-  int32_t columns_ = 0, rows_ = 0;
   bool spoilt_ = false;
-  std::vector<int32_t> slots_;  // per tile, row by row: its index in tiles_, -1 when not held
+  bool settled_ = false;  // keepChangedOnly has run
+  // Until keepChangedOnly: each held tile's index in tiles_, by its place
+  // (row x columns + column); tiles not held have no entry.
+  std::unordered_map<int64_t, int32_t> slots_;
   std::vector<Tile> tiles_;
 };

@@ -7,6 +7,7 @@
 #include "document/AppDocument.h"
 #include "document/FrameImageDataBitmap.h"
 #include "document/undo/DifferingSpan.h"
+#include "document/undo/SwapBytes.h"
 #include "platform/ParallelFor.h"
 
 namespace {
@@ -58,19 +59,6 @@ RowChange compareWideRow(const IntImage& a, const IntImage& b, int y) {
   return change;
 }
 
-// Exchanges the bytes of two equal-length ranges, eight at a time.
-void swapBytes(uint8_t* a, uint8_t* b, size_t n) {
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t u, v;
-    std::memcpy(&u, a + i, 8);
-    std::memcpy(&v, b + i, 8);
-    std::memcpy(a + i, &v, 8);
-    std::memcpy(b + i, &u, 8);
-  }
-  for (; i < n; ++i) std::swap(a[i], b[i]);
-}
-
 }  // namespace
 
 UndoCommandDocumentLayerImage::UndoCommandDocumentLayerImage(DocumentLayer* stepLayer,
@@ -117,7 +105,19 @@ void UndoCommandDocumentLayerImage::keepBeforeWrite(const FrameImageDataBitmap* 
 bool UndoCommandDocumentLayerImage::changesNothing() {
   if (keeps_ != Keeps::TouchedArea) return false;
   settleTouchedArea();
-  return !image;
+  return touchedBox_.width <= 0;
+}
+
+IntImage::Bounds UndoCommandDocumentLayerImage::rectangle() const {
+  if (keeps_ == Keeps::TouchedArea) return touchedBox_;
+  if (!image) return {};
+  return {x, y, image->width, image->height};
+}
+
+size_t UndoCommandDocumentLayerImage::keptBytes() const {
+  if (keeps_ == Keeps::TouchedArea) return touched_.heldBytes();
+  if (!image || !image->data) return 0;
+  return size_t(image->sampleOffset(0, image->height)) * bytesPerSample(*image);
 }
 
 void UndoCommandDocumentLayerImage::settleTouchedArea() {
@@ -126,16 +126,11 @@ void UndoCommandDocumentLayerImage::settleTouchedArea() {
   // Nothing kept, nothing written: the frame is not even rebuilt.
   FrameImageDataBitmap* bitmap = touched_.heldTiles() > 0 ? frameImage() : nullptr;
   if (bitmap && bitmap == touchedFrame_ && touched_.fits(*bitmap->fullImage)) {
-    const IntImage& full = *bitmap->fullImage;
-    const IntImage::Bounds changed = touched_.changedBox(full);
-    if (changed.width > 0) {
-      image = new IntImage(changed.width, changed.height, full.pixelFormat, full.bitDepth);
-      touched_.copyBefore(full, changed, *image);
-      x = changed.x;
-      y = changed.y;
-    }
+    touchedBox_ = touched_.keepChangedOnly(*bitmap->fullImage);
+    x = touchedBox_.x;
+    y = touchedBox_.y;
   }
-  touched_.clear();
+  if (touchedBox_.width <= 0) touched_.clear();
 }
 
 bool UndoCommandDocumentLayerImage::finish() {
@@ -178,14 +173,30 @@ bool UndoCommandDocumentLayerImage::finish() {
 }
 
 bool UndoCommandDocumentLayerImage::undo() {
-  FrameImageDataBitmap* bitmap = image ? frameImage() : nullptr;
+  const IntImage::Bounds box = rectangle();
+  FrameImageDataBitmap* bitmap = box.width > 0 ? frameImage() : nullptr;
   if (!bitmap) return true;
-  layer->setCurrentFrame(frame);
   IntImage& full = *bitmap->fullImage;
+  const bool tiles = keeps_ == Keeps::TouchedArea;
+  // Tiles of another shape than the frame's have nowhere to go (the frame
+  // changed shape outside the history): the step fails and is dropped.
+  if (tiles && !touched_.fits(full)) return false;
+  layer->setCurrentFrame(frame);
   // A pixel edit in progress on this frame keeps what this overwrites.
   auto* pending = dynamic_cast<UndoCommandDocumentLayerImage*>(document->pendingImageUndo);
-  if (pending && pending != this)
-    pending->keepBeforeWrite(bitmap, {x, y, image->width, image->height});
+  if (pending && pending != this) pending->keepBeforeWrite(bitmap, box);
+  if (tiles) {
+    touched_.exchange(full, box);
+  } else {
+    exchangeImage(full);
+  }
+  bitmap->updateContentBounds();
+  document->setCurrentLayer(layer);
+  document->setCurrentFrame(frame);
+  return true;
+}
+
+void UndoCommandDocumentLayerImage::exchangeImage(IntImage& full) {
   const bool inside = x >= 0 && y >= 0 && int64_t(x) + image->width <= full.width &&
                       int64_t(y) + image->height <= full.height;
   if (sameLayout(full, *image) && inside && image->data) {
@@ -204,8 +215,4 @@ bool UndoCommandDocumentLayerImage::undo() {
     delete image;
     image = present;
   }
-  bitmap->updateContentBounds();
-  document->setCurrentLayer(layer);
-  document->setCurrentFrame(frame);
-  return true;
 }

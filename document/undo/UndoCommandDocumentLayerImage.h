@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "document/undo/TouchedTileCopy.h"
@@ -21,22 +22,28 @@ class FrameImageDataBitmap;
 //    buffer of the document's pool, which then has the next edit's buffer
 //    made ready when this was its last). finish compares the whole frame and
 //    keeps the whole copy when nothing changed or the changes reach all four
-//    edges, so the step is recorded even for an edit that changed nothing.
+//    edges, so the step is recorded even for an edit that changed nothing;
+//    otherwise it cuts the rectangle out of the copy into `image`.
 //  - TouchedArea: nothing at first; the edit calls keepBeforeWrite before
 //    each write, which copies the tiles the write may reach (TouchedTileCopy),
-//    and finish compares those alone. An edit that changed no pixel leaves
-//    the step without an image (changesNothing): its caller drops it rather
-//    than record a change nobody made. Writes the edit does not announce are
-//    not recorded, so every writer into the frame while such a step is
-//    pending announces its writes: the edit itself, and the undo and redo of
-//    other image steps (which announce theirs to the document's pending
-//    step).
+//    and finish compares those alone. The tiles holding a changed pixel stay
+//    as the step's pixels (no copy of the rectangle is made: `image` stays
+//    null), the others are freed; undo and redo exchange the tiles' part of
+//    the rectangle with the frame (the rest of the rectangle is the same
+//    before and after). An edit that changed no pixel leaves the step
+//    without pixels (changesNothing): its caller drops it rather than record
+//    a change nobody made. Writes the edit does not announce are not
+//    recorded, so every writer into the frame while such a step is pending
+//    announces its writes: the edit itself, and the undo and redo of other
+//    image steps (which announce theirs to the document's pending step).
 class UndoCommandDocumentLayerImage : public UndoCommand {
  public:
   enum class Keeps { WholeFrame, TouchedArea };
 
-  IntImage* image = nullptr;  // owned; null when the layer was no bitmap layer
-  int32_t x = 0;              // where image sits in the frame's full image
+  // WholeFrame: owned; null when the layer was no bitmap layer. TouchedArea:
+  // always null (the kept tiles hold the pixels).
+  IntImage* image = nullptr;
+  int32_t x = 0;  // where the kept rectangle sits in the frame's full image
   int32_t y = 0;
   int32_t frame = 0;
   DocumentLayer* layer = nullptr;  // kept alive by the history's order
@@ -57,6 +64,12 @@ class UndoCommandDocumentLayerImage : public UndoCommand {
   // steps answer false: they are recorded whatever the edit did.
   bool changesNothing();
 
+  // The rectangle undo and redo exchange (width 0 when none: no bitmap
+  // layer, or a TouchedArea step that changed nothing or is not finished).
+  IntImage::Bounds rectangle() const;
+  // The bytes of pixels the step keeps: its image's, or its tiles'.
+  size_t keptBytes() const;
+
   bool finish() override;
   bool undo() override;
   bool redo() override { return undo(); }
@@ -65,14 +78,18 @@ class UndoCommandDocumentLayerImage : public UndoCommand {
   // The bitmap frame image in force at `frame` with its full image rebuilt,
   // or null.
   FrameImageDataBitmap* frameImage() const;
-  // TouchedArea: the changed rectangle's old pixels into image (nothing
-  // when no pixel changed); the kept tiles are freed. Once.
+  // WholeFrame: exchanges image with its rectangle of full.
+  void exchangeImage(IntImage& full);
+  // TouchedArea: finds the changed rectangle and keeps only the tiles it
+  // needs (none when no pixel changed). Once.
   void settleTouchedArea();
 
   Keeps keeps_ = Keeps::WholeFrame;
   bool settled_ = false;
   // TouchedArea: the frame image in force when the edit began, only ever
-  // compared with (its writes are the ones kept), and what was kept.
+  // compared with (its writes are the ones kept), what was kept and, once
+  // settled, the changed rectangle.
   const FrameImageDataBitmap* touchedFrame_ = nullptr;
   TouchedTileCopy touched_;
+  IntImage::Bounds touchedBox_;
 };

@@ -86,17 +86,17 @@ TEST(LayerImageUndo, KeepsTheChangedRectangle) {
       if (keeps == Keeps::TouchedArea && c.edits.empty()) {
         // An edit that changed nothing records nothing.
         EXPECT_TRUE(step->changesNothing());
-        EXPECT_EQ(step->image, nullptr);
+        EXPECT_EQ(step->rectangle().width, 0);
+        EXPECT_EQ(step->keptBytes(), 0u);
         delete step;
         continue;
       }
       EXPECT_FALSE(step->changesNothing());
       p.doc.history.addCommand(step);
-      ASSERT_NE(step->image, nullptr);
+      EXPECT_EQ(step->rectangle(), (IntImage::Bounds{c.kept.x0, c.kept.y0, c.kept.x1, c.kept.y1}));
       EXPECT_EQ(step->x, c.kept.x0);
       EXPECT_EQ(step->y, c.kept.y0);
-      EXPECT_EQ(step->image->width, c.kept.x1);
-      EXPECT_EQ(step->image->height, c.kept.y1);
+      EXPECT_GT(step->keptBytes(), 0u);
       expectRoundTrips(p.doc, before, dumpDocument(p.doc));
     }
   }
@@ -104,8 +104,8 @@ TEST(LayerImageUndo, KeepsTheChangedRectangle) {
 
 // Random writes announced before they are made, some repainting what is
 // there, over frames whose size is no multiple of the tiles: the step that
-// keeps the touched area keeps what the one copying the whole frame keeps
-// (when anything changed), byte for byte.
+// keeps the touched area keeps the rectangle the one copying the whole frame
+// keeps (when anything changed), and undoes and redoes to the same bytes.
 TEST(LayerImageUndo, TouchedAreaKeepsWhatTheWholeFrameCopyKeeps) {
   std::mt19937 rng(7);
   for (int round = 0; round < 40; ++round) {
@@ -139,21 +139,76 @@ TEST(LayerImageUndo, TouchedAreaKeepsWhatTheWholeFrameCopyKeeps) {
                                     : qbtest::Samples{int(rng() % 3), 7, 9, 255});
     }
     bitmap->updateContentBounds();
-    const bool changed = !qbtest::sameImage(*bitmap->fullImage, start);
+    const IntImage after = *bitmap->fullImage;
+    const bool changed = !qbtest::sameImage(after, start);
     EXPECT_EQ(touched->changesNothing(), !changed);
     whole->finish();
     touched->finish();
     if (changed) {
-      ASSERT_NE(touched->image, nullptr);
-      EXPECT_EQ(touched->x, whole->x);
-      EXPECT_EQ(touched->y, whole->y);
-      EXPECT_TRUE(qbtest::sameImage(*touched->image, *whole->image));
+      EXPECT_EQ(touched->rectangle(), whole->rectangle());
+      // Each step turns the frame back to the bytes before the writes and
+      // forward to those after them, in turns, whichever undid last.
+      for (UndoCommandDocumentLayerImage* step : {touched, whole, touched, touched, whole}) {
+        ASSERT_TRUE(step->undo());
+        EXPECT_TRUE(qbtest::sameImage(*bitmap->fullImage, start));
+        ASSERT_TRUE(step->redo());
+        EXPECT_TRUE(qbtest::sameImage(*bitmap->fullImage, after));
+      }
     } else {
-      EXPECT_EQ(touched->image, nullptr);
+      EXPECT_EQ(touched->rectangle().width, 0);
     }
     delete whole;
     delete touched;
   }
+}
+
+// A step keeping the touched area keeps only the tiles holding a changed
+// pixel, the same at any frame size, and they are the pixels its undo and
+// redo exchange.
+TEST(LayerImageUndo, TouchedAreaKeepsOnlyTheTilesItChanged) {
+  const int tile = 64 * 64 * 4;
+  for (const int side : {300, 1000}) {
+    SCOPED_TRACE(side);
+    AppDocument doc(side, side * 2 / 3);
+    const IntImage blank =
+        qbtest::filledImage(side, side * 2 / 3, qbtest::RGBA, qbtest::D8, {0, 0, 0, 0});
+    auto* layer = new DocumentLayer(new FrameImageDataBitmap(&blank), GrowString("p"));
+    doc.addLayer(layer, GrowString("0"));
+    doc.setCurrentLayer(layer);
+    auto* bitmap = static_cast<FrameImageDataBitmap*>(layer->frameImageInForce(0));
+    const std::string before = dumpDocument(doc);
+    auto* step = new UndoCommandDocumentLayerImage(layer, &doc, Keeps::TouchedArea);
+    // Twelve tiles announced; two of them changed, one pixel each.
+    step->keepBeforeWrite(bitmap, {0, 0, 200, 150});
+    qbtest::setSamples(*bitmap->fullImage, 10, 10, {1, 2, 3, 255});
+    qbtest::setSamples(*bitmap->fullImage, 130, 100, {4, 5, 6, 255});
+    bitmap->updateContentBounds();
+    doc.history.addCommand(step);
+    EXPECT_EQ(step->rectangle(), (IntImage::Bounds{10, 10, 121, 91}));
+    EXPECT_EQ(step->keptBytes(), size_t(2 * tile));
+    expectRoundTrips(doc, before, dumpDocument(doc));
+  }
+}
+
+// A frame that changed shape outside the history leaves a step keeping the
+// touched area nowhere to put its tiles: its undo fails, the history drops
+// it, and the frame keeps its pixels.
+TEST(LayerImageUndo, TilesThatNoLongerFitTheFrameAreDropped) {
+  PixelDoc p;
+  auto* step = new UndoCommandDocumentLayerImage(p.layer, &p.doc, Keeps::TouchedArea);
+  step->keepBeforeWrite(p.frame(0), {0, 0, 10, 10});
+  p.paint(0, {2, 2, 3, 3}, {9, 9, 9, 255});
+  p.doc.history.addCommand(step);
+  FrameImageDataBitmap* b = p.frame(0);
+  auto* wide = new IntImage(100, 100, qbtest::RGBA, qbtest::D16);
+  wide->copyFrom(*b->fullImage, false, false);
+  delete b->fullImage;
+  b->fullImage = wide;
+  const std::string widened = dumpDocument(p.doc);
+  EXPECT_TRUE(p.doc.history.undo());
+  EXPECT_EQ(p.doc.history.undoList.count, 0);
+  EXPECT_EQ(p.doc.history.redoList.count, 0);
+  EXPECT_TRUE(sameDump(widened, dumpDocument(p.doc)));
 }
 
 // An undo while a stroke is pending on the same frame: the stroke's step

@@ -171,11 +171,7 @@ TEST(LayerImageStroke, AStepKeepingTheTouchedAreaIsRecordedOnlyForAChange) {
   EXPECT_EQ(s.doc.pendingImageUndo, nullptr);
   ASSERT_EQ(s.doc.history.undoList.count, 1);
   const auto* step = static_cast<const UndoCommandDocumentLayerImage*>(s.doc.history.undoList[0]);
-  ASSERT_NE(step->image, nullptr);
-  EXPECT_EQ(step->x, 12);
-  EXPECT_EQ(step->y, 9);
-  EXPECT_EQ(step->image->width, 1);
-  EXPECT_EQ(step->image->height, 1);
+  EXPECT_EQ(step->rectangle(), (IntImage::Bounds{12, 9, 1, 1}));
   // Nothing pending: nothing happens.
   recordLayerImageUndo(&s.doc);
   recordLayerImageUndo(nullptr);

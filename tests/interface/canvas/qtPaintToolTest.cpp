@@ -657,10 +657,11 @@ FrameState stateOf(PaintScene& s) { return {s.pixels(), storedBounds(*s.frame())
 
 // Random strokes of every paint tool (painting, masked, erasing, filling,
 // pencil lines, across the edges, tiled, with clear colours, and strokes
-// that change nothing) mixed with undos and redos in random order: after
-// each action the frame holds the bytes and bounds of the full copy taken
-// when the history last stood there, and a stroke records a step exactly
-// when it changed a pixel.
+// that change nothing) mixed with undos and redos in random order, on and
+// on past the history's cap of 20 steps (which drops the oldest steps and
+// their tiles): after each action the frame holds the bytes and bounds of
+// the full copy taken when the history last stood there, and a stroke
+// records a step exactly when it changed a pixel.
 TEST(qtPaintToolTest, RandomStrokesUndoAndRedoToFullCopies) {
   std::mt19937 rng(2024);
   for (int round = 0; round < 6; ++round) {
@@ -674,10 +675,10 @@ TEST(qtPaintToolTest, RandomStrokesUndoAndRedoToFullCopies) {
     s.frame()->updateContentBounds();
     std::vector<FrameState> states = {stateOf(s)};
     size_t at = 0;
-    for (int action = 0; action < 40; ++action) {
+    int dropped = 0;
+    for (int action = 0; action < 80; ++action) {
       SCOPED_TRACE(action);
-      // Undos before the history's cap of 20 steps drops the oldest.
-      const unsigned choice = at >= 18 ? 0 : rng() % 8;
+      const unsigned choice = rng() % 8;
       if (choice == 0 && at > 0) {
         ASSERT_TRUE(s.doc.history.undo());
         --at;
@@ -704,14 +705,19 @@ TEST(qtPaintToolTest, RandomStrokesUndoAndRedoToFullCopies) {
         };
         const bool outside = rng() % 6 == 0;
         const QPointF start = outside ? QPointF(-80, -80) : point();
-        const int count = s.doc.history.undoList.count;
+        const auto& undoList = s.doc.history.undoList;
+        const int count = undoList.count;
+        const UndoCommand* top = count > 0 ? undoList[count - 1] : nullptr;
         s.press(start, m);
         const int moves = outside ? 0 : int(rng() % 4);
         for (int k = 0; k < moves; ++k) s.move(point(), m);
         s.release(start);
-        const bool recorded = s.doc.history.undoList.count == count + 1;
+        // At the cap a recorded step leaves the count as it was: the new
+        // top tells (the old top is still held, so the new one has another
+        // address).
+        const bool recorded = undoList.count > 0 && undoList[undoList.count - 1] != top;
         if (!recorded) {
-          ASSERT_EQ(s.doc.history.undoList.count, count);
+          ASSERT_EQ(undoList.count, count);
           // No step: nothing changed, and the redo steps are still there.
           ASSERT_TRUE(sameState(s, states[at]));
           continue;
@@ -720,12 +726,19 @@ TEST(qtPaintToolTest, RandomStrokesUndoAndRedoToFullCopies) {
         states.resize(at + 1);
         states.push_back(stateOf(s));
         ++at;
+        if (at > size_t(UndoHistory::kMaxUndoSteps)) {
+          // The oldest step was dropped: its state is out of reach.
+          states.erase(states.begin());
+          --at;
+          ++dropped;
+        }
         ASSERT_EQ(s.doc.history.redoList.count, 0);
       }
       ASSERT_TRUE(sameState(s, states[at]));
       ASSERT_EQ(size_t(s.doc.history.undoList.count), at);
       ASSERT_EQ(size_t(s.doc.history.redoList.count), states.size() - 1 - at);
     }
+    EXPECT_GT(dropped, 0) << "the history never reached its cap";
   }
 }
 
