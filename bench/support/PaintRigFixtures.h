@@ -23,8 +23,8 @@
 namespace qbbench {
 namespace canvas {
 
-// A canvas over the document with a brush tool current, connected as the
-// tool manager connects it; the tool gets the canvas's view.
+// A canvas over the document with its tool manager's brush tool current;
+// the tool gets the canvas's view.
 struct PaintRig {
   AppDocument* doc;
   CanvasOver over;
@@ -33,12 +33,7 @@ struct PaintRig {
   PaintRig(AppDocument* document, int width, int height)
       : doc(document), over(document, width, height) {
     qtToolManager* manager = over.canvas->toolManager;
-    tool = new qtPaintTool(manager);
-    QObject::connect(tool, &qtPaintTool::changedDrawing, manager, &qtToolManager::changedDrawing);
-    QObject::connect(tool, &qtPaintTool::changedDrawingRect, manager,
-                     &qtToolManager::changedDrawingRect);
-    QObject::connect(tool, &qtPaintTool::changedCurrentLayerOnly, manager,
-                     &qtToolManager::changedCurrentLayerOnly);
+    tool = manager->brushTool;
     manager->document = doc;
     manager->setTool(tool);
     view = over.canvas->camera.viewMatrix;

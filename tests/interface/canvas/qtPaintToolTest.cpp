@@ -855,13 +855,8 @@ TEST(qtPaintToolTest, CanvasRedrawsMatchRendersFromScratch) {
   qtCanvasWindow canvas(nullptr, &list);
   canvas.colorProfile.setColorProfile(0);
   canvas.resize(200, 160);
-  auto* tool = new qtPaintTool(canvas.toolManager);
   qtToolManager* manager = canvas.toolManager;
-  QObject::connect(tool, &qtPaintTool::changedDrawing, manager, &qtToolManager::changedDrawing);
-  QObject::connect(tool, &qtPaintTool::changedDrawingRect, manager,
-                   &qtToolManager::changedDrawingRect);
-  QObject::connect(tool, &qtPaintTool::changedCurrentLayerOnly, manager,
-                   &qtToolManager::changedCurrentLayerOnly);
+  qtPaintTool* tool = manager->brushTool;
   manager->document = doc;
   tool->setBrushRadius(6.0f);
   manager->setTool(tool);
