@@ -61,14 +61,10 @@ void ColorProfileManager::setColorProfile(int id) {
   cmsHPROFILE working = cmsOpenProfileFromMem(workingIcc.data(), cmsUInt32Number(workingIcc.size()));
   cmsHPROFILE display = cmsOpenProfileFromMem(displayIcc.data(), cmsUInt32Number(displayIcc.size()));
   if (working && display) {
-    workingToDisplay8 =
-        cmsCreateTransform(working, TYPE_RGB_8, display, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
-    displayToWorking8 =
-        cmsCreateTransform(display, TYPE_RGB_8, working, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
-    workingToDisplay16 =
-        cmsCreateTransform(working, TYPE_RGB_16, display, TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
-    displayToWorking16 =
-        cmsCreateTransform(display, TYPE_RGB_16, working, TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
+    workingToDisplay8 = createRgbTransform(working, display, false);
+    displayToWorking8 = createRgbTransform(display, working, false);
+    workingToDisplay16 = createRgbTransform(working, display, true);
+    displayToWorking16 = createRgbTransform(display, working, true);
   }
   if (working) cmsCloseProfile(working);
   if (display) cmsCloseProfile(display);
@@ -125,6 +121,11 @@ void convertRgbaRow16(uint16_t* row, int width, cmsHTRANSFORM transform) {
 }  // namespace
 
 uint64_t newColorTransformSerial() { return nextTransformSerial++; }
+
+cmsHTRANSFORM createRgbTransform(cmsHPROFILE from, cmsHPROFILE to, bool sixteenBit) {
+  const cmsUInt32Number format = sixteenBit ? TYPE_RGB_16 : TYPE_RGB_8;
+  return cmsCreateTransform(from, format, to, format, INTENT_PERCEPTUAL, 0);
+}
 
 void convertImageThrough(IntImage& image, cmsHTRANSFORM transform8, cmsHTRANSFORM transform16,
                          uint64_t memoOwner) {

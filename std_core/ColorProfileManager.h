@@ -71,6 +71,11 @@ void convertImageFromDisplay(IntImage& image, const ColorProfileManager& manager
 void convertImageThrough(IntImage& image, cmsHTRANSFORM transform8, cmsHTRANSFORM transform16,
                          uint64_t memoOwner);
 
+// The transform every conversion here uses between two RGB profiles: three
+// samples a pixel of 8 bits (or 16 with sixteenBit) in and out, perceptual
+// intent, default flags. Null when Little CMS cannot join them.
+cmsHTRANSFORM createRgbTransform(cmsHPROFILE from, cmsHPROFILE to, bool sixteenBit);
+
 // A number never given before in the process, shared by every built
 // transform: twice it, and twice it plus one, are free memo owners.
 uint64_t newColorTransformSerial();

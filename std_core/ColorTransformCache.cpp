@@ -39,10 +39,7 @@ cmsHTRANSFORM buildTransform(const std::vector<uint8_t>& fromIcc, const std::vec
   cmsHPROFILE from = cmsOpenProfileFromMem(fromIcc.data(), cmsUInt32Number(fromIcc.size()));
   cmsHPROFILE to = cmsOpenProfileFromMem(toIcc.data(), cmsUInt32Number(toIcc.size()));
   cmsHTRANSFORM transform = nullptr;
-  if (from && to) {
-    const cmsUInt32Number format = sixteenBit ? TYPE_RGB_16 : TYPE_RGB_8;
-    transform = cmsCreateTransform(from, format, to, format, INTENT_PERCEPTUAL, 0);
-  }
+  if (from && to) transform = createRgbTransform(from, to, sixteenBit);
   if (from) cmsCloseProfile(from);
   if (to) cmsCloseProfile(to);
   return transform;

@@ -12,9 +12,8 @@
 // 12 ms for the built-in sRGB profile), far more than converting the frames
 // of a short animation, so the process keeps the last few pairs it built.
 //
-// The transforms are those ColorProfileManager builds: three samples per
-// pixel, perceptual intent, default flags, so converting through either gives
-// the same colours. A built transform is only read afterwards (Little CMS
+// The transforms are those ColorProfileManager builds (createRgbTransform),
+// so converting through either gives the same colours. A built transform is only read afterwards (Little CMS
 // transforms may be used from several threads at once).
 class SharedColorTransform {
  public:
