@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fileio/ImageByteBudget.h"
+#include "std_core/ImageByteBudget.h"
 #include "std_core/XmlNode.h"
 
 class AppDocument;

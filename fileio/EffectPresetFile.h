@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fileio/ImageByteBudget.h"
 #include "std_core/GrowArray.h"
+#include "std_core/ImageByteBudget.h"
 #include "std_core/XmlNode.h"
 
 class ImageEffect;

@@ -9,10 +9,10 @@
 
 #include "effects/ImageEffect.h"
 #include "fileio/EffectPresetFile.h"
-#include "fileio/ImageByteBudget.h"
 #include "fuzz/EffectChecks.h"
 #include "fuzz/FuzzTarget.h"
 #include "std_core/GrowArray.h"
+#include "std_core/ImageByteBudget.h"
 #include "std_core/LxParameter.h"
 
 namespace fs = std::filesystem;

@@ -167,7 +167,7 @@ bool fillNewBlocks(int pattern, const std::vector<size_t>& sizes) {
 }  // namespace qbfuzz
 
 #ifdef QB_LIBFUZZER
-// Qt's image plug-ins (GIF, WebP) are found through the application object.
+// Qt's WebP plug-in is found through the application object.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static QCoreApplication app(*argc, *argv);
   return 0;

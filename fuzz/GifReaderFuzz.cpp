@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "fileio/GifReader.h"
-#include "fileio/ImageByteBudget.h"
+#include "platform/GifReader.h"
 #include "fuzz/FuzzTarget.h"
+#include "std_core/ImageByteBudget.h"
 #include "std_core/ImageLimits.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "fileio/ImageByteBudget.h"
 #include "fileio/LayerImageFile.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/ImageChecks.h"
+#include "std_core/ImageByteBudget.h"
 #include "std_core/ImageFile.h"
 #include "std_core/IntImage.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/BmpCodec.h"
+#include "platform/GifCodec.h"
 #include "platform/ImageHeaderChecks.h"
 #include "platform/JpegCodec.h"
 #include "platform/PngCodec.h"
@@ -54,7 +55,6 @@ ImageFileType imageTypeForExtension(const std::string& extension) {
 
 bool canReadImageExtension(const std::string& extension) {
   switch (imageTypeForExtension(extension)) {
-    case ImageFileType::Gif: return qtCanReadFormat("gif");
     case ImageFileType::WebP: return qtCanReadFormat("webp");
     case ImageFileType::Unknown: return false;
     default: return true;
@@ -93,8 +93,7 @@ bool decodeImage(ImageFileType type, const uint8_t* bytes, size_t size, IntImage
       case ImageFileType::Jpeg: return readJpeg(bytes, size, image);
       case ImageFileType::Tiff: return readTiff(bytes, size, image);
       case ImageFileType::Bmp: return readBmp(bytes, size, image);
-      case ImageFileType::Gif:
-        return gifFitsItsData(bytes, size) && readImageWithQt(bytes, size, "gif", image);
+      case ImageFileType::Gif: return readGif(bytes, size, image);
       case ImageFileType::WebP:
         return webpSizeAllowed(bytes, size) && readImageWithQt(bytes, size, "webp", image);
       case ImageFileType::Unknown: break;

@@ -8,8 +8,8 @@ class IntImage;
 struct ImageSaveOptions;
 
 // The image types the program reads, each by its own decoder: PNG, JPEG and
-// TIFF through libpng, libjpeg and libtiff, BMP by our own decoder, GIF and
-// WebP through Qt's plug-ins.
+// TIFF through libpng, libjpeg and libtiff, BMP and GIF (the first frame) by
+// our own decoders, WebP through Qt's plug-in.
 namespace qb {
 
 enum class ImageFileType { Unknown, Png, Jpeg, Tiff, Gif, Bmp, WebP };
@@ -19,7 +19,7 @@ enum class ImageFileType { Unknown, Png, Jpeg, Tiff, Gif, Bmp, WebP };
 ImageFileType imageTypeForExtension(const std::string& extension);
 
 // True when readImageWithPlatform can decode files of the lower-case
-// extension on this system (the Qt-read types need their plug-in).
+// extension on this system (WebP needs Qt's plug-in).
 bool canReadImageExtension(const std::string& extension);
 
 // True when the bytes start as a file of the type does.

@@ -10,70 +10,12 @@ namespace {
 uint32_t u16(const uint8_t* b) { return uint32_t(b[0]) | uint32_t(b[1]) << 8; }
 uint32_t u24(const uint8_t* b) { return u16(b) | uint32_t(b[2]) << 16; }
 
-// The most pixels one byte of GIF picture data can give. Codes are at least
-// 3 bits wide; a code of b bits stands for at most 2^b pixels (no string is
-// longer than the table that made it), and b is at most 12 with the table
-// full at 4096 entries. 2^b / b pixels per bit peaks at b = 12:
-// 4096 x 8 / 12 < 2731 pixels per byte.
-constexpr uint64_t kLzwMaxPixelsPerByte = 2731;
-
 // See webpSizeAllowed.
 constexpr uint64_t kVp8MaxPixelsPerByte = 2048;
 
 }  // namespace
 
 namespace qb {
-
-bool gifFitsItsData(const uint8_t* b, size_t size) {
-  if (size < 13 || (std::memcmp(b, "GIF87a", 6) != 0 && std::memcmp(b, "GIF89a", 6) != 0))
-    return false;
-  const uint32_t screenWidth = u16(b + 6), screenHeight = u16(b + 8);
-  size_t pos = 13;
-  if (b[10] & 0x80) pos += 3u << ((b[10] & 7) + 1);  // global colour table
-  // Skips a chain of data sub-blocks (a length byte, then that many bytes)
-  // ended by a zero length; returns the bytes it held, or false when the
-  // file ends first.
-  const auto skipSubBlocks = [&](uint64_t* held) {
-    while (true) {
-      if (pos >= size) return false;
-      const uint8_t length = b[pos++];
-      if (length == 0) return true;
-      if (size - pos < length) return false;
-      pos += length;
-      *held += length;
-    }
-  };
-  while (true) {
-    if (pos >= size) return false;
-    const uint8_t introducer = b[pos++];
-    if (introducer == 0x21) {  // extension: a label and sub-blocks
-      if (pos >= size) return false;
-      ++pos;
-      uint64_t ignored = 0;
-      if (!skipSubBlocks(&ignored)) return false;
-    } else if (introducer == 0x2C) {  // the first picture
-      if (size - pos < 10) return false;
-      const uint32_t left = u16(b + pos), top = u16(b + pos + 2);
-      const uint32_t width = u16(b + pos + 4), height = u16(b + pos + 6);
-      const uint8_t flags = b[pos + 8];
-      pos += 9;
-      if (flags & 0x80) pos += 3u << ((flags & 7) + 1);  // local colour table
-      if (pos >= size) return false;
-      ++pos;  // LZW minimum code size
-      uint64_t data = 0;
-      if (!skipSubBlocks(&data)) return false;
-      // Qt makes the frame the logical screen's size, and a screen side of
-      // 0 the first picture's reach on that side (its offset plus its size).
-      const uint64_t frameWidth = screenWidth ? screenWidth : left + width;
-      const uint64_t frameHeight = screenHeight ? screenHeight : top + height;
-      const uint64_t reach = (data + 1) * kLzwMaxPixelsPerByte;
-      return imageSizeAllowed(width, height) && imageSizeAllowed(frameWidth, frameHeight) &&
-             frameWidth * frameHeight <= reach && uint64_t(width) * height <= reach;
-    } else {  // the trailer, or anything else: no picture
-      return false;
-    }
-  }
-}
 
 bool webpSizeAllowed(const uint8_t* b, size_t size) {
   if (size < 30 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WEBP", 4) != 0)

@@ -7,10 +7,9 @@
 class IntImage;
 struct ImageSaveOptions;
 
-// Image types left to Qt's image reader and writer: GIF (first frame) and
-// WebP for reading, and every type Qt writes that has no writer of our own
-// (BMP, WebP and the rest). Other code goes through loadImageFile and
-// saveImageFile.
+// Image types left to Qt's image reader and writer: WebP for reading, and
+// every type Qt writes that has no writer of our own (BMP, WebP and the
+// rest). Other code goes through loadImageFile and saveImageFile.
 namespace qb {
 
 // Decodes a whole file held in memory with the plug-in of `format` alone

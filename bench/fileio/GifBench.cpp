@@ -18,8 +18,8 @@
 #include <tbb/global_control.h>
 #pragma pop_macro("emit")
 
-#include "fileio/GifReader.h"
 #include "fileio/GifWriter.h"
+#include "platform/GifReader.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "fileio/GifReader.h"
-#include "fileio/ImageByteBudget.h"
+#include "platform/GifReader.h"
 #include "std_core/FileFunctions.h"
+#include "std_core/ImageByteBudget.h"
 #include "std_core/ImageFile.h"
 
 namespace {

@@ -20,7 +20,6 @@
 #include "document/FrameImageDataBitmap.h"
 #include "document/FrameRateRange.h"
 #include "fileio/DocumentFile.h"
-#include "fileio/ImageByteBudget.h"
 #include "interface/app/AppFolders.h"
 #include "interface/app/FileTypeLists.h"
 #include "interface/app/OpenedFrames.h"
@@ -37,6 +36,7 @@
 #include "interface/widgets/qtColorChooser.h"
 #include "interface/widgets/qtColorDropper.h"
 #include "interface/widgets/qtImageButton.h"
+#include "std_core/ImageByteBudget.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <random>
 
-#include "fileio/GifReader.h"
 #include "fileio/GifTestSupport.h"
 #include "fileio/GifWriter.h"
+#include "platform/GifReader.h"
 #include "std_core/ImageLimits.h"
 #include "support/TempFolder.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "fileio/GifLzwEncoder.h"
-#include "fileio/GifReader.h"
 #include "fileio/GifTestSupport.h"
 #include "fileio/GifWriter.h"
 #include "fileio/GiflibDecoder.h"
+#include "platform/GifReader.h"
 #include "support/TempFolder.h"
 
 using namespace qbtest;

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "fileio/GifReader.h"
 #include "fileio/GifTestSupport.h"
 #include "fileio/GiflibDecoder.h"
-#include "fileio/ImageByteBudget.h"
+#include "platform/GifReader.h"
+#include "std_core/ImageByteBudget.h"
 #include "support/AllocationMeter.h"
 
 using namespace qbtest;

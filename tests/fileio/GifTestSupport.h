@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "fileio/GifReader.h"
 #include "fileio/GifWriter.h"
+#include "platform/GifReader.h"
 #include "support/TempFolder.h"
 
 namespace qbtest {

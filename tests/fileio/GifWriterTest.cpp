@@ -9,9 +9,9 @@
 #include "fileio/GifColorTable.h"
 #include "fileio/GifPixelMapping.h"
 #include "fileio/GifLzwEncoder.h"
-#include "fileio/GifReader.h"
 #include "fileio/GifTestSupport.h"
 #include "fileio/GifWriter.h"
+#include "platform/GifReader.h"
 #include "support/TempFolder.h"
 
 using namespace qbtest;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "fileio/ImageByteBudget.h"
 #include "fileio/LayerImageFile.h"
 #include "fileio/KfizFixtures.h"
+#include "std_core/ImageByteBudget.h"
 #include "support/AllocationMeter.h"
 #include "std_core/ImageFile.h"
 #include "std_core/IntImage.h"

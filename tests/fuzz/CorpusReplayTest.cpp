@@ -79,7 +79,7 @@ TEST(FuzzCorpus, NewBlocksOfTheNamedSizesAreFilled) {
 }
 
 int main(int argc, char** argv) {
-  // Qt's image plug-ins (GIF, WebP) are found through the application.
+  // Qt's WebP plug-in is found through the application.
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   for (const qbfuzz::HarnessEntry& harness : qbfuzz::harnesses()) {

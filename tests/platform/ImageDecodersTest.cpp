@@ -490,12 +490,13 @@ TEST(ImageDecoders, GifFirstFrameAndALargeUniformGifLoad) {
   const std::vector<uint8_t> palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9};
   const std::string path = folder.path("small.gif");
   writeFileBytes(path, gifFile(3, 2, {0, 1, 2, 3, 2, 1}, palette));
-  IntImage expected(3, 2, RGB, D8);
+  // The first frame as the file opens: 8-bit RGBA, opaque where painted.
+  IntImage expected(3, 2, RGBA, D8);
   const int indices[] = {0, 1, 2, 3, 2, 1};
   for (int i = 0; i < 6; ++i)
     setSamples(expected, i % 3, i / 3,
                {palette[size_t(3 * indices[i])], palette[size_t(3 * indices[i] + 1)],
-                palette[size_t(3 * indices[i] + 2)]});
+                palette[size_t(3 * indices[i] + 2)], 255});
   EXPECT_TRUE(sameImage(loaded(path), expected));
 
   // 1500 x 1500 of one colour: over 800 pixels per byte of LZW data.
@@ -507,7 +508,7 @@ TEST(ImageDecoders, GifFirstFrameAndALargeUniformGifLoad) {
   const IntImage big = loaded(uniform);
   ASSERT_EQ(big.width, 1500);
   ASSERT_EQ(big.height, 1500);
-  EXPECT_EQ(samplesAt(big, 1499, 1499), (Samples{0, 0, 255}));
+  EXPECT_EQ(samplesAt(big, 1499, 1499), (Samples{0, 0, 255, 255}));
 }
 
 TEST(ImageDecoders, JpegReadsAsQtReadsItAndTurnsByItsOrientation) {

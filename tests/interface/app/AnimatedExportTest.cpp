@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "fileio/GifReader.h"
 #include "fileio/GifWriter.h"
 #include "interface/app/ExportColor.h"
 #include "interface/app/ExportFormat.h"
 #include "interface/app/ExportFrames.h"
 #include "interface/app/GifExport.h"
 #include "interface/app/MovieExport.h"
+#include "platform/GifReader.h"
 #include "std_core/ColorProfileManager.h"
 #include "support/MovieProbe.h"
 #include "tests/interface/app/ExportFixture.h"

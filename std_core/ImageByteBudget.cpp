@@ -1,4 +1,4 @@
-#include "fileio/ImageByteBudget.h"
+#include "std_core/ImageByteBudget.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "fileio/GifReader.h"
+#include "platform/GifReader.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "fileio/ImageByteBudget.h"
+#include "std_core/ImageByteBudget.h"
 #include "std_core/ImageLimits.h"
 #include "std_core/LittleEndian.h"
 
