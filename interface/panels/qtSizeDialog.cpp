@@ -358,4 +358,8 @@ void qtSizeDialog::layoutWidgets() {
 
 void qtSizeDialog::resizeEvent(QResizeEvent*) { layoutWidgets(); }
 
-void qtSizeDialog::showEvent(QShowEvent*) { layoutWidgets(); }
+// QDialog's own handling places the dialog over its parent window.
+void qtSizeDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  layoutWidgets();
+}
