@@ -96,6 +96,10 @@ qtSizeDialog::qtSizeDialog(QWidget* parent, int width, int height, int mode, int
     field->setFixedSize(fieldWidth, fieldHeight);
     connect(field, &QLineEdit::textEdited, this, [this, field] { fieldEdited(field); });
   }
+  // Also the texts the dialog sets itself (the coupling, the scale clamp).
+  for (QLineEdit* field : {widthField, heightField, scaleField}) {
+    connect(field, &QLineEdit::textChanged, this, [this] { updateOkButton(); });
+  }
 
   infoLabel = new QLabel(this);
   infoLabel->setWordWrap(true);
@@ -104,6 +108,7 @@ qtSizeDialog::qtSizeDialog(QWidget* parent, int width, int height, int mode, int
 
   updateInfoText();
   if (mode == 2) showModeChoice();
+  updateOkButton();
   layoutWidgets();
 }
 
@@ -178,7 +183,30 @@ void qtSizeDialog::chooseProjectKind(bool dynamicRes) {
   okButton->setDefault(true);
   widthField->setFocus(Qt::OtherFocusReason);
   widthField->selectAll();
+  updateOkButton();
   layoutWidgets();
+}
+
+bool qtSizeDialog::fieldAcceptable(const QLineEdit* field) const {
+  QString text = field->text();
+  int position = 0;
+  if (field->validator()->validate(text, position) == QValidator::Acceptable) return true;
+  if (field != scaleField) return false;
+  // A scale the dialog writes itself (six significant digits, from the aspect
+  // coupling or the clamp) may carry more decimals than can be typed, which
+  // the validator refuses outright; it counts by its value.
+  const auto* range = static_cast<const QDoubleValidator*>(scaleField->validator());
+  bool number = false;
+  const double value = text.toDouble(&number);
+  return number && value >= range->bottom() && value <= range->top();
+}
+
+void qtSizeDialog::updateOkButton() {
+  bool acceptable = true;
+  for (const QLineEdit* field : {widthField, heightField, scaleField}) {
+    if (!field->isHidden()) acceptable = acceptable && fieldAcceptable(field);
+  }
+  okButton->setEnabled(acceptable);
 }
 
 void qtSizeDialog::fieldEdited(QLineEdit* field) {
@@ -330,4 +358,8 @@ void qtSizeDialog::layoutWidgets() {
 
 void qtSizeDialog::resizeEvent(QResizeEvent*) { layoutWidgets(); }
 
-void qtSizeDialog::showEvent(QShowEvent*) { layoutWidgets(); }
+// QDialog's own handling places the dialog over its parent window.
+void qtSizeDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  layoutWidgets();
+}

@@ -18,7 +18,8 @@ class QShowEvent;
 //
 // It keeps the numbers consistent while the user types (the scale clamped to
 // the maximum size in modes 2 and 3, the aspect ratio in modes 0, 1 and 4)
-// and explains the result in a grey line. The caller may add widgets to
+// and explains the result in a grey line. OK is enabled only while the shown
+// number fields hold numbers within their limits. The caller may add widgets to
 // `extraWidgets` (children of `fieldArea`), runs exec and reads the getters.
 class qtSizeDialog : public QDialog {
  public:
@@ -82,6 +83,11 @@ class qtSizeDialog : public QDialog {
   int limit() const;
   void buttonClicked(QPushButton* button);
   void fieldEdited(QLineEdit* field);
+  // Whether the field's text is a number within its validator's limits.
+  bool fieldAcceptable(const QLineEdit* field) const;
+  // OK is enabled only while every shown number field is acceptable, so that
+  // neither a click nor Return takes a size outside the limits.
+  void updateOkButton();
   void chooseProjectKind(bool dynamicRes);
   QPushButton* makeButton(const QString& text, QWidget* parent);
 };

@@ -45,6 +45,31 @@ bool endsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
+// The ways a user takes the size: Return or the keypad's Enter in the field,
+// or a click on "OK".
+enum class Confirm { Return, KeypadEnter, Click };
+
+void confirm(qtSizeDialog& d, QLineEdit* field, Confirm how) {
+  switch (how) {
+    case Confirm::Return:
+      QTest::keyClick(field, Qt::Key_Return);
+      break;
+    case Confirm::KeypadEnter:
+      QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+      break;
+    case Confirm::Click:
+      QTest::mouseClick(d.okButton, Qt::LeftButton);
+      break;
+  }
+}
+
+// Windows shown besides the dialog, such as a message box.
+int otherWindowsShown(const QWidget& d) {
+  int shown = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) shown += w != &d && w->isVisible();
+  return shown;
+}
+
 }  // namespace
 
 TEST(SizeDialog, TitlesCaptionsFieldsAndStartTextsPerMode) {
@@ -356,4 +381,126 @@ TEST(SizeDialog, FieldRowWithExtraWidgetsIsCentredAboveTheButtons) {
   d->resize(520, 260);
   QApplication::processEvents();
   EXPECT_EQ(format->size(), formatSize);
+}
+
+// "OK" takes only sizes within the limits the dialog names: while a shown
+// field holds anything else it is disabled, and comes back with the first
+// acceptable text.
+TEST(SizeDialog, OkTakesOnlyNumbersWithinTheLimits) {
+  enum Kind { NoChoice, Standard, Dynamic };
+  const struct {
+    const char* what;
+    int mode;
+    Kind kind;
+    int width, height;
+    float scale;
+    int maxSize;
+    QLineEdit* qtSizeDialog::*field;
+    const char* typed;
+    bool accepted;
+    const char* scaleAfter;  // Null: not checked.
+    const char* repair;      // Typed into the field after a refusal.
+  } cases[] = {
+      {"standard 5000", 2, Standard, 32, 32, 10.0f, 2048, &qtSizeDialog::widthField, "5000",
+       false, nullptr, "48"},
+      {"standard 0", 2, Standard, 32, 32, 10.0f, 2048, &qtSizeDialog::widthField, "0", false,
+       nullptr, "48"},
+      {"standard empty", 2, Standard, 32, 32, 10.0f, 2048, &qtSizeDialog::widthField, "", false,
+       nullptr, "48"},
+      {"standard height 3000", 2, Standard, 32, 32, 10.0f, 2048, &qtSizeDialog::heightField,
+       "3000", false, nullptr, "48"},
+      {"standard 2048", 2, Standard, 32, 32, 10.0f, 2048, &qtSizeDialog::widthField, "2048", true,
+       nullptr, nullptr},
+      {"standard 31", 2, Standard, 32, 32, 10.0f, 2048, &qtSizeDialog::widthField, "31", true,
+       nullptr, nullptr},
+      // The scale is clamped as ever; the width itself is over the limit.
+      {"dynamic 5000", 2, Dynamic, 32, 32, 10.0f, 2048, &qtSizeDialog::widthField, "5000", false,
+       "0.4096", "48"},
+      {"dynamic 500", 2, Dynamic, 32, 32, 10.0f, 2048, &qtSizeDialog::widthField, "500", true,
+       "4.096", nullptr},
+      {"dynamic empty scale", 2, Dynamic, 32, 32, 10.0f, 2048, &qtSizeDialog::scaleField, "",
+       false, "", "2"},
+      // The clamp leaves a scale of six decimals, taken once the width fits.
+      {"resize 3000", 3, NoChoice, 64, 48, 2.0f, 2048, &qtSizeDialog::widthField, "3000", false,
+       "0.682667", "100"},
+      {"resize 100", 3, NoChoice, 64, 48, 2.0f, 2048, &qtSizeDialog::widthField, "100", true,
+       nullptr, nullptr},
+      // The coupled height becomes 0.
+      {"save size height 0", 0, NoChoice, 64, 48, 4.0f, 0, &qtSizeDialog::widthField, "1", false,
+       nullptr, "48"},
+      // The coupled scale has six decimals, more than can be typed.
+      {"save size below native", 0, NoChoice, 64, 48, 4.0f, 0, &qtSizeDialog::widthField, "33",
+       true, "0.515625", nullptr},
+      {"selected layers 0", 1, NoChoice, 64, 48, 4.0f, 0, &qtSizeDialog::heightField, "0", false,
+       nullptr, "24"},
+      {"image 5000", 4, NoChoice, 300, 200, 1.0f, 2048, &qtSizeDialog::widthField, "5000", false,
+       nullptr, "150"},
+      {"image 150", 4, NoChoice, 300, 200, 1.0f, 2048, &qtSizeDialog::widthField, "150", true,
+       nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    for (Confirm how : {Confirm::Return, Confirm::KeypadEnter, Confirm::Click}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", confirmed by " << static_cast<int>(how));
+      auto d = openDialog(c.width, c.height, c.mode, c.maxSize, c.scale);
+      d->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+      if (c.kind != NoChoice) choose(c.kind == Dynamic ? d->dynamicButton : d->standardButton);
+      QLineEdit* field = d.get()->*c.field;
+      retype(field, c.typed);
+      ASSERT_EQ(field->text(), c.typed);
+      if (c.scaleAfter != nullptr) {
+        EXPECT_EQ(d->scaleField->text(), c.scaleAfter);
+      }
+      EXPECT_EQ(d->okButton->isEnabled(), c.accepted);
+      EXPECT_TRUE(d->okButton->isDefault());
+
+      confirm(*d, field, how);
+      if (!c.accepted) {
+        QApplication::processEvents();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->result(), 0);
+        EXPECT_EQ(otherWindowsShown(*d), 0);
+        // OK comes back with the first text that fits.
+        retype(field, c.repair);
+        EXPECT_TRUE(d->okButton->isEnabled());
+        confirm(*d, field, how);
+      }
+      EXPECT_EQ(d->result(), 1);
+      EXPECT_FALSE(d->isVisible());
+      EXPECT_EQ(field->text(), c.accepted ? c.typed : c.repair);
+    }
+  }
+}
+
+// On the New Project screens only the fields shown count: the scale only
+// after "Dynamic-Res", and the state follows "Back" and the next choice.
+TEST(SizeDialog, OnlyShownFieldsCountAfterEachChoice) {
+  auto d = openDialog(32, 32, 2, 2048, 10.0f);
+  choose(d->dynamicButton);
+  retype(d->scaleField, "");
+  EXPECT_FALSE(d->okButton->isEnabled());
+
+  QTest::mouseClick(d->backButton, Qt::LeftButton);
+  choose(d->standardButton);
+  EXPECT_EQ(d->scaleField->text(), "");
+  EXPECT_TRUE(d->okButton->isEnabled());
+  retype(d->widthField, "5000");
+  EXPECT_FALSE(d->okButton->isEnabled());
+  // The grey line says what it always says.
+  EXPECT_EQ(info(*d),
+            "This will create a document with an underlying resolution of 5000x32 which you can "
+            "dynamically resize smaller with the resolution slider (max allowed size is 2048).");
+
+  QTest::mouseClick(d->backButton, Qt::LeftButton);
+  choose(d->dynamicButton);
+  EXPECT_FALSE(d->okButton->isEnabled());
+  retype(d->widthField, "40");
+  // The empty scale still holds it back.
+  EXPECT_FALSE(d->okButton->isEnabled());
+  retype(d->scaleField, "3");
+  EXPECT_TRUE(d->okButton->isEnabled());
+  QTest::keyClick(d->scaleField, Qt::Key_Return);
+  EXPECT_EQ(d->result(), 1);
+  EXPECT_EQ(d->getWidth(), 40);
+  EXPECT_EQ(d->getScale(), 3.0f);
 }
