@@ -42,6 +42,11 @@ XmlNode& appendElement(XmlNode& parent, const char* elementName, const GrowStrin
 
 std::string numberText(float value) { return qb::formatDouble(static_cast<double>(value)); }
 
+// A colour component on 0..255: six decimals where they give the float back
+// (every integer does), else the shortest text that does, so that a colour
+// below 16 with more digits than six decimals hold is not moved by a save.
+std::string colorComponentText(float value) { return qb::formatFloatLossless(value); }
+
 }  // namespace
 
 void writeBoolElement(XmlNode& parent, const GrowString& name, bool value) {
@@ -72,10 +77,10 @@ void writeColorListElement(XmlNode& parent, const GrowString& name,
   for (int i = 0; i < colors.count; ++i) {
     list.children.emplace_back("color", "");
     XmlNode& color = list.children.back();
-    color.setAttribute("R", numberText(colors[i].r));
-    color.setAttribute("G", numberText(colors[i].g));
-    color.setAttribute("B", numberText(colors[i].b));
-    color.setAttribute("A", numberText(colors[i].a));
+    color.setAttribute("R", colorComponentText(colors[i].r));
+    color.setAttribute("G", colorComponentText(colors[i].g));
+    color.setAttribute("B", colorComponentText(colors[i].b));
+    color.setAttribute("A", colorComponentText(colors[i].a));
   }
 }
 
@@ -144,8 +149,8 @@ GrowArray<LxRGBColor> readColorListElement(const XmlNode& element) {
 }
 
 std::string colorToText(const DoubleColor& color) {
-  return qb::formatDouble(color.r) + " " + qb::formatDouble(color.g) + " " +
-         qb::formatDouble(color.b) + " " + qb::formatDouble(color.a);
+  return qb::formatDoubleLossless(color.r) + " " + qb::formatDoubleLossless(color.g) + " " +
+         qb::formatDoubleLossless(color.b) + " " + qb::formatDoubleLossless(color.a);
 }
 
 DoubleColor colorFromText(std::string& text) {

@@ -16,12 +16,14 @@
 //   <colorlist name=".."> with one <color R=".." G=".." B=".." A=".."> per colour
 //
 // Numbers are written as printf's "%f" would and read as strtod would
-// (std_core/NumberText), whatever the locale. Files come from outside, so a
-// reader never fails: an element of another name gives the reader's default,
-// and an attribute that is missing, is not a number or is not finite ("nan",
-// "inf", "1e999", beyond the float range for floats) reads as that value's
-// default: 0 or false, 255 for the "A" of a colour. Writers still write
-// non-finite values as "nan" / "inf".
+// (std_core/NumberText), whatever the locale. Colour components keep that
+// text where it reads back as the same value and are otherwise written as
+// the shortest text that does, so colours read back exactly as saved.
+// Files come from outside, so a reader never fails: an element of another
+// name gives the reader's default, and an attribute that is missing, is not
+// a number or is not finite ("nan", "inf", "1e999", beyond the float range
+// for floats) reads as that value's default: 0 or false, 255 for the "A" of
+// a colour. Writers still write non-finite values as "nan" / "inf".
 
 // Writers: append the element as the parent's last child, attributes in the
 // order shown above.
@@ -32,7 +34,8 @@ void writeFloatElement(XmlNode& parent, const GrowString& name, float value);
 void writeIntElement(XmlNode& parent, const GrowString& name, long long value);
 void writePoint2DElement(XmlNode& parent, const GrowString& name, const float point[2]);
 void writeStringElement(XmlNode& parent, const GrowString& name, const GrowString& value);
-// An empty list writes the element without children.
+// An empty list writes the element without children. Components as
+// described above: "255.000000", "0.500000", but "0.33333334".
 void writeColorListElement(XmlNode& parent, const GrowString& name,
                            const GrowArray<LxRGBColor>& colors);
 
@@ -55,7 +58,10 @@ GrowString readStringElement(const XmlNode& element);
 // clamping). Other children are passed over.
 GrowArray<LxRGBColor> readColorListElement(const XmlNode& element);
 
-// "R G B A" of a colour on 0..1, in number text joined by single blanks.
+// "R G B A" of a colour on 0..1 joined by single blanks, each component in
+// number text where that reads back as the same double ("1.000000 0.500000
+// 0.000000 1.000000"), else in the shortest text that does ("0.07058823529411765"
+// for 18/255, which six decimals would bring back as 17.99994/255).
 std::string colorToText(const DoubleColor& color);
 // Reads and removes up to four blank-separated tokens from text: empty text
 // gives (0, 0, 0, 1); a missing or unreadable R, G or B gives 0, A gives 1;

@@ -1,6 +1,6 @@
 // The palette file reader: a refused file leaves the list alone; a palette
 // read, written as the palette export writes it and read again, gives the
-// same number of colours, and writing that gives the same bytes.
+// same colours, and writing that gives the same bytes.
 #include <cstdio>
 
 #include "fileio/PaletteFile.h"
@@ -43,7 +43,8 @@ QB_FUZZ_HARNESS(palette) {
   GrowArray<LxRGBColor> again;
   QB_FUZZ_CHECK(readPaletteFile(once, again));
   QB_FUZZ_CHECK(again.count == colors.count);
-  // Six decimals lose digits once; after that the text stays put.
+  // Components are written in text that gives the same floats back.
+  for (int i = 0; i < colors.count; ++i) QB_FUZZ_CHECK(again[i] == colors[i]);
   const std::string twice = exported(again, "palette-twice.qbp");
   const bool same = qbfuzz::fileBytes(twice) == qbfuzz::fileBytes(once);
   std::remove(once.c_str());

@@ -5,7 +5,8 @@
 // proposes a document of 1 to 256 pixels a side, and its import into that
 // document is refused or holds only finite numbers, every layer at the
 // document's frames; and each imported shape written into a project file's
-// element reads back as it was and writes the same attributes again.
+// element reads back as it was, its colours the same doubles, and writes the
+// same attributes again.
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -81,6 +82,7 @@ void checkImport(const SvgImage& image, std::vector<VectorShape> shapes) {
     if (read.empty()) continue;
     QB_FUZZ_CHECK(read[0].fillRule == shape.fillRule && read[0].opacity == shape.opacity &&
                   read[0].strokeWidth == shape.strokeWidth);
+    QB_FUZZ_CHECK(read[0].fillColor == shape.fillColor && read[0].strokeColor == shape.strokeColor);
     XmlNode second("frame", "");
     writeBezierImageElement(second, read[0]);
     const XmlNode& a = first.children[0].children[0];

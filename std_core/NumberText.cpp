@@ -1,6 +1,7 @@
 #include "std_core/NumberText.h"
 
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 namespace qb {
@@ -41,6 +42,37 @@ std::string formatFloatExact(float value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
+}
+
+std::string formatDoubleExact(double value) {
+  if (!std::isfinite(value)) return formatDouble(value);
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string formatDoubleLossless(double value) {
+  if (!std::isfinite(value)) return formatDouble(value);
+  const std::string text = formatDouble(value);
+  double back = 0.0;
+  if (parseDouble(text, back) && back == value) return text;
+  return formatDoubleExact(value);
+}
+
+std::string formatFloatLossless(float value) {
+  if (!std::isfinite(value)) return formatDouble(value);
+  const auto readsBack = [value](const std::string& text) {
+    double back = 0.0;
+    return parseDouble(text, back) && static_cast<float>(back) == value;
+  };
+  std::string text = formatDouble(value);
+  if (readsBack(text)) return text;
+  text = formatFloatExact(value);
+  if (readsBack(text)) return text;
+  // The shortest float text can lie so near the midpoint between two floats
+  // that its double rounds to the other one (7.038531e-26); the double of
+  // the float itself reads back exactly.
+  return formatDoubleExact(value);
 }
 
 bool parseWholeFloat(std::string_view text, float& value) {

@@ -39,6 +39,25 @@ bool parseDouble(std::string_view text, double& value);
 // values; infinities and NaN come out as "inf", "-inf" and "nan".
 std::string formatFloatExact(float value);
 
+// The shortest text that parseDouble reads back as exactly this double, as
+// std::to_chars writes it: "0.5", "0.07058823529411765", "1e-07". Meant for
+// finite values; infinities and NaN come out as formatDouble writes them.
+std::string formatDoubleExact(double value);
+
+// A value written so that it reads back whole: formatDouble's six decimals
+// where parseDouble reads them back as this very double (0.5, 0.25, 0, 1 and
+// every value stored before keep their text), otherwise formatDoubleExact.
+// Infinities and NaN as formatDouble writes them.
+std::string formatDoubleLossless(double value);
+
+// The same for a value held as a float and read back as the nearest float
+// to parseDouble's double: six decimals where that gives this very float
+// back (every integer, 0.5, and any float of 16 or more), otherwise the
+// shortest text that does (formatFloatExact, or, for the rare float whose
+// shortest text the double in between rounds away, formatDoubleExact).
+// Infinities and NaN as formatDouble writes them.
+std::string formatFloatLossless(float value);
+
 // A float written whole, read straight to the nearest float (no rounding
 // through double): an optional '-', then a decimal number with optional
 // exponent, or "inf"/"nan". False, leaving value alone, when the text is not

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 #include "std_core/NumberText.h"
 
@@ -28,10 +28,10 @@ LxRGBColor colorFromPreference(const GrowString& text) {
 }
 
 GrowString colorToPreference(const LxRGBColor& color) {
-  char text[3 * 48];
-  std::snprintf(text, sizeof(text), "%f %f %f", static_cast<double>(color.r),
-                static_cast<double>(color.g), static_cast<double>(color.b));
-  return GrowString(text);
+  const std::string text = qb::formatFloatLossless(color.r) + " " +
+                           qb::formatFloatLossless(color.g) + " " +
+                           qb::formatFloatLossless(color.b);
+  return GrowString(text.c_str());
 }
 
 int32_t onionFramesFromPreference(int32_t stored) { return std::clamp(stored, 0, 2); }

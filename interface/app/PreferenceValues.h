@@ -15,8 +15,11 @@
 // sample, which is undefined). Alpha is 255.
 LxRGBColor colorFromPreference(const GrowString& text);
 
-// The stored form of a colour: red, green and blue each printed with "%f",
-// separated by single blanks; alpha is not stored.
+// The stored form of a colour: red, green and blue separated by single
+// blanks, each with six decimals as "%f" prints it in the C locale where
+// that reads back as the same float (every integer does), else in the
+// shortest text that does; alpha is not stored. New paint strokes and
+// shapes take their colour from it, so a component must not move.
 GrowString colorToPreference(const LxRGBColor& color);
 
 // Onion-skin frame counts: 0..2.

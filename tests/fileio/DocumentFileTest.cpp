@@ -1006,6 +1006,160 @@ TEST_F(DocumentFileFixture, VectorLayersRoundTrip) {
   EXPECT_TRUE(static_cast<const FrameImageDataVector*>(b->frames[0].image)->shape.curves.empty());
 }
 
+namespace {
+
+// A square of 4 x 4 pixels at (x, y), filled or stroked only.
+VectorShape square(float x, float y, bool filled) {
+  VectorShape shape;
+  shape.isFilled = filled;
+  shape.hasStroke = !filled;
+  VectorCurve curve;
+  curve.isClosed = true;
+  for (const VectorPoint& p : {VectorPoint{x, y}, VectorPoint{x + 4, y}, VectorPoint{x + 4, y + 4},
+                               VectorPoint{x, y + 4}})
+    curve.nodes.push_back(node(p.x, p.y, p.x, p.y, p.x, p.y, 0));
+  shape.curves.push_back(curve);
+  return shape;
+}
+
+// Frame 0 at the document's full size.
+IntImage renderedFrame(AppDocument& document) {
+  document.pixelPreview = false;
+  IntImage out(document.width, document.height, RGBA, D8);
+  document.renderFrame(&out, false, {0, 0.0f}, &document.master);
+  return out;
+}
+
+const VectorShape& shapeOf(const DocumentLayer* layer) {
+  return static_cast<const FrameImageDataVector*>(layer->frames[0].image)->shape;
+}
+
+// The samples of the pixels drawn (alpha above 0) in the w x h box at (x, y).
+std::vector<Samples> drawnIn(const IntImage& image, int x, int y, int w, int h) {
+  std::vector<Samples> drawn;
+  for (int py = y; py < y + h; ++py)
+    for (int px = x; px < x + w; ++px)
+      if (samplesAt(image, px, py)[3] > 0) drawn.push_back(samplesAt(image, px, py));
+  return drawn;
+}
+
+}  // namespace
+
+// Each 8-bit level c / 255 in each of the eight channels of a shape's
+// colours (fill and stroke; red, green, blue, alpha) comes back from a save
+// as the same double and renders the same bytes, c in that channel. Six
+// decimals alone brought about half of the levels back one lower.
+TEST_F(DocumentFileFixture, EveryEightBitLevelOfAShapeColourReadsBackAsSaved) {
+  for (int channel = 0; channel < 8; ++channel) {
+    const bool fill = channel < 4;
+    const int component = channel % 4;
+    SCOPED_TRACE(std::string(fill ? "fill " : "stroke ") + "RGBA"[component]);
+    // One layer per level, each square in a cell of its own of 6 x 6 pixels.
+    AppDocument document(96, 96);
+    for (int level = 0; level <= 255; ++level) {
+      VectorShape shape = square(float(level % 16 * 6 + 1), float(level / 16 * 6 + 1), fill);
+      double rgba[4] = {1.0, 0.0, 1.0, 1.0};
+      rgba[component] = level / 255.0;
+      (fill ? shape.fillColor : shape.strokeColor) = DoubleColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+      document.addLayer(new DocumentLayer(new FrameImageDataVector(shape), GrowString("L")),
+                        GrowString(std::to_string(level).c_str()));
+    }
+    const IntImage before = renderedFrame(document);
+    const std::string project = folder_.path("levels-" + std::to_string(channel) + ".qbf");
+    save(document, project);
+    AppDocument loaded(1, 1);
+    ASSERT_EQ(read(project, loaded), 1);
+    ASSERT_EQ(loaded.master.children.count, 256);
+    for (int level = 0; level <= 255; ++level) {
+      const VectorShape& written = shapeOf(document.master.children[level]);
+      const VectorShape& read = shapeOf(loaded.master.children[level]);
+      ASSERT_EQ(read.fillColor, written.fillColor) << level;
+      ASSERT_EQ(read.strokeColor, written.strokeColor) << level;
+    }
+    const IntImage after = renderedFrame(loaded);
+    ASSERT_TRUE(sameImage(after, before));
+    for (int level = 0; level <= 255; ++level) {
+      const std::vector<Samples> drawn = drawnIn(after, level % 16 * 6, level / 16 * 6, 6, 6);
+      // Nothing of alpha 0 is drawn.
+      EXPECT_EQ(drawn.empty(), component == 3 && level == 0) << level;
+      for (const Samples& pixel : drawn) ASSERT_EQ(pixel[size_t(component)], level);
+    }
+  }
+}
+
+// #123456 and #e0c020 render as themselves before and after a save (from
+// six decimals they came back as 17, 52, 86 and 223, 191, 31), their
+// components written in the shortest text that reads back. Files written
+// before read as they always did, and write the same colour text again.
+TEST_F(DocumentFileFixture, ShapeColoursOfTheWorkedExamplesAndOfOlderFiles) {
+  const struct {
+    DoubleColor colour;
+    Samples bytes;
+    const char* text;
+  } cases[] = {
+      {DoubleColor(0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1.0), {18, 52, 86, 255},
+       "0.07058823529411765 0.20392156862745098 0.33725490196078434 1.000000"},
+      {DoubleColor(0xe0 / 255.0, 0xc0 / 255.0, 0x20 / 255.0, 1.0), {224, 192, 32, 255},
+       "0.8784313725490196 0.7529411764705882 0.12549019607843137 1.000000"},
+  };
+  AppDocument document(16, 8);
+  for (int i = 0; i < 2; ++i) {
+    VectorShape shape = square(float(i * 8 + 1), 1.0f, true);
+    shape.fillColor = cases[i].colour;
+    document.addLayer(new DocumentLayer(new FrameImageDataVector(shape), GrowString("L")),
+                      GrowString(std::to_string(i).c_str()));
+  }
+  const std::string project = folder_.path("worked.qbf");
+  const std::string xml = save(document, project);
+  AppDocument loaded(1, 1);
+  ASSERT_EQ(read(project, loaded), 1);
+  const IntImage before = renderedFrame(document);
+  const IntImage after = renderedFrame(loaded);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].text);
+    EXPECT_NE(xml.find(std::string("fillcolor=\"") + cases[i].text + "\""), std::string::npos);
+    EXPECT_EQ(shapeOf(loaded.master.children[i]).fillColor, cases[i].colour);
+    EXPECT_EQ(samplesAt(before, i * 8 + 2, 2), cases[i].bytes);
+    EXPECT_EQ(samplesAt(after, i * 8 + 2, 2), cases[i].bytes);
+  }
+
+  // The same colours as files held them until now.
+  const struct {
+    const char* text;
+    DoubleColor colour;
+    Samples bytes;
+  } older[] = {
+      {"0.070588 0.203922 0.337255 1.000000", DoubleColor(0.070588, 0.203922, 0.337255, 1.0),
+       {17, 52, 86, 255}},
+      {"0.878431 0.752941 0.125490 1.000000", DoubleColor(0.878431, 0.752941, 0.12549, 1.0),
+       {223, 191, 31, 255}},
+  };
+  for (const auto& c : older) {
+    SCOPED_TRACE(c.text);
+    const std::string frame =
+        std::string("<frame index=\"0\" keyimage=\"1\"><bezierimage><shape isfilled=\"1\" "
+                    "hasstroke=\"0\" strokewidth=\"1.000000\" fillcolor=\"") +
+        c.text + "\" strokecolor=\"" + c.text +
+        "\"><curve isclosed=\"1\"><node inhandle=\"1.000000 1.000000\" pos=\"1.000000 "
+        "1.000000\" outhandle=\"1.000000 1.000000\" continuity=\"0\"></node><node "
+        "inhandle=\"5.000000 1.000000\" pos=\"5.000000 1.000000\" outhandle=\"5.000000 "
+        "1.000000\" continuity=\"0\"></node><node inhandle=\"5.000000 5.000000\" pos=\"5.000000 "
+        "5.000000\" outhandle=\"5.000000 5.000000\" continuity=\"0\"></node><node "
+        "inhandle=\"1.000000 5.000000\" pos=\"1.000000 5.000000\" outhandle=\"1.000000 "
+        "5.000000\" continuity=\"0\"></node></curve></shape></bezierimage></frame>";
+    AppDocument old(1, 1);
+    ASSERT_EQ(readXml(documentXml("7", "", vectorLayer("", frame)), old), 1);
+    ASSERT_EQ(old.master.children.count, 1);
+    EXPECT_EQ(shapeOf(old.master.children[0]).fillColor, c.colour);
+    EXPECT_EQ(shapeOf(old.master.children[0]).strokeColor, c.colour);
+    EXPECT_EQ(samplesAt(renderedFrame(old), 2, 2), c.bytes);
+    const std::string again = save(old, folder_.path("older.qbf"));
+    EXPECT_NE(again.find(std::string("fillcolor=\"") + c.text + "\" strokecolor=\"" + c.text + "\""),
+              std::string::npos)
+        << again;
+  }
+}
+
 // An unknown layer type ends the reading of layers; the layers before it and
 // the master after it in the file are kept or passed over accordingly.
 TEST_F(DocumentFileFixture, AnUnknownLayerTypeEndsTheLayers) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -64,16 +65,19 @@ IntImage randomArt(Random& r, int width, int height) {
 }
 
 // One to three curves of two to four nodes (opacity, fill rule and miter
-// limit at their defaults; imported pictures vary the first two); sharp nodes have free handles,
+// limit at their defaults; imported pictures vary the first two), in colours
+// of 8-bit levels; sharp nodes have free handles,
 // smooth ones (continuity 1) handles opposite each other at equal distance,
 // as the editor leaves them.
 VectorShape randomShape(Random& r, int width, int height) {
   VectorShape shape;
   shape.isFilled = r.chance(70);
   shape.hasStroke = r.chance(70);
-  shape.strokeColor = DoubleColor(r.below(65) / 64.0, r.below(65) / 64.0, r.below(65) / 64.0, 1.0);
-  shape.fillColor = DoubleColor(r.below(65) / 64.0, r.below(65) / 64.0, r.below(65) / 64.0,
-                                r.below(65) / 64.0);
+  // Colours of 8-bit levels, as the colour panels and the curve tool give
+  // them: c / 255, most of which six decimals do not hold.
+  const auto level = [&r] { return r.below(256) / 255.0; };
+  shape.strokeColor = DoubleColor(level(), level(), level(), r.chance(50) ? 1.0 : level());
+  shape.fillColor = DoubleColor(level(), level(), level(), level());
   const int curves = 1 + r.below(3);
   for (int c = 0; c < curves; ++c) {
     VectorCurve curve;
@@ -227,9 +231,10 @@ void fillVectorFrames(Random& r, DocumentLayer* layer, int width, int height, in
 // rectangles, polygons and paths of lines and cubics with every coordinate
 // inside the picture on a grid of 0.375 document pixels: the thirds the
 // import puts a line's handles at stay on the 1/64 grid a file holds
-// exactly. Fill rules, opacities and stroke widths (fractional, and past the
-// float range) vary. With `far` one path reaches 3e38, past the float range
-// once the picture is scaled up.
+// exactly. Fill colours (named, any "#rrggbb", or a gradient whose colour is
+// the mean of its stops), fill rules, opacities and stroke widths
+// (fractional, and past the float range) vary. With `far` one path reaches
+// 3e38, past the float range once the picture is scaled up.
 struct RandomSvg {
   std::string text;
   float width = 0, height = 0;  // the picture's own size
@@ -258,16 +263,32 @@ RandomSvg randomSvg(Random& r, int width, int height) {
     default: root += " " + box; break;
   }
   svg.text = root + ">";
+  auto hexColour = [&r] {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%06x", unsigned(r.below(1 << 24)));
+    return std::string(colour);
+  };
+  std::string gradients;
   const int shapes = 1 + r.below(3);
   const int farShape = svg.far ? r.below(shapes) : -1;
   for (int i = 0; i < shapes; ++i) {
     std::string style;
-    const char* fills[] = {"#ff0000", "#00ffff", "white", "none"};
-    style += " fill=\"" + std::string(fills[r.below(4)]) + "\"";
+    const char* fills[] = {"#ff0000", "#00ffff", "white", "none", "", "", "gradient"};
+    std::string fill = fills[r.below(7)];
+    if (fill.empty()) fill = hexColour();
+    if (fill == "gradient") {
+      const std::string id = "g" + std::to_string(i);
+      gradients += "<linearGradient id=\"" + id + "\"><stop offset=\"0\" stop-color=\"" +
+                   hexColour() + "\"/><stop offset=\"1\" stop-color=\"" + hexColour() +
+                   "\"/></linearGradient>";
+      fill = "url(#" + id + ")";
+    }
+    style += " fill=\"" + fill + "\"";
     const char* rules[] = {"", " fill-rule=\"nonzero\"", " fill-rule=\"evenodd\""};
     style += rules[r.below(3)];
-    const char* opacities[] = {"", " opacity=\"0.5\"", " opacity=\"0.25\"", " opacity=\"0.75\""};
-    style += opacities[r.below(4)];
+    const char* opacities[] = {"", " opacity=\"0.5\"", " opacity=\"0.25\"", " opacity=\"0.75\"",
+                               " opacity=\"0.3\"", " fill-opacity=\"0.6\""};
+    style += opacities[r.below(6)];
     if (r.chance(50)) {
       style += " stroke=\"blue\"";
       const char* widths[] = {"", " stroke-width=\"2\"", " stroke-width=\"2.5\"",
@@ -309,6 +330,8 @@ RandomSvg randomSvg(Random& r, int width, int height) {
       }
     }
   }
+  // Gradients are defined before the shapes that use them.
+  if (!gradients.empty()) svg.text.insert(root.size() + 1, "<defs>" + gradients + "</defs>");
   svg.text += "</svg>";
   return svg;
 }

@@ -193,8 +193,55 @@ TEST(ValueElementsTest, ColourListsKeepComponentsAndSkipForeignChildren) {
   EXPECT_EQ(readColorListElement(foreignOnly).count, 0);
 }
 
+// Components below 16 that six decimals would move (a colour picked on a
+// continuous scale) are written in the shortest text that gives them back;
+// integers and whatever six decimals hold keep the text files always had.
+TEST(ValueElementsTest, ColourListComponentsReadBackAsWritten) {
+  const float belowTwo = std::nextafter(2.0f, 0.0f);    // six decimals: 2.000000
+  const float belowEight = std::nextafter(8.0f, 0.0f);  // six decimals: 8.000000
+  GrowArray<LxRGBColor> colors;
+  colors.add(LxRGBColor(belowTwo, 1.0f / 3.0f, belowEight, 255.0f));
+  colors.add(LxRGBColor(12.5f, 200.3f, 0.0f, 0.25f));
+  colors.add(LxRGBColor(18.0f, 52.0f, 86.0f, 255.0f));
+  XmlNode parent;
+  writeColorListElement(parent, "colors", colors);
+  const XmlNode& list = parent.children.at(0);
+  ASSERT_EQ(list.children.size(), 3u);
+  EXPECT_EQ(attributesOf(list.children[0]),
+            (Attributes{{"R", "1.9999999"}, {"G", "0.33333334"}, {"B", "7.9999995"},
+                        {"A", "255.000000"}}));
+  EXPECT_EQ(attributesOf(list.children[1]),
+            (Attributes{{"R", "12.500000"}, {"G", "200.300003"}, {"B", "0.000000"},
+                        {"A", "0.250000"}}));
+  EXPECT_EQ(attributesOf(list.children[2]),
+            (Attributes{{"R", "18.000000"}, {"G", "52.000000"}, {"B", "86.000000"},
+                        {"A", "255.000000"}}));
+  const GrowArray<LxRGBColor> back = readColorListElement(list);
+  ASSERT_EQ(back.count, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(back[i], colors[i]) << i;
+
+  // Every float a component can hold between 0 and 16 on a walk, and each
+  // level of 0..1 colours taken to the 0..255 scale and divided by 3.
+  GrowArray<LxRGBColor> walk;
+  for (float v = 1e-6f; v < 16.0f; v = std::nextafter(v * 1.003f, 20.0f))
+    walk.add(LxRGBColor(v, v / 3.0f, 16.0f - v, v));
+  for (int level = 0; level <= 255; ++level) {
+    const float v = static_cast<float>(level / 255.0 * 255.0);
+    walk.add(LxRGBColor(v, v / 3.0f, v, 255.0f));
+  }
+  XmlNode walked;
+  writeColorListElement(walked, "walk", walk);
+  const GrowArray<LxRGBColor> walkedBack = readColorListElement(walked.children.at(0));
+  ASSERT_EQ(walkedBack.count, walk.count);
+  for (int i = 0; i < walk.count; ++i) ASSERT_EQ(walkedBack[i], walk[i]) << walk[i].r;
+}
+
 TEST(ValueElementsTest, ColourAndPointTexts) {
   EXPECT_EQ(colorToText(DoubleColor(1, 0.5, 0, 1)), "1.000000 0.500000 0.000000 1.000000");
+  // 18/255 in six decimals would read back as 17.99994/255; components that
+  // need it are written in the shortest text giving the same double.
+  EXPECT_EQ(colorToText(DoubleColor(18 / 255.0, 0.25, 1e-7, 224 / 255.0)),
+            "0.07058823529411765 0.250000 1e-07 0.8784313725490196");
   const float point[2] = {3.0f, -1.25f};
   EXPECT_EQ(point2DToText(point), "3.000000 -1.250000");
 

@@ -178,4 +178,69 @@ TEST(NumberTextTest, ExactFloatsReadBackToTheSameBits) {
   });
 }
 
+// Values kept whole through their text: six decimals where they read back
+// as the same value, the shortest text that does otherwise, in any locale.
+TEST(NumberTextTest, LosslessTextKeepsSixDecimalsWhereTheyReadBack) {
+  underBothLocales([] {
+    const struct {
+      double value;
+      const char* text;
+    } doubles[] = {{0.5, "0.500000"},         {0.25, "0.250000"},
+                   {0.0, "0.000000"},         {1.0, "1.000000"},
+                   {-0.0, "-0.000000"},       {255.0, "255.000000"},
+                   {0.033333, "0.033333"},    {18.0 / 255.0, "0.07058823529411765"},
+                   {224.0 / 255.0, "0.8784313725490196"}, {1e-7, "1e-07"},
+                   {-1e-7, "-1e-07"},         {1.0 / 3.0, "0.3333333333333333"}};
+    for (const auto& d : doubles) {
+      EXPECT_EQ(qb::formatDoubleLossless(d.value), d.text) << d.text;
+      double back = 7.0;
+      ASSERT_TRUE(qb::parseDouble(d.text, back));
+      EXPECT_EQ(std::signbit(back), std::signbit(d.value)) << d.text;
+      EXPECT_EQ(back, d.value) << d.text;
+    }
+    // Every 8-bit level on the 0..1 scale comes back as the same double.
+    for (int level = 0; level <= 255; ++level) {
+      const double value = level / 255.0;
+      double back = -1.0;
+      ASSERT_TRUE(qb::parseDouble(qb::formatDoubleLossless(value), back));
+      ASSERT_EQ(back, value) << level;
+    }
+
+    const struct {
+      float value;
+      const char* text;
+    } floats[] = {{255.0f, "255.000000"}, {0.5f, "0.500000"}, {-0.0f, "-0.000000"},
+                  {20.3f, "20.299999"},   {1.0f / 3.0f, "0.33333334"},
+                  // Six decimals would give 2 and 8: a level up.
+                  {std::nextafter(2.0f, 0.0f), "1.9999999"},
+                  {std::nextafter(8.0f, 0.0f), "7.9999995"},
+                  // Its shortest text "7.038531e-26" rounds, through the
+                  // double, to the float above it.
+                  {0x1.5c87fap-84f, "7.038530691851209e-26"}};
+    for (const auto& f : floats) {
+      EXPECT_EQ(qb::formatFloatLossless(f.value), f.text) << f.text;
+      double back = 7.0;
+      ASSERT_TRUE(qb::parseDouble(f.text, back));
+      EXPECT_EQ(static_cast<float>(back), f.value) << f.text;
+    }
+    // Below 16 a float may need more than six decimals; from 16 on six
+    // decimals always give it back.
+    for (float v = 1e-6f; v < 16.0f; v = std::nextafter(v * 1.0001f, 20.0f)) {
+      double back = 0.0;
+      ASSERT_TRUE(qb::parseDouble(qb::formatFloatLossless(v), back));
+      ASSERT_EQ(static_cast<float>(back), v);
+    }
+    for (float v = 16.0f; v < 16777216.0f; v = std::nextafter(v * 1.0001f, FLT_MAX))
+      ASSERT_EQ(qb::formatFloatLossless(v), qb::formatDouble(v)) << v;
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double v : {nan, inf, -inf}) {
+      EXPECT_EQ(qb::formatDoubleLossless(v), qb::formatDouble(v));
+      EXPECT_EQ(qb::formatDoubleExact(v), qb::formatDouble(v));
+      EXPECT_EQ(qb::formatFloatLossless(float(v)), qb::formatDouble(v));
+    }
+  });
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -171,6 +172,11 @@ TEST(PreferenceColorText, ThreeSixDecimalNumbersWithoutAlpha) {
   // What is written reads back as the same colour.
   const LxRGBColor odd(1.25f, 200.75f, 99.0f, 255.0f);
   EXPECT_EQ(colorFromPreference(colorToPreference(odd)), odd);
+  // Components below 16 that six decimals would move (1.9999999 would come
+  // back as 2, a level up) are written in the shortest text that does not.
+  const LxRGBColor picked(std::nextafter(2.0f, 0.0f), 1.0f / 3.0f, 40.1f, 255.0f);
+  EXPECT_STREQ(colorToPreference(picked).getCString(), "1.9999999 0.33333334 40.099998");
+  EXPECT_EQ(colorFromPreference(colorToPreference(picked)), picked);
 }
 
 // Menus as a window has them: two top menus, a submenu made with addMenu
