@@ -58,13 +58,17 @@ bool paletteFromImageFile(const std::string& path, GrowArray<LxRGBColor>& colors
       const std::unique_ptr<uint8_t[]> bytes = readWholeFile(in.get(), size);
       if (!bytes) return false;
       if (type == qb::ImageFileType::Gif) {
-        // Read whole, by the image loader: the screen decides the picture.
+        // Decoded whole, its first frame composed on the screen, which
+        // decides the picture's size.
         if (size >= 10 &&
             int64_t(qb::getUint16LE(bytes.get() + 6)) * qb::getUint16LE(bytes.get() + 8) >
                 kMaxPalettePicturePixels) {
           if (tooLarge) *tooLarge = true;
           return false;
         }
+        IntImage image;
+        return qb::decodeImage(type, bytes.get(), size, &image) &&
+               collectImageColors(image, colors);
       } else {
         // Rows are taken as they decode: the picture is never held whole.
         ImageRowColors found;

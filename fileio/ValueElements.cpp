@@ -42,11 +42,6 @@ XmlNode& appendElement(XmlNode& parent, const char* elementName, const GrowStrin
 
 std::string numberText(float value) { return qb::formatDouble(static_cast<double>(value)); }
 
-// A colour component on 0..255: six decimals where they give the float back
-// (every integer does), else the shortest text that does, so that a colour
-// below 16 with more digits than six decimals hold is not moved by a save.
-std::string colorComponentText(float value) { return qb::formatFloatLossless(value); }
-
 }  // namespace
 
 void writeBoolElement(XmlNode& parent, const GrowString& name, bool value) {
@@ -77,10 +72,12 @@ void writeColorListElement(XmlNode& parent, const GrowString& name,
   for (int i = 0; i < colors.count; ++i) {
     list.children.emplace_back("color", "");
     XmlNode& color = list.children.back();
-    color.setAttribute("R", colorComponentText(colors[i].r));
-    color.setAttribute("G", colorComponentText(colors[i].g));
-    color.setAttribute("B", colorComponentText(colors[i].b));
-    color.setAttribute("A", colorComponentText(colors[i].a));
+    // Six decimals where they give the float back (every integer does), else
+    // the shortest text that does: a component below 16 is not moved by a save.
+    color.setAttribute("R", qb::formatFloatLossless(colors[i].r));
+    color.setAttribute("G", qb::formatFloatLossless(colors[i].g));
+    color.setAttribute("B", qb::formatFloatLossless(colors[i].b));
+    color.setAttribute("A", qb::formatFloatLossless(colors[i].a));
   }
 }
 

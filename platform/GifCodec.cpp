@@ -42,10 +42,9 @@ bool readGif(const uint8_t* bytes, size_t size, IntImage* image) {
   state.size = int64_t(size);
   // The first canvas is the picture; nothing after it is decoded.
   state.callback = [&](unsigned char* canvas, int width, int height) {
+    // Both hold rows of 8-bit RGBA without padding.
     first.recreate(width, height, IntImage::INT_IMG_RGBA, IntImage::INT_IMG_8);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(first.data + first.sampleOffset(0, y), canvas + size_t(y) * size_t(width) * 4,
-                  size_t(width) * 4);
+    std::memcpy(first.data, canvas, size_t(width) * size_t(height) * 4);
     delivered = true;
     state.stopRequested = true;
   };
