@@ -187,9 +187,12 @@ void writeBezierImageElement(XmlNode& frame, const VectorShape& shape) {
   element.setAttribute("strokecolor", colorToText(shape.strokeColor));
   // The rest only where the shape differs from what a shape without them
   // reads as. "strokewidth" reads back as its integer part, as it always
-  // has: a width that reading would change is also given exactly.
+  // has: a width that reading would change is also given exactly, whether
+  // its text shows it ("2.500000", "-0.000000") or not (a width below
+  // 0.0000005 is written "0.000000").
+  const float readBack = integerStrokeWidth(strokeWidth);
   if (std::isfinite(shape.strokeWidth) &&
-      qb::formatDouble(integerStrokeWidth(strokeWidth)) != strokeWidth) {
+      (readBack != shape.strokeWidth || qb::formatDouble(readBack) != strokeWidth)) {
     element.setAttribute("exactstrokewidth", qb::formatFloatExact(shape.strokeWidth));
   }
   if (shape.opacity != 1.0f && std::isfinite(shape.opacity)) {

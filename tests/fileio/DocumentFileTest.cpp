@@ -661,6 +661,9 @@ TEST(BezierImageElementTest, ExactValuesAreWrittenOnlyWhereTheyDiffer) {
       {2.5f, 1.0f, 1, {{"exactstrokewidth", "2.5"}}},
       {-0.0f, 1.0f, 1, {{"exactstrokewidth", "-0"}}},
       {1e10f, 1.0f, 1, {{"exactstrokewidth", "1e+10"}}},
+      // Widths whose six decimals read "0.000000", a subnormal one too.
+      {1e-7f, 1.0f, 1, {{"exactstrokewidth", "1e-07"}}},
+      {3e-40f, 1.0f, 1, {{"exactstrokewidth", "3e-40"}}},
       {0.1f, 0.5f, 0, {{"exactstrokewidth", "0.1"}, {"opacity", "0.5"}, {"fillrule", "0"}}},
       {1.0f, 0.3f, 1, {{"opacity", "0.3"}}},
       {7.0f, 0.0f, 257, {{"opacity", "0"}, {"fillrule", "257"}}},
